@@ -1,0 +1,129 @@
+// The seam between vexorec and the operating system. Business code never
+// calls the OS directly: it asks an Env. PosixEnv (env_posix.cc) is the real
+// machine; TestEnv (test_env.h) lets tests fix the clock, the environment,
+// the host version and the answers to boxes, and make chosen files refuse
+// deletion, without touching the machine where that would be slow or
+// impossible.
+#ifndef VEXOREC_BASE_ENV_H_
+#define VEXOREC_BASE_ENV_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/datetime.h"
+
+namespace vexorec {
+
+// Host operating-system version as the run reports it: major, minor, build,
+// platform id (2 for the NT family, 1 otherwise) and service pack text.
+struct HostVersion {
+  long major = 0;
+  long minor = 0;
+  long build = 0;
+  long platform = 1;
+  std::string service_pack;
+};
+
+// The kinds of message box; the names are those of the box log.
+enum class BoxKind { kMsgBox, kExclamation, kYesNo, kStop };
+
+// Result of a child process. exit_code is -1 when the program could not be
+// started at all.
+struct ProcessResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// One HTTPS (or HTTP) POST. Peer and host verification are always on;
+// ca_file, when not empty, replaces the system's trusted CAs.
+struct HttpRequest {
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  long connect_timeout_seconds = 30;
+  long timeout_seconds = 120;
+  std::string ca_file;
+};
+
+struct HttpResponse {
+  // True when an HTTP answer arrived, whatever its status.
+  bool answered = false;
+  long status = 0;
+  std::string body;
+  // Set when not answered: the server could not be reached (host not
+  // resolved or connection refused), as opposed to any other failure.
+  bool unreachable = false;
+  // The transport library's own description of the failure.
+  std::string error;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // Local wall-clock time with milliseconds.
+  virtual DateTime Now() = 0;
+
+  // Value of an environment variable; an unset variable reads as "".
+  virtual std::string GetEnv(const std::string& name) = 0;
+
+  // --- Files. Paths are used as given (relative to the working folder). ---
+  virtual bool FileExists(const std::string& path) = 0;
+  // Size in bytes, or -1 when the file cannot be examined.
+  virtual int64_t FileSize(const std::string& path) = 0;
+  // Last modification time in local time; false when the file is missing.
+  virtual bool ModTime(const std::string& path, DateTime* out) = 0;
+  // Deletes a file. Returns 0 on success, else the DOS error number
+  // (see DosErrorFromErrno), -1 for an error that has no DOS number.
+  virtual int DeleteFile(const std::string& path) = 0;
+  // Reads the whole file into *out; false when it cannot be read.
+  virtual bool ReadFile(const std::string& path, std::string* out) = 0;
+  // Creates or replaces the file with exactly `data`. `mode` applies to a new
+  // file and is forced onto an existing one, so secrets end up 0600.
+  virtual bool WriteFile(const std::string& path, const std::string& data,
+                         int mode = 0644) = 0;
+  // Opens the file for reading and writing and appends `data`; when that
+  // open fails, creates the file (emptying one of that name) and writes.
+  // False only when nothing could be written.
+  virtual bool AppendFile(const std::string& path, const std::string& data) = 0;
+  // Creates a folder and its parents; true when it exists afterwards.
+  virtual bool MakeDirs(const std::string& path) = 0;
+
+  // --- Process facilities. ---
+  // Runs a program (searched in PATH) with arguments, no shell, and
+  // captures its output. `input` is fed to its standard input.
+  virtual ProcessResult RunProcess(const std::vector<std::string>& argv,
+                                   const std::string& input = "") = 0;
+  // Takes the single-instance lock for the executable at `exe_path`. Held
+  // until the process ends. False when another process holds it.
+  virtual bool LockInstance(const std::string& exe_path) = 0;
+  virtual HostVersion GetHostVersion() = 0;
+  virtual std::string ExecutablePath() = 0;
+  virtual std::string CurrentDir() = 0;
+  virtual std::string HostName() = 0;
+  virtual std::string UserName() = 0;
+
+  // --- User interface. ---
+  // Shows a box with Windows-1252 text and caption and waits as the backend
+  // does. Returns true for Yes (and for OK); false for No.
+  virtual bool ShowBox(BoxKind kind, const std::string& caption, const std::string& text) = 0;
+  virtual void Beep() = 0;
+
+  // --- Network. ---
+  virtual HttpResponse HttpPost(const HttpRequest& request) = 0;
+};
+
+// The real machine. The returned object lives for the whole process.
+Env* DefaultEnv();
+
+// Maps an errno value to the DOS/Windows error number used in the run's
+// messages: EACCES/EPERM 5, ENOENT 2, ENOTDIR 3, EMFILE 4, ENOMEM 8,
+// EROFS 19, EBUSY/ETXTBSY 32, EEXIST 80, EINVAL 87; others -1.
+int DosErrorFromErrno(int err);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_BASE_ENV_H_

@@ -1,0 +1,384 @@
+// The real machine behind Env.
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "base/box_backend.h"
+#include "base/env.h"
+
+extern char** environ;
+
+namespace vexorec {
+
+int DosErrorFromErrno(int err) {
+  switch (err) {
+    case 0:
+      return 0;
+    case EACCES:
+    case EPERM:
+      return 5;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
+    case EMFILE:
+      return 4;
+    case ENOMEM:
+      return 8;
+    case EROFS:
+      return 19;
+    case EBUSY:
+    case ETXTBSY:
+      return 32;
+    case EEXIST:
+      return 80;
+    case EINVAL:
+      return 87;
+    default:
+      return -1;
+  }
+}
+
+namespace {
+
+DateTime FromTm(const std::tm& tm, int ms) {
+  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min,         tm.tm_sec,     ms};
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+size_t CurlCollect(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+class PosixEnv : public Env {
+ public:
+  PosixEnv() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+  DateTime Now() override {
+    std::string fixed = GetEnv("VEXOREC_NOW");
+    if (!fixed.empty()) {
+      if (auto t = ParseIsoLocal(fixed)) return *t;
+    }
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    std::tm tm{};
+    localtime_r(&tv.tv_sec, &tm);
+    return FromTm(tm, static_cast<int>(tv.tv_usec / 1000));
+  }
+
+  std::string GetEnv(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    return value ? value : "";
+  }
+
+  bool FileExists(const std::string& path) override {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  }
+
+  int64_t FileSize(const std::string& path) override {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return st.st_size;
+  }
+
+  bool ModTime(const std::string& path, DateTime* out) override {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    std::tm tm{};
+    localtime_r(&st.st_mtim.tv_sec, &tm);
+    *out = FromTm(tm, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
+    return true;
+  }
+
+  int DeleteFile(const std::string& path) override {
+    if (unlink(path.c_str()) == 0) return 0;
+    return DosErrorFromErrno(errno);
+  }
+
+  bool ReadFile(const std::string& path, std::string* out) override {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out->clear();
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      close(fd);
+      return false;
+    }
+    if (st.st_size > 0) out->reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        close(fd);
+        return false;
+      }
+      if (n == 0) break;
+      out->append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return true;
+  }
+
+  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    fchmod(fd, static_cast<mode_t>(mode));
+    bool ok = WriteAll(fd, data.data(), data.size());
+    return close(fd) == 0 && ok;
+  }
+
+  bool AppendFile(const std::string& path, const std::string& data) override {
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = lseek(fd, 0, SEEK_END) >= 0 && WriteAll(fd, data.data(), data.size());
+    return close(fd) == 0 && ok;
+  }
+
+  bool MakeDirs(const std::string& path) override {
+    std::string partial;
+    for (size_t i = 0; i <= path.size(); ++i) {
+      if (i == path.size() || path[i] == '/') {
+        if (!partial.empty()) mkdir(partial.c_str(), 0755);
+      }
+      if (i < path.size()) partial += path[i];
+    }
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  ProcessResult RunProcess(const std::vector<std::string>& argv,
+                           const std::string& input) override;
+
+  bool LockInstance(const std::string& exe_path) override {
+    std::string dir = GetEnv("XDG_RUNTIME_DIR");
+    if (dir.empty()) dir = "/tmp";
+    std::string name = exe_path;
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    std::string lock_path = dir + "/" + name + ".lock";
+    int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      return false;
+    }
+    return true;  // The descriptor stays open until the process ends.
+  }
+
+  HostVersion GetHostVersion() override {
+    HostVersion v;
+    utsname u{};
+    if (uname(&u) == 0) std::sscanf(u.release, "%ld.%ld.%ld", &v.major, &v.minor, &v.build);
+    return v;
+  }
+
+  std::string ExecutablePath() override {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    return std::string(buf, static_cast<size_t>(n));
+  }
+
+  std::string CurrentDir() override {
+    char buf[4096];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
+  }
+
+  std::string HostName() override {
+    char buf[256] = {};
+    gethostname(buf, sizeof buf - 1);
+    return buf;
+  }
+
+  std::string UserName() override {
+    passwd* pw = getpwuid(geteuid());
+    return pw ? pw->pw_name : "";
+  }
+
+  bool ShowBox(BoxKind kind, const std::string& caption, const std::string& text) override {
+    return Backend()->Show(kind, caption, text);
+  }
+
+  void Beep() override { Backend()->Beep(); }
+
+  HttpResponse HttpPost(const HttpRequest& request) override;
+
+ private:
+  // Chosen on the first box, so that a run that shows none never opens the
+  // terminal.
+  BoxBackend* Backend() {
+    if (!box_backend_) box_backend_ = MakeBoxBackend(this);
+    return box_backend_.get();
+  }
+
+  std::unique_ptr<BoxBackend> box_backend_;
+};
+
+ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv,
+                                   const std::string& input) {
+  ProcessResult result;
+  if (argv.empty()) return result;
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) != 0) return result;
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    return result;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  if (rc != 0) {
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    return result;
+  }
+  // Feed the input and drain both outputs together so that no pipe fills.
+  signal(SIGPIPE, SIG_IGN);
+  size_t written = 0;
+  int in_fd = in_pipe[1];
+  if (input.empty()) {
+    close(in_fd);
+    in_fd = -1;
+  }
+  int fds[2] = {out_pipe[0], err_pipe[0]};
+  std::string* sinks[2] = {&result.out, &result.err};
+  while (fds[0] >= 0 || fds[1] >= 0 || in_fd >= 0) {
+    pollfd p[3];
+    int n = 0;
+    for (int i = 0; i < 2; ++i) p[n++] = pollfd{fds[i], POLLIN, 0};
+    p[n++] = pollfd{in_fd, POLLOUT, 0};
+    if (poll(p, static_cast<nfds_t>(n), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i] < 0 || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[8192];
+      ssize_t got = read(fds[i], buf, sizeof buf);
+      if (got > 0) {
+        sinks[i]->append(buf, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        close(fds[i]);
+        fds[i] = -1;
+      }
+    }
+    if (in_fd >= 0 && (p[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t put = write(in_fd, input.data() + written, input.size() - written);
+      if (put > 0) written += static_cast<size_t>(put);
+      if (put < 0 && errno != EINTR) written = input.size();
+      if (written >= input.size()) {
+        close(in_fd);
+        in_fd = -1;
+      }
+    }
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  // posix_spawnp reports a missing program as exit code 127 from the child.
+  return result;
+}
+
+HttpResponse PosixEnv::HttpPost(const HttpRequest& request) {
+  HttpResponse response;
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    response.error = "curl_easy_init failed";
+    return response;
+  }
+  curl_slist* headers = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    headers = curl_slist_append(headers, (name + ": " + value).c_str());
+  }
+  // No "Expect: 100-continue" round trip.
+  headers = curl_slist_append(headers, "Expect:");
+  char error[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlCollect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.timeout_seconds);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  if (!request.ca_file.empty()) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+  }
+  CURLcode rc = curl_easy_perform(curl);
+  if (rc == CURLE_OK) {
+    response.answered = true;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+  } else {
+    response.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT ||
+                           rc == CURLE_COULDNT_RESOLVE_PROXY;
+    response.error = error[0] ? error : curl_easy_strerror(rc);
+    response.body.clear();
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return response;
+}
+
+}  // namespace
+
+Env* DefaultEnv() {
+  static PosixEnv* env = new PosixEnv;
+  return env;
+}
+
+}  // namespace vexorec

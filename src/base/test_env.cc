@@ -1,0 +1,63 @@
+#include "base/test_env.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace vexorec {
+
+TestEnv::TestEnv() : real_(DefaultEnv()) {}
+
+std::string TestEnv::GetEnv(const std::string& name) {
+  auto it = vars.find(name);
+  return it == vars.end() ? "" : it->second;
+}
+
+int TestEnv::DeleteFile(const std::string& path) {
+  auto it = undeletable.find(path);
+  if (it != undeletable.end()) return it->second;
+  if (sticky.count(path)) return 0;
+  return real_->DeleteFile(path);
+}
+
+ProcessResult TestEnv::RunProcess(const std::vector<std::string>& argv,
+                                  const std::string& input) {
+  processes.push_back(argv);
+  if (process) return process(argv, input);
+  return real_->RunProcess(argv, input);
+}
+
+bool TestEnv::ShowBox(BoxKind kind, const std::string& caption, const std::string& text) {
+  boxes.push_back({kind, caption, text});
+  if (kind != BoxKind::kYesNo) return true;
+  return next_answer_ < answers.size() ? answers[next_answer_++] : false;
+}
+
+HttpResponse TestEnv::HttpPost(const HttpRequest& request) {
+  http_requests.push_back(request);
+  if (http) return http(request);
+  return real_->HttpPost(request);
+}
+
+std::vector<std::string> TestEnv::BoxTexts() const {
+  std::vector<std::string> texts;
+  for (const auto& b : boxes) texts.push_back(b.text);
+  return texts;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vexorec-test-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  path_ = made ? made : "";
+  old_cwd_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(old_cwd_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace vexorec

@@ -1,0 +1,105 @@
+// An Env for tests. Files are real (tests work in a temporary folder), but
+// the clock, the environment, the host version, the instance lock, child
+// processes, HTTP and the boxes are under the test's control, and chosen
+// files can be made to refuse deletion with a given DOS error number (which
+// a test running as root cannot arrange on the real machine).
+#ifndef VEXOREC_BASE_TEST_ENV_H_
+#define VEXOREC_BASE_TEST_ENV_H_
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+
+namespace vexorec {
+
+struct ShownBox {
+  BoxKind kind;
+  std::string caption;
+  std::string text;
+};
+
+class TestEnv : public Env {
+ public:
+  TestEnv();
+
+  // Controls.
+  DateTime now{2022, 5, 11, 12, 41, 0, 0};
+  std::map<std::string, std::string> vars;
+  HostVersion host{6, 1, 0, 1, ""};
+  bool lock_free = true;
+  // Answers for yes/no boxes, in order; No once they run out.
+  std::vector<bool> answers;
+  // path -> DOS error number that DeleteFile returns for it.
+  std::map<std::string, int> undeletable;
+  // Paths DeleteFile reports as deleted but leaves in place.
+  std::set<std::string> sticky;
+  std::function<ProcessResult(const std::vector<std::string>&, const std::string&)> process;
+  std::function<HttpResponse(const HttpRequest&)> http;
+  std::string exe_path = "/opt/vexorec/vexorec";
+
+  // What happened.
+  std::vector<ShownBox> boxes;
+  int beeps = 0;
+  std::vector<HttpRequest> http_requests;
+  std::vector<std::vector<std::string>> processes;
+
+  DateTime Now() override { return now; }
+  std::string GetEnv(const std::string& name) override;
+  bool FileExists(const std::string& path) override { return real_->FileExists(path); }
+  int64_t FileSize(const std::string& path) override { return real_->FileSize(path); }
+  bool ModTime(const std::string& path, DateTime* out) override {
+    return real_->ModTime(path, out);
+  }
+  int DeleteFile(const std::string& path) override;
+  bool ReadFile(const std::string& path, std::string* out) override {
+    return real_->ReadFile(path, out);
+  }
+  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
+    return real_->WriteFile(path, data, mode);
+  }
+  bool AppendFile(const std::string& path, const std::string& data) override {
+    return real_->AppendFile(path, data);
+  }
+  bool MakeDirs(const std::string& path) override { return real_->MakeDirs(path); }
+  ProcessResult RunProcess(const std::vector<std::string>& argv,
+                           const std::string& input) override;
+  bool LockInstance(const std::string&) override { return lock_free; }
+  HostVersion GetHostVersion() override { return host; }
+  std::string ExecutablePath() override { return exe_path; }
+  std::string CurrentDir() override { return real_->CurrentDir(); }
+  std::string HostName() override { return "testhost"; }
+  std::string UserName() override { return "tester"; }
+  bool ShowBox(BoxKind kind, const std::string& caption, const std::string& text) override;
+  void Beep() override { ++beeps; }
+  HttpResponse HttpPost(const HttpRequest& request) override;
+
+  // Texts of the boxes shown so far, in order.
+  std::vector<std::string> BoxTexts() const;
+
+ private:
+  Env* real_;
+  size_t next_answer_ = 0;
+};
+
+// A fresh temporary folder that is removed with the object; the working
+// folder is moved into it while the object lives.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  // path() + "/" + name.
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+  std::string old_cwd_;
+};
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_BASE_TEST_ENV_H_

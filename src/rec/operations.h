@@ -1,0 +1,61 @@
+// The REC operations that a run dispatches to, one per command. Each takes
+// the issuer's CUIT, the server type ("H" testing, "P" production), the debug
+// flag and its own positions of the parameter list, leaves its outcome in the
+// run's files, and returns its result record.
+#ifndef VEXOREC_REC_OPERATIONS_H_
+#define VEXOREC_REC_OPERATIONS_H_
+
+#include <string>
+#include <vector>
+
+#include "run/settings.h"
+
+namespace vexorec {
+
+// What an operation returns. The dispatcher ignores it; tests read it.
+// `evaluated` is false when the operation stopped before evaluating an
+// answer (the record {false}); otherwise `values` holds the operation's
+// record, position 1 first (for most operations a success flag "T"/"F"),
+// and is empty for the queries, the cancellation and undetermined answers.
+struct ResultRecord {
+  bool evaluated = false;
+  std::vector<std::string> values;
+};
+
+ResultRecord GENERARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
+                           bool debug);
+ResultRecord EMITIRREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
+                          bool debug, const std::string& waybill_code,
+                          const std::vector<InputRecord>& headers);
+// `action` is "A" (authorize) or "D" (deny).
+ResultRecord AUTORIZARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
+                             bool debug, const std::string& action,
+                             const std::string& waybill_code);
+ResultRecord ACEPTARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
+                           bool debug, const std::string& reception_state,
+                           const std::string& waybill_code,
+                           const std::string& receiver_category);
+ResultRecord ANULARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
+                          bool debug, const std::string& waybill_code);
+ResultRecord CONSULTARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
+                             bool debug, const std::string& waybill_code);
+ResultRecord CONSULTARULTIMO(RunContext& run, const std::string& cuit, const std::string& server_type,
+                             bool debug, const std::string& unused_type,
+                             const std::string& point_of_emission);
+ResultRecord LISTADOEMISOR(RunContext& run, const std::string& cuit, const std::string& server_type,
+                           bool debug, const std::string& point_of_emission,
+                           const std::string& blank, const std::string& first_date,
+                           const std::string& last_date);
+ResultRecord CONSULTARTABLAS(RunContext& run, const std::string& cuit, const std::string& server_type,
+                             bool debug);
+ResultRecord CONSULTARCARNE(RunContext& run, const std::string& meat_group, const std::string& cuit,
+                            const std::string& server_type, bool debug);
+ResultRecord CONSULTARDOMI(RunContext& run, const std::string& domicile_cuit, const std::string& cuit,
+                           const std::string& server_type, bool debug);
+ResultRecord CONSULTARRECEPTORES(RunContext& run, const std::string& receiver_cuit,
+                                 const std::string& cuit, const std::string& server_type,
+                                 bool debug);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_REC_OPERATIONS_H_

@@ -1,0 +1,287 @@
+#include "run/error_log.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <boost/stacktrace.hpp>
+#include <csignal>
+#include <cstring>
+#include <typeinfo>
+
+namespace vexorec {
+
+bool NETERR = false;
+
+namespace {
+
+RunContext* g_run = nullptr;
+std::function<void()> g_cleanup;
+
+constexpr const char* kToolkitVersion = "OOHG Ver. 2019.02.27";
+constexpr const char* kEntryMarker = "<HR>\r\n<p class=\"updated\">";
+
+struct Labels {
+  const char* title;
+  const char* application;
+  const char* date;
+  const char* time;
+  const char* toolkit;
+  const char* alias;
+  const char* computer;
+  const char* user;
+  const char* error;
+  const char* called_from;
+  const char* caption;
+  const char* severe;
+  const char* mild;
+};
+
+const Labels& LabelSet(bool spanish) {
+  static const Labels english = {"ooHG Errors Log", "Application: ", "Date: ", "Time: ",
+                                 "Version: ", "Alias in use: ", "Computer Name: ",
+                                 "User Name: ", "Error: ", "Called from ", "Program Error",
+                                 "Error", "Warning"};
+  static const Labels spanish_set = {
+      "Registro de Errores de ooHG", "Aplicaci\xF3n: ", "Fecha: ", "Hora: ",
+      "Versi\xF3n Compilador: ", "Alias en uso: ", "Nombre de Equipo: ", "Nombre de Usuario: ",
+      "Error: ", "Llamada desde ", "Error de Programa", "Error", "Advertencia"};
+  return spanish ? spanish_set : english;
+}
+
+std::string RTrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string LogLine(const std::string& s) { return RTrim(s) + "<br>\r\n"; }
+
+std::string FixedHeader(bool spanish) {
+  const char* title = LabelSet(spanish).title;
+  return std::string("<HTML><HEAD><TITLE>") + title + "</TITLE></HEAD>\r\n" +
+         "<style> body{ font-family: sans-serif;background-color: #ffffff;font-size: "
+         "75%;color: #000000;}h1{font-family: sans-serif;font-size: 150%;color: "
+         "#0000cc;font-weight: bold;background-color: #f0f0f0;}.updated{font-family: "
+         "sans-serif;color: #cc0000;font-size: 110%;}.normaltext{font-family: "
+         "sans-serif;font-size: 100%;color: #000000;font-weight: normal;text-transform: "
+         "none;text-decoration: none;}</style>" +
+         "<BODY>\r\n" + "<H1 Align=Center>" + title + "</H1><br>\r\n";
+}
+
+// The routine name without namespace and parameter list.
+std::string RoutineName(std::string name) {
+  const std::string anonymous = "(anonymous namespace)::";
+  for (size_t at; (at = name.find(anonymous)) != std::string::npos;) name.erase(at, anonymous.size());
+  size_t paren = name.find('(');
+  if (paren != std::string::npos && paren > 0) name.resize(paren);
+  const std::string ns = "vexorec::";
+  if (name.rfind(ns, 0) == 0) name = name.substr(ns.size());
+  return name.empty() ? "???" : name;
+}
+
+// Frames through which the runtime delivered the error to the handler: the
+// routine that failed is the one below the last of them.
+bool IsDeliveryFrame(const std::string& name) {
+  static const char* const kNames[] = {"__cxa_throw", "__cxa_rethrow", "__restore_rt",
+                                       "raise", "gsignal", "__pthread_kill",
+                                       "pthread_kill", "vexorec::RaiseRuntimeError"};
+  for (const char* n : kNames) {
+    if (name.rfind(n, 0) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> CallStack(bool spanish) {
+  boost::stacktrace::stacktrace trace;
+  size_t start = 0;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (IsDeliveryFrame(trace[i].name())) start = i + 1;
+  }
+  std::vector<std::string> lines;
+  for (size_t i = start; i < trace.size(); ++i) {
+    std::string name = trace[i].name();
+    if (name.rfind("__libc_start", 0) == 0 || name == "_start") break;
+    std::string line = std::string(LabelSet(spanish).called_from) + RoutineName(name) + " (" +
+                       std::to_string(trace[i].source_line()) + ")";
+    std::string file = trace[i].source_file();
+    if (!file.empty()) line += " in " + file;
+    lines.push_back(line);
+    if (name == "main") break;
+  }
+  return lines;
+}
+
+[[noreturn]] void Report(const ErrorRecord& record) {
+  Env* env = g_run ? g_run->env : DefaultEnv();
+  bool spanish = g_run && g_run->s.spanish;
+  std::optional<std::string> banner;
+  if (g_run && !g_run->s.CVERSION.empty()) banner = g_run->s.CVERSION;
+  ErrorLogFacts facts;
+  facts.program_path = env->ExecutablePath();
+  facts.version_banner = banner;
+  facts.now = env->Now();
+  facts.computer = env->HostName();
+  facts.user = env->UserName();
+  facts.message = ComposeErrorMessage(record, spanish);
+  facts.stack = CallStack(spanish);
+  facts.spanish = spanish;
+  if (g_cleanup) g_cleanup();
+  std::string path = env->CurrentDir() + "/ErrorLog.htm";
+  std::string old_log;
+  env->ReadFile(path, &old_log);
+  env->WriteFile(path, MergeErrorLog(old_log, BuildLogEntry(facts), spanish), 0644);
+  std::string caption = LabelSet(spanish).caption;
+  if (banner) caption += " " + *banner;
+  if (g_run) {
+    g_run->ui.STOPBOX(ScreenText(facts.message, facts.stack), caption);
+  } else {
+    env->ShowBox(BoxKind::kStop, caption, ScreenText(facts.message, facts.stack));
+  }
+  if (g_cleanup) g_cleanup();
+  _exit(1);
+}
+
+void OnTerminate() {
+  ErrorRecord record;
+  record.subsystem = "VEXOREC";
+  if (auto current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const RuntimeError& e) {
+      record = e.record();
+    } catch (const std::exception& e) {
+      record.description = e.what();
+    } catch (...) {
+      record.description = "Unknown exception";
+    }
+  } else {
+    record.description = "Unexpected termination";
+  }
+  Report(record);
+}
+
+void OnFatalSignal(int signo) {
+  ErrorRecord record;
+  record.subsystem = "SIGNAL";
+  record.subcode = signo;
+  record.description = strsignal(signo);
+  Report(record);
+}
+
+}  // namespace
+
+RuntimeError::RuntimeError(ErrorRecord record) : record_(std::move(record)) {
+  what_ = ComposeErrorMessage(record_, false);
+}
+
+const char* RuntimeError::what() const noexcept { return what_.c_str(); }
+
+ErrorAction DecideError(const ErrorRecord& r) {
+  if (r.gencode == 5 && r.cansubstitute) return ErrorAction::kSubstituteZero;
+  if (r.gencode == 41 && r.canretry) return ErrorAction::kRetry;
+  if (r.gencode == 21 && r.oscode == 32 && r.candefault) return ErrorAction::kDefault;
+  if (r.gencode == 40 && r.candefault) return ErrorAction::kDefault;
+  return ErrorAction::kReport;
+}
+
+double DivideOrZero(double a, double b) {
+  if (b != 0) return a / b;
+  ErrorRecord record;
+  record.gencode = 5;
+  record.subsystem = "BASE";
+  record.subcode = 1340;
+  record.description = "Zero divisor";
+  record.operation = "/";
+  record.cansubstitute = true;
+  RaiseRuntimeError(record);
+  return 0;
+}
+
+std::string ComposeErrorMessage(const ErrorRecord& r, bool spanish) {
+  const Labels& labels = LabelSet(spanish);
+  const char* word = r.severity > 1 ? labels.severe : labels.mild;
+  std::string message = std::string(word) + " " + (r.subsystem ? *r.subsystem : "???");
+  message += r.subcode ? "/" + std::to_string(*r.subcode) : "/???";
+  if (r.description) message += "  " + *r.description;
+  if (!r.filename.empty()) {
+    message += ": " + r.filename;
+  } else if (!r.operation.empty()) {
+    message += ": " + r.operation;
+  }
+  if (r.oscode != 0) {
+    message += std::string(" (DOS ") + labels.severe + " " + std::to_string(r.oscode) + ")";
+  }
+  return message;
+}
+
+std::string BuildLogEntry(const ErrorLogFacts& f) {
+  const Labels& labels = LabelSet(f.spanish);
+  std::string entry = kEntryMarker;
+  entry += LogLine(labels.application + f.program_path);
+  if (f.version_banner) entry += LogLine("Version: " + *f.version_banner);
+  entry += LogLine(labels.date + FormatDmy(f.now) + "  " + labels.time + FormatHms(f.now));
+  entry += LogLine(std::string(labels.toolkit) + kToolkitVersion);
+  entry += LogLine(labels.alias);
+  entry += LogLine(labels.computer + f.computer);
+  entry += LogLine(labels.user + f.user);
+  entry += LogLine(labels.error + f.message);
+  entry += "</p>";
+  for (const auto& line : f.stack) entry += LogLine(line);
+  return entry;
+}
+
+std::string MergeErrorLog(const std::string& old_log, const std::string& entry, bool spanish) {
+  size_t marker = old_log.find(kEntryMarker);
+  if (marker == std::string::npos) return FixedHeader(spanish) + entry + old_log;
+  return old_log.substr(0, marker) + entry + old_log.substr(marker);
+}
+
+std::string ScreenText(const std::string& message, const std::vector<std::string>& stack) {
+  std::string text = std::string(kToolkitVersion) + "\r\n" + message + "\r\n";
+  for (const auto& line : stack) text += line + "\r\n";
+  return text;
+}
+
+void ERRORSYS() {
+  std::set_terminate(OnTerminate);
+  static char alt_stack[1 << 20];  // The stack walk needs room.
+  stack_t ss{};
+  ss.ss_sp = alt_stack;
+  ss.ss_size = sizeof alt_stack;
+  sigaltstack(&ss, nullptr);
+  struct sigaction sa {};
+  sa.sa_handler = OnFatalSignal;
+  sa.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  sigemptyset(&sa.sa_mask);
+  for (int signo : {SIGSEGV, SIGFPE, SIGBUS, SIGILL, SIGABRT}) sigaction(signo, &sa, nullptr);
+}
+
+void SetErrorLogRun(RunContext* run) { g_run = run; }
+
+void SetErrorLogCleanup(std::function<void()> cleanup) { g_cleanup = std::move(cleanup); }
+
+ErrorAction RaiseRuntimeError(const ErrorRecord& record) {
+  ErrorAction action = DecideError(record);
+  if (action == ErrorAction::kDefault) NETERR = true;
+  if (action == ErrorAction::kReport) Report(record);
+  return action;
+}
+
+void RaiseSelfTestError(RunContext& run, const std::string& what) {
+  if (what == "divzero") {
+    DivideOrZero(1, 0);
+    return;
+  }
+  if (what == "segv") {
+    raise(SIGSEGV);
+    return;
+  }
+  if (what == "spanish-throw") run.s.spanish = true;
+  ErrorRecord record;
+  record.subsystem = "BASE";
+  record.subcode = 1132;
+  record.description = "Bound error <array> & index";
+  record.operation = "array access";
+  throw RuntimeError(record);
+}
+
+}  // namespace vexorec

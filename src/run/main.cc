@@ -1,0 +1,12 @@
+// vexorec: one REC transaction per run.
+#include <string>
+#include <vector>
+
+#include "run/error_log.h"
+#include "run/vexorec.h"
+
+int main(int argc, char** argv) {
+  vexorec::ERRORSYS();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return vexorec::MAIN(vexorec::DefaultEnv(), args);
+}

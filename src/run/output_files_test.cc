@@ -1,0 +1,116 @@
+#include "run/output_files.h"
+
+#include <gtest/gtest.h>
+
+#include "base/test_env.h"
+
+namespace vexorec {
+namespace {
+
+class OutputFilesTest : public ::testing::Test {
+ protected:
+  OutputFilesTest() : run(&env) { run.s.CFILEERROR = "vexoerro.txt"; }
+
+  std::string Read(const std::string& name) {
+    std::string content;
+    env.ReadFile(name, &content);
+    return content;
+  }
+
+  TempDir dir;
+  TestEnv env;
+  RunContext run;
+};
+
+TEST_F(OutputFilesTest, WritefileAppendsLinesEndedByCrLf) {
+  WRITEFILE(&env, "out.txt", "A");
+  WRITEFILE(&env, "out.txt", "B");
+  WRITEFILE(&env, "out.txt", "");
+  EXPECT_EQ(Read("out.txt"), "A\r\nB\r\n\r\n");
+}
+
+TEST_F(OutputFilesTest, WritefileIntoMissingFolderIsLostSilently) {
+  EXPECT_TRUE(WRITEFILE(&env, "nofolder/out.txt", "A"));
+  EXPECT_FALSE(env.FileExists("nofolder/out.txt"));
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+TEST_F(OutputFilesTest, BorraOfMissingFileReportsNothing) {
+  EXPECT_TRUE(BORRA(run, "missing.csv"));
+  EXPECT_TRUE(env.boxes.empty());
+  EXPECT_FALSE(env.FileExists("vexoerro.txt"));
+}
+
+TEST_F(OutputFilesTest, BorraReportsTheOperatingSystemError) {
+  env.WriteFile("locked.csv", "x", 0644);
+  env.undeletable["locked.csv"] = 5;
+  run.s.LSILENCIOSO = true;
+  EXPECT_FALSE(BORRA(run, "locked.csv"));
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].caption, "");
+  EXPECT_EQ(env.boxes[0].text, "ERROR    5 ACCESS DENIED\r\nAL BORRAR ARCHIVO locked.csv");
+  EXPECT_EQ(Read("vexoerro.txt"), "ERROR    5 ACCESS DENIED AL BORRAR locked.csv\r\n");
+}
+
+TEST_F(OutputFilesTest, BorraReportsAFileThatStaysInPlace) {
+  env.WriteFile("sticky.csv", "x", 0644);
+  env.sticky.insert("sticky.csv");
+  EXPECT_FALSE(BORRA(run, "sticky.csv"));
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"ERROR AL BORRAR ARCHIVO\r\nsticky.csv"});
+  EXPECT_EQ(Read("vexoerro.txt"), "ERROR AL BORRAR sticky.csv\r\n");
+}
+
+TEST_F(OutputFilesTest, BorraOfARealFolderNameUsesTheErrnoMapping) {
+  env.MakeDirs("afolder/inner");
+  // A folder is not a file: BORRA sees nothing to delete.
+  EXPECT_TRUE(BORRA(run, "afolder"));
+  EXPECT_EQ(DosErrorFromErrno(EACCES), 5);
+  EXPECT_EQ(DosErrorFromErrno(ENOENT), 2);
+  EXPECT_EQ(DosErrorFromErrno(EBUSY), 32);
+  EXPECT_EQ(DosErrorFromErrno(ENOSPC), -1);
+}
+
+TEST(ErrortxtTest, KnownAndUnknownNumbers) {
+  struct Case {
+    int number;
+    const char* text;
+  } cases[] = {{2, "FILE NOT FOUND"},
+               {5, "ACCESS DENIED"},
+               {32, "SHARING VIOLATION"},
+               {65, "ACCESS DENIED"},
+               {90, "REQUIRED SYSTEM COMPONENT NOT INSTALLED"},
+               {14, "ERROR INDETERMINADO"},
+               {81, "ERROR INDETERMINADO"},
+               {-1, "ERROR INDETERMINADO"},
+               {91, "ERROR INDETERMINADO"}};
+  for (const auto& c : cases) EXPECT_EQ(ERRORTXT(c.number), c.text) << c.number;
+}
+
+TEST(TextHelpersTest, ConvfecAndVerpath) {
+  EXPECT_EQ(CONVFEC("20220511"), "2022-05-11");
+  EXPECT_EQ(CONVFEC("202205"), "2022-05-");
+  EXPECT_EQ(CONVFEC(""), "--");
+  EXPECT_EQ(CONVFEC("2022051199"), "2022-05-11");
+  EXPECT_EQ(VERPATH("C:\\certs\\a.pfx"), "C:\\certs\\");
+  EXPECT_EQ(VERPATH("/home/u/certs/a.pfx"), "/home/u/certs/");
+  EXPECT_EQ(VERPATH("C:a.pfx"), "C:");
+  EXPECT_EQ(VERPATH("a.pfx"), "");
+}
+
+TEST_F(OutputFilesTest, WholeFilesCarryOneEndOfFileByte) {
+  WriteWhole(&env, "empty.txt", "");
+  EXPECT_EQ(Read("empty.txt"), std::string("\x1a"));
+  WriteWhole(&env, "t.txt", "abc");
+  std::string content;
+  EXPECT_TRUE(ReadWhole(&env, "t.txt", &content));
+  EXPECT_EQ(content, "abc");
+  env.WriteFile("two.txt", "x\x1a\x1a", 0644);
+  ReadWhole(&env, "two.txt", &content);
+  EXPECT_EQ(content, "x\x1a");
+  EXPECT_FALSE(ReadWhole(&env, "none.txt", &content));
+  EXPECT_EQ(content, "");
+}
+
+}  // namespace
+}  // namespace vexorec

@@ -1,0 +1,46 @@
+// The parameter list: how the command line becomes the 14 positions, the
+// letter-option rule, and the settings derived from the positions.
+#ifndef VEXOREC_RUN_PARAMS_H_
+#define VEXOREC_RUN_PARAMS_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/settings.h"
+
+namespace vexorec {
+
+// Joins the first 14 arguments with nothing between them and removes every
+// space character.
+std::string JoinArguments(const std::vector<std::string>& args);
+
+// Splits the joined list at every comma, fills it up to 14 positions and
+// applies the defaults of the position table. An empty list gives 14 missing
+// positions with position 1 "/H".
+std::vector<std::optional<std::string>> SplitParameters(const std::string& joined);
+
+// A letter option is set when the value is a non-empty part of the pattern.
+bool IsPartOf(const std::string& value, const std::string& pattern);
+
+// Position `n` (1-based) of the list, "" when missing.
+std::string Position(const Settings& s, int n);
+
+// True when position 1 asks for the usage text or, respectively, the version.
+bool AsksUsage(const Settings& s);
+bool AsksVersion(const Settings& s);
+
+// "MYSQL", "MSSQL", "ACCESS" or "CSV" for position 12.
+std::string SourceType(const std::string& position12);
+
+// Sets NMODO, CTIPOSERVIDOR, CCERTIFICADO, LSILENCIOSO, the folders, the
+// password, the command flags, LXMLDIFERENCIADO and CTIPOCONEX from APARAM.
+void ApplyParameters(Settings& s);
+
+// Texts without surrounding blanks.
+std::string Trim(const std::string& text);
+std::string Upper(std::string text);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_RUN_PARAMS_H_

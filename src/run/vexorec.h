@@ -1,0 +1,34 @@
+// The entry routine of a run.
+#ifndef VEXOREC_RUN_VEXOREC_H_
+#define VEXOREC_RUN_VEXOREC_H_
+
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "run/settings.h"
+
+namespace vexorec {
+
+// Runs one transaction for the command-line arguments (only the first 14
+// are read). Returns the process exit status: 1 when another run of the same
+// executable is active, else 0 whatever the outcome (the caller learns that
+// from the result and error files).
+int MAIN(Env* env, const std::vector<std::string>& args);
+
+// The version banner and the build stamp (YYYYMMDD-hh:mm:ss).
+std::string VersionBanner();
+std::string BuildStamp();
+
+// The start-up half of a run: instance guard aside, everything up to the
+// settings derived from the parameter list. False when the run ends here
+// (host too old, debug answer No, usage, version).
+bool StartUp(RunContext& run, const std::vector<std::string>& args);
+
+// The second half: folders, file names, clean-up of the previous outputs,
+// pre-checks and the dispatch to one operation.
+void RunFilesAndDispatch(RunContext& run);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_RUN_VEXOREC_H_

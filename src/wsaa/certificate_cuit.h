@@ -1,0 +1,22 @@
+// The issuer's CUIT as the user's certificate states it.
+#ifndef VEXOREC_WSAA_CERTIFICATE_CUIT_H_
+#define VEXOREC_WSAA_CERTIFICATE_CUIT_H_
+
+#include <string>
+
+#include "base/env.h"
+
+namespace vexorec {
+
+// Opens the PKCS#12 file with its password and returns the 11 digits of the
+// subject's "serialNumber=CUIT nnnnnnnnnnn"; "" when the file cannot be
+// opened or its subject carries no CUIT.
+std::string CuitFromCertificate(Env* env, const std::string& pkcs12_path,
+                                const std::string& password);
+
+// The 11 digits of a subject serial number "CUIT nnnnnnnnnnn"; "" otherwise.
+std::string CuitFromSerialNumber(const std::string& serial_number);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_WSAA_CERTIFICATE_CUIT_H_
