@@ -47,8 +47,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 // Display width of a UTF-8 text (one column per character).
 size_t Columns(const std::string& utf8) {
-  return static_cast<size_t>(std::count_if(
-      utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 class HeadlessBackend : public BoxBackend {

@@ -1,7 +1,7 @@
 #include "base/codepage.h"
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 
 namespace vexorec {
 

@@ -15,7 +15,9 @@ std::string Printf(const char* format, int a, int b, int c) {
 
 }  // namespace
 
-std::string FormatDmy(const DateTime& t) { return Printf("%02d/%02d/%04d", t.day, t.month, t.year); }
+std::string FormatDmy(const DateTime& t) {
+  return Printf("%02d/%02d/%04d", t.day, t.month, t.year);
+}
 
 std::string FormatHms(const DateTime& t) {
   return Printf("%02d:%02d:%02d", t.hour, t.minute, t.second);
@@ -61,7 +63,7 @@ DateTime AddSeconds(const DateTime& t, int64_t seconds) {
   time_t base = timegm(&tm) + static_cast<time_t>(seconds);
   std::tm out{};
   gmtime_r(&base, &out);
-  return DateTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour,
+  return DateTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday,  out.tm_hour,
                   out.tm_min,         out.tm_sec,     t.millisecond};
 }
 

@@ -83,8 +83,7 @@ class Env {
   virtual bool ReadFile(const std::string& path, std::string* out) = 0;
   // Creates or replaces the file with exactly `data`. `mode` applies to a new
   // file and is forced onto an existing one, so secrets end up 0600.
-  virtual bool WriteFile(const std::string& path, const std::string& data,
-                         int mode = 0644) = 0;
+  virtual bool WriteFile(const std::string& path, const std::string& data, int mode = 0644) = 0;
   // Opens the file for reading and writing and appends `data`; when that
   // open fails, creates the file (emptying one of that name) and writes.
   // False only when nothing could be written.

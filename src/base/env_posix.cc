@@ -179,8 +179,7 @@ class PosixEnv : public Env {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  ProcessResult RunProcess(const std::vector<std::string>& argv,
-                           const std::string& input) override;
+  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
 
   bool LockInstance(const std::string& exe_path) override {
     std::string dir = GetEnv("XDG_RUNTIME_DIR");
@@ -248,8 +247,7 @@ class PosixEnv : public Env {
   std::unique_ptr<BoxBackend> box_backend_;
 };
 
-ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv,
-                                   const std::string& input) {
+ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input) {
   ProcessResult result;
   if (argv.empty()) return result;
   int in_pipe[2], out_pipe[2], err_pipe[2];

@@ -21,8 +21,7 @@ int TestEnv::DeleteFile(const std::string& path) {
   return real_->DeleteFile(path);
 }
 
-ProcessResult TestEnv::RunProcess(const std::vector<std::string>& argv,
-                                  const std::string& input) {
+ProcessResult TestEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input) {
   processes.push_back(argv);
   if (process) return process(argv, input);
   return real_->RunProcess(argv, input);

@@ -65,8 +65,7 @@ class TestEnv : public Env {
     return real_->AppendFile(path, data);
   }
   bool MakeDirs(const std::string& path) override { return real_->MakeDirs(path); }
-  ProcessResult RunProcess(const std::vector<std::string>& argv,
-                           const std::string& input) override;
+  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
   bool LockInstance(const std::string&) override { return lock_free; }
   HostVersion GetHostVersion() override { return host; }
   std::string ExecutablePath() override { return exe_path; }

@@ -28,30 +28,30 @@ ResultRecord EMITIRREMITO(RunContext& run, const std::string& cuit, const std::s
                           bool debug, const std::string& waybill_code,
                           const std::vector<InputRecord>& headers);
 // `action` is "A" (authorize) or "D" (deny).
-ResultRecord AUTORIZARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
-                             bool debug, const std::string& action,
+ResultRecord AUTORIZARREMITO(RunContext& run, const std::string& cuit,
+                             const std::string& server_type, bool debug, const std::string& action,
                              const std::string& waybill_code);
 ResultRecord ACEPTARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
                            bool debug, const std::string& reception_state,
-                           const std::string& waybill_code,
-                           const std::string& receiver_category);
+                           const std::string& waybill_code, const std::string& receiver_category);
 ResultRecord ANULARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
                           bool debug, const std::string& waybill_code);
-ResultRecord CONSULTARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
-                             bool debug, const std::string& waybill_code);
-ResultRecord CONSULTARULTIMO(RunContext& run, const std::string& cuit, const std::string& server_type,
-                             bool debug, const std::string& unused_type,
-                             const std::string& point_of_emission);
+ResultRecord CONSULTARREMITO(RunContext& run, const std::string& cuit,
+                             const std::string& server_type, bool debug,
+                             const std::string& waybill_code);
+ResultRecord CONSULTARULTIMO(RunContext& run, const std::string& cuit,
+                             const std::string& server_type, bool debug,
+                             const std::string& unused_type, const std::string& point_of_emission);
 ResultRecord LISTADOEMISOR(RunContext& run, const std::string& cuit, const std::string& server_type,
                            bool debug, const std::string& point_of_emission,
                            const std::string& blank, const std::string& first_date,
                            const std::string& last_date);
-ResultRecord CONSULTARTABLAS(RunContext& run, const std::string& cuit, const std::string& server_type,
-                             bool debug);
+ResultRecord CONSULTARTABLAS(RunContext& run, const std::string& cuit,
+                             const std::string& server_type, bool debug);
 ResultRecord CONSULTARCARNE(RunContext& run, const std::string& meat_group, const std::string& cuit,
                             const std::string& server_type, bool debug);
-ResultRecord CONSULTARDOMI(RunContext& run, const std::string& domicile_cuit, const std::string& cuit,
-                           const std::string& server_type, bool debug);
+ResultRecord CONSULTARDOMI(RunContext& run, const std::string& domicile_cuit,
+                           const std::string& cuit, const std::string& server_type, bool debug);
 ResultRecord CONSULTARRECEPTORES(RunContext& run, const std::string& receiver_cuit,
                                  const std::string& cuit, const std::string& server_type,
                                  bool debug);

@@ -5,19 +5,20 @@
 namespace vexorec {
 
 ResultRecord GENERARREMITO(RunContext&, const std::string&, const std::string&, bool) { return {}; }
-ResultRecord EMITIRREMITO(RunContext&, const std::string&, const std::string&, bool, const std::string&,
-                          const std::vector<InputRecord>&) {
+ResultRecord EMITIRREMITO(RunContext&, const std::string&, const std::string&, bool,
+                          const std::string&, const std::vector<InputRecord>&) {
   return {};
 }
 ResultRecord AUTORIZARREMITO(RunContext&, const std::string&, const std::string&, bool,
                              const std::string&, const std::string&) {
   return {};
 }
-ResultRecord ACEPTARREMITO(RunContext&, const std::string&, const std::string&, bool, const std::string&,
-                           const std::string&, const std::string&) {
+ResultRecord ACEPTARREMITO(RunContext&, const std::string&, const std::string&, bool,
+                           const std::string&, const std::string&, const std::string&) {
   return {};
 }
-ResultRecord ANULARREMITO(RunContext&, const std::string&, const std::string&, bool, const std::string&) {
+ResultRecord ANULARREMITO(RunContext&, const std::string&, const std::string&, bool,
+                          const std::string&) {
   return {};
 }
 ResultRecord CONSULTARREMITO(RunContext&, const std::string&, const std::string&, bool,
@@ -28,11 +29,14 @@ ResultRecord CONSULTARULTIMO(RunContext&, const std::string&, const std::string&
                              const std::string&, const std::string&) {
   return {};
 }
-ResultRecord LISTADOEMISOR(RunContext&, const std::string&, const std::string&, bool, const std::string&,
-                           const std::string&, const std::string&, const std::string&) {
+ResultRecord LISTADOEMISOR(RunContext&, const std::string&, const std::string&, bool,
+                           const std::string&, const std::string&, const std::string&,
+                           const std::string&) {
   return {};
 }
-ResultRecord CONSULTARTABLAS(RunContext&, const std::string&, const std::string&, bool) { return {}; }
+ResultRecord CONSULTARTABLAS(RunContext&, const std::string&, const std::string&, bool) {
+  return {};
+}
 ResultRecord CONSULTARCARNE(RunContext&, const std::string&, const std::string&, const std::string&,
                             bool) {
   return {};

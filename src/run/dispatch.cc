@@ -40,8 +40,8 @@ void NameRunFiles(Settings& s) {
 bool DeletePreviousOutputs(RunContext& run) {
   const Settings& s = run.s;
   for (const std::string* file :
-       {&s.CFILESALIDA, &s.CFILEERROR, &s.CFILEXMLENVIADO, &s.CFILEXMLRECIBIDO,
-        &s.CFILEXMLREQUEST, &s.CFILEXMLREQUESTFIRMADO, &s.CFILEXMLRESPONSE}) {
+       {&s.CFILESALIDA, &s.CFILEERROR, &s.CFILEXMLENVIADO, &s.CFILEXMLRECIBIDO, &s.CFILEXMLREQUEST,
+        &s.CFILEXMLREQUESTFIRMADO, &s.CFILEXMLRESPONSE}) {
     if (!BORRA(run, *file)) return false;
   }
   return true;
@@ -71,8 +71,8 @@ bool PreChecks(RunContext& run) {
 
 bool CallsAnOperation(const Settings& s) {
   return s.LGENERAR || s.LAUTORIZAR || s.LDENEGAR || s.LACEPTAR || s.LANULAR || s.LEMITIR ||
-         s.LCONSULTARTABLAS || s.LCONSULTARCARNE || s.LCONSULTARDOMICILIO ||
-         s.LCONSULTARULTIMO || s.LCONSULTARREMITO || s.LCONSULTARRECEPTORES || s.LLISTADO1;
+         s.LCONSULTARTABLAS || s.LCONSULTARCARNE || s.LCONSULTARDOMICILIO || s.LCONSULTARULTIMO ||
+         s.LCONSULTARREMITO || s.LCONSULTARRECEPTORES || s.LLISTADO1;
 }
 
 // The issuer's CUIT: VEXOREC_CUIT, else the one in the certificate subject.
@@ -98,8 +98,8 @@ void Dispatch(RunContext& run) {
   const bool debug = s.LDEBUG;
   auto pos = [&](int n) { return Position(s, n); };
   if (s.LGENERAR) {
-    bool read = s.CTIPOCONEX == "CSV" ? LEODATOSENTRADACSV(run)
-                                      : LEODATOSENTRADAMYSQL(run, s.CTIPOCONEX);
+    bool read =
+        s.CTIPOCONEX == "CSV" ? LEODATOSENTRADACSV(run) : LEODATOSENTRADAMYSQL(run, s.CTIPOCONEX);
     if (read) GENERARREMITO(run, cuit, server, debug);
   } else if (s.LAUTORIZAR) {
     AUTORIZARREMITO(run, cuit, server, debug, "A", pos(9));

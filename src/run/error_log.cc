@@ -37,14 +37,23 @@ struct Labels {
 };
 
 const Labels& LabelSet(bool spanish) {
-  static const Labels english = {"ooHG Errors Log", "Application: ", "Date: ", "Time: ",
-                                 "Version: ", "Alias in use: ", "Computer Name: ",
-                                 "User Name: ", "Error: ", "Called from ", "Program Error",
-                                 "Error", "Warning"};
-  static const Labels spanish_set = {
-      "Registro de Errores de ooHG", "Aplicaci\xF3n: ", "Fecha: ", "Hora: ",
-      "Versi\xF3n Compilador: ", "Alias en uso: ", "Nombre de Equipo: ", "Nombre de Usuario: ",
-      "Error: ", "Llamada desde ", "Error de Programa", "Error", "Advertencia"};
+  static const Labels english = {
+      "ooHG Errors Log", "Application: ",   "Date: ",      "Time: ",  "Version: ",
+      "Alias in use: ",  "Computer Name: ", "User Name: ", "Error: ", "Called from ",
+      "Program Error",   "Error",           "Warning"};
+  static const Labels spanish_set = {"Registro de Errores de ooHG",
+                                     "Aplicaci\xF3n: ",
+                                     "Fecha: ",
+                                     "Hora: ",
+                                     "Versi\xF3n Compilador: ",
+                                     "Alias en uso: ",
+                                     "Nombre de Equipo: ",
+                                     "Nombre de Usuario: ",
+                                     "Error: ",
+                                     "Llamada desde ",
+                                     "Error de Programa",
+                                     "Error",
+                                     "Advertencia"};
   return spanish ? spanish_set : english;
 }
 
@@ -70,7 +79,8 @@ std::string FixedHeader(bool spanish) {
 // The routine name without namespace and parameter list.
 std::string RoutineName(std::string name) {
   const std::string anonymous = "(anonymous namespace)::";
-  for (size_t at; (at = name.find(anonymous)) != std::string::npos;) name.erase(at, anonymous.size());
+  for (size_t at; (at = name.find(anonymous)) != std::string::npos;)
+    name.erase(at, anonymous.size());
   size_t paren = name.find('(');
   if (paren != std::string::npos && paren > 0) name.resize(paren);
   const std::string ns = "vexorec::";
@@ -81,9 +91,9 @@ std::string RoutineName(std::string name) {
 // Frames through which the runtime delivered the error to the handler: the
 // routine that failed is the one below the last of them.
 bool IsDeliveryFrame(const std::string& name) {
-  static const char* const kNames[] = {"__cxa_throw", "__cxa_rethrow", "__restore_rt",
-                                       "raise", "gsignal", "__pthread_kill",
-                                       "pthread_kill", "vexorec::RaiseRuntimeError"};
+  static const char* const kNames[] = {
+      "__cxa_throw", "__cxa_rethrow",  "__restore_rt", "raise",
+      "gsignal",     "__pthread_kill", "pthread_kill", "vexorec::RaiseRuntimeError"};
   for (const char* n : kNames) {
     if (name.rfind(n, 0) == 0) return true;
   }

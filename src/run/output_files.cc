@@ -103,7 +103,9 @@ bool WRITEFILE(Env* env, const std::string& file, const std::string& text) {
   return true;
 }
 
-void WriteErrorLine(RunContext& run, const std::string& text) { WRITEFILE(run.env, run.s.CFILEERROR, text); }
+void WriteErrorLine(RunContext& run, const std::string& text) {
+  WRITEFILE(run.env, run.s.CFILEERROR, text);
+}
 
 bool BORRA(RunContext& run, const std::string& file) {
   if (!run.env->FileExists(file)) return true;

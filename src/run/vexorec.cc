@@ -18,19 +18,20 @@ std::string Str10(long n) {
 }
 
 std::string HostVersionLines(const HostVersion& v) {
-  return "MAYOR: " + Str10(v.major) + "\r\nMENOR: " + Str10(v.minor) + "\r\nBUILD: " +
-         Str10(v.build) + "\r\nPLATAFORMA: " + Str10(v.platform) +
+  return "MAYOR: " + Str10(v.major) + "\r\nMENOR: " + Str10(v.minor) +
+         "\r\nBUILD: " + Str10(v.build) + "\r\nPLATAFORMA: " + Str10(v.platform) +
          "\r\nSERVICE PACK: " + v.service_pack;
 }
 
 constexpr long kMinimumHostMajor = 3;
 
 std::string DebugParameterText(const Settings& s) {
-  static const char* const kLabels[] = {
-      "MODO                : ", nullptr, "CERTIFICADO         : ", "MODO SILENCIOSO     : ",
-      "PATH ENTRADA        : ", "PATH SALIDA         : ", "PASSWORD CERTIF.    : ",
-      "COMANDO             : ", "CONS.NRO. COMP./CUIT: ", "CONSULTA TIPO COMP. : ",
-      "CONSULTA P.V. COMP. : "};
+  static const char* const kLabels[] = {"MODO                : ", nullptr,
+                                        "CERTIFICADO         : ", "MODO SILENCIOSO     : ",
+                                        "PATH ENTRADA        : ", "PATH SALIDA         : ",
+                                        "PASSWORD CERTIF.    : ", "COMANDO             : ",
+                                        "CONS.NRO. COMP./CUIT: ", "CONSULTA TIPO COMP. : ",
+                                        "CONSULTA P.V. COMP. : "};
   std::string text;
   for (int pos = 1; pos <= 11; ++pos) {
     if (!kLabels[pos - 1]) continue;
@@ -91,7 +92,9 @@ bool StartUp(RunContext& run, const std::vector<std::string>& args) {
   s.CPARTOTAL = JoinArguments(args);
   s.APARAM = SplitParameters(s.CPARTOTAL);
   if (!s.CPARTOTAL.empty() && s.LDEBUG &&
-      !run.ui.MSGYESNO(DebugParameterText(s), "DEBUG... \xBF" "CONTINUA?")) {
+      !run.ui.MSGYESNO(DebugParameterText(s),
+                       "DEBUG... \xBF"
+                       "CONTINUA?")) {
     return false;
   }
   if (AsksUsage(s)) {

@@ -16,8 +16,7 @@ void LoadOpenSslProviders() {
   });
 }
 
-Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password,
-                         Pkcs12Contents* out) {
+Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password, Pkcs12Contents* out) {
   LoadOpenSslProviders();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
   PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));

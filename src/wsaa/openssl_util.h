@@ -32,8 +32,7 @@ struct Pkcs12Contents {
 };
 
 // Parses PKCS#12 bytes with a password.
-Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password,
-                         Pkcs12Contents* out);
+Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password, Pkcs12Contents* out);
 
 }  // namespace vexorec
 

@@ -1,0 +1,20 @@
+// The business SOAP transport: one POST of a REC request.
+#ifndef VEXOREC_SOAP_TRANSPORT_H_
+#define VEXOREC_SOAP_TRANSPORT_H_
+
+#include <string>
+
+#include "run/settings.h"
+
+namespace vexorec {
+
+// Posts `request` (the run's code page) to CWSNEGURL with the SOAP action,
+// converting to UTF-8 and the answer back to the run's code page. Returns the
+// body with every "><" replaced by ">\r\n<", "" for an empty body, or
+// "ERROR" when the exchange failed (after its box).
+std::string LLAMARALWSNEG(RunContext& run, const std::string& request,
+                          const std::string& soap_action = "NONE");
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_SOAP_TRANSPORT_H_
