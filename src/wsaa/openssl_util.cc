@@ -4,15 +4,24 @@
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace vexorec {
 
 void LoadOpenSslProviders() {
+  static OSSL_PROVIDER* default_provider = nullptr;
+  static OSSL_PROVIDER* legacy_provider = nullptr;
   static std::once_flag once;
   std::call_once(once, [] {
-    OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER_load(nullptr, "legacy");
+    default_provider = OSSL_PROVIDER_load(nullptr, "default");
+    legacy_provider = OSSL_PROVIDER_load(nullptr, "legacy");
+    // Unloaded at exit, before the library's own clean-up, so that the
+    // legacy module's child context is freed rather than abandoned.
+    std::atexit([] {
+      if (legacy_provider) OSSL_PROVIDER_unload(legacy_provider);
+      if (default_provider) OSSL_PROVIDER_unload(default_provider);
+    });
   });
 }
 
