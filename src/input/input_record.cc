@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/codepage.h"
 #include "run/params.h"
 
 namespace vexorec {
@@ -67,6 +68,16 @@ std::string WholeNumberText(const std::string& driver_text) {
   std::snprintf(buf, sizeof buf, "%.0f", std::round(value));
   out = buf;
   return out == "-0" ? "0" : out;
+}
+
+std::string FromDatabaseText(const std::string& text, const char* db_charset, const Settings& s) {
+  if (!db_charset) return text;
+  return FromUtf8(ToUtf8(text, db_charset), RunCharset(s));
+}
+
+std::string ToDatabaseText(const std::string& text, const char* db_charset, const Settings& s) {
+  if (!db_charset) return text;
+  return FromUtf8(ToUtf8(text, RunCharset(s)), db_charset);
 }
 
 std::string FieldListing(const std::string& first_line, const InputRecord& record) {

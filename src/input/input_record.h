@@ -36,6 +36,17 @@ std::string WholeNumberText(const std::string& driver_text);
 // fields), " -> " and the field text; every line ends with CR LF.
 std::string FieldListing(const std::string& first_line, const InputRecord& record);
 
+// The iconv name of the run's code page ("CP437", "CP850").
+inline const char* RunCharset(const Settings& s) {
+  return s.codepage == CodePage::k850 ? "CP850" : "CP437";
+}
+
+// A text from a database connection in the run's code page, and back; both
+// leave the bytes as they are when the connection's charset is unknown
+// (nullptr).
+std::string FromDatabaseText(const std::string& text, const char* db_charset, const Settings& s);
+std::string ToDatabaseText(const std::string& text, const char* db_charset, const Settings& s);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_INPUT_INPUT_RECORD_H_

@@ -2,7 +2,7 @@
 // statement with bound parameters, run a query and hold its rows in memory,
 // commit. Every failure gives the driver's native error number and the
 // text "SQLSTATE message" (five characters, a blank, the driver's message).
-// Texts are passed as the run's single-byte texts, unconverted.
+// Bytes pass unconverted; see text_charset().
 #ifndef VEXOREC_INPUT_ODBC_H_
 #define VEXOREC_INPUT_ODBC_H_
 
@@ -69,6 +69,13 @@ class OdbcConnection {
   void Close();
   bool open() const { return dbc_ != nullptr; }
 
+  // The character set (an iconv name) in which the driver exchanges texts,
+  // when the caller knows it ("UTF-8" for the MariaDB driver); nullptr when
+  // texts are taken as the run's own bytes. The layer itself never
+  // converts: the callers do, with this.
+  const char* text_charset() const { return text_charset_; }
+  void set_text_charset(const char* charset) { text_charset_ = charset; }
+
  private:
   OdbcConnection() = default;
   // A statement handle with the parameters bound and executed; false with
@@ -78,6 +85,7 @@ class OdbcConnection {
 
   void* env_ = nullptr;
   void* dbc_ = nullptr;
+  const char* text_charset_ = nullptr;
 };
 
 }  // namespace vexorec

@@ -1,5 +1,6 @@
 #include "input/result_table.h"
 
+#include "input/input_record.h"
 #include "input/odbc.h"
 
 namespace vexorec {
@@ -40,7 +41,9 @@ bool WriteResultRow(RunContext& run,
   for (const auto& [name, value] : columns) {
     if (!IsIdentifier(name)) return false;
     names.push_back(name);
-    params.push_back({value.bytes, value.binary});
+    params.push_back(
+        {value.binary ? value.bytes : ToDatabaseText(value.bytes, run.sql->text_charset(), run.s),
+         value.binary});
   }
   OdbcConnection& db = *run.sql;
   OdbcError error;

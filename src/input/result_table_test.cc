@@ -39,7 +39,9 @@ class ResultTableDatabaseTest : public ::testing::Test {
     std::unique_ptr<OdbcConnection> conn =
         OdbcConnection::Connect(TestConnectionString(*facts, db->name()), 10, &error);
     ASSERT_TRUE(conn) << error.text;
+    conn->set_text_charset("UTF-8");  // As the SQL reader opens it.
     run.sql = std::move(conn);
+    run.s.codepage = CodePage::k850;
   }
 
   std::optional<TestDbFacts> facts;
@@ -54,14 +56,14 @@ TEST_F(ResultTableDatabaseTest, QuotesAndBinaryImageRoundTripExactly) {
   for (int i = 0; i < 256; ++i) image += static_cast<char>(i);
   ASSERT_TRUE(WriteResultRow(run, {{"codremito", ResultValue::Text(hostile)},
                                    {"puntoemision", ResultValue::Text("")},
-                                   {"estado", ResultValue::Text("EMITIDO")},
+                                   {"estado", ResultValue::Text("EMITIDO \xA5")},
                                    {"qr", ResultValue::Binary(image)}}));
   OdbcRows rows = db->Query("SELECT nroreg, codremito, puntoemision, estado, qr FROM vexocae");
   ASSERT_EQ(rows.size(), 1u) << db->error();
   EXPECT_EQ(rows.At(0, 0), "1");
   EXPECT_EQ(rows.At(0, 1), hostile);
   EXPECT_EQ(rows.At(0, 2), "");
-  EXPECT_EQ(rows.At(0, 3), "EMITIDO");
+  EXPECT_EQ(rows.At(0, 3), "EMITIDO \xC3\x91");  // Code page 850 N tilde, stored as UTF-8.
   EXPECT_EQ(rows.At(0, 4), image);
 }
 

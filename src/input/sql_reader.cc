@@ -152,7 +152,8 @@ bool BuildRecord(RunContext& run, const char* table, const OdbcRows& rows, size_
     const std::optional<std::string>& value = rows.At(row, column);
     std::string text;
     if (value) {
-      text = rule.kind == Kind::kNumber ? WholeNumberText(*value) : Trim(*value);
+      text = FromDatabaseText(*value, run.sql->text_charset(), run.s);
+      text = rule.kind == Kind::kNumber ? WholeNumberText(text) : Trim(text);
       if (rule.kind == Kind::kUpperText) text = Upper(text);
     }
     record->push_back(std::move(text));
@@ -198,6 +199,9 @@ bool ConnectSqlSource(RunContext& run, const std::string& source_type) {
     WriteErrorLine(run, what + detail);
     return false;
   }
+  // The MariaDB driver exchanges texts in UTF-8 whatever the tables hold;
+  // the other drivers' texts are taken as the run's own bytes.
+  if (source_type != "MSSQL" && !access) conn->set_text_charset("UTF-8");
   run.sql = std::move(conn);
   s.NCONEXION = 1;
   std::weak_ptr<OdbcConnection> weak = run.sql;

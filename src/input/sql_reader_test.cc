@@ -172,7 +172,8 @@ TEST_F(SqlReaderDatabaseTest, ReadsTheFirstHeaderRowAndEveryItemInOrder) {
       "9, 'X', '9')",
       "INSERT INTO vexoitem VALUES (NULL, ' a01 ', 123456, 1234.5, 10)",
       "INSERT INTO vexoitem VALUES (NULL, 'B02', NULL, 0.49, 0)",
-      "INSERT INTO vexoitem VALUES (NULL, 'C03', 7, 99999999.99, 3)",
+      "INSERT INTO vexoitem VALUES (NULL, 'C\xC3\x91"
+      "3', 7, 99999999.99, 3)",
   })) << db->error();
   ASSERT_TRUE(LEODATOSENTRADAMYSQL(run, "MYSQL")) << ::testing::PrintToString(env.BoxTexts());
   EXPECT_TRUE(env.boxes.empty());
@@ -182,7 +183,9 @@ TEST_F(SqlReaderDatabaseTest, ReadsTheFirstHeaderRowAndEveryItemInOrder) {
                                            "AB 123 CD", "123456789012345", "V", "150.50"}));
   EXPECT_EQ(run.s.ACABITE, (std::vector<InputRecord>{{"a01", "123456", "1235", "10"},
                                                      {"B02", "", "0", "0"},
-                                                     {"C03", "7", "100000000", "3"}}));
+                                                     {"C\xA5"
+                                                      "3",
+                                                      "7", "100000000", "3"}}));
   EXPECT_EQ(run.s.NCONEXION, 1);
   ASSERT_TRUE(run.sql);
   EXPECT_TRUE(run.sql->open());

@@ -71,7 +71,7 @@ std::string TestConnectionString(const TestDbFacts& facts, const std::string& da
 }
 
 ScratchDatabase::ScratchDatabase(const TestDbFacts& facts, const std::string& tag)
-    : facts_(facts), name_("vx_" + tag + "_" + std::to_string(getpid())) {
+    : facts_(facts), name_("vx_" + tag.substr(0, 40) + "_" + std::to_string(getpid())) {
   std::unique_ptr<OdbcConnection> admin = Open(facts_, "", &error_);
   if (!admin) return;
   OdbcError e;
