@@ -177,7 +177,8 @@ TEST_F(MainTest, InputFileChecks) {
       {"0,,cert.pfx,S,in,,,M", {"in/vexocabe.csv"}, ""},
       {"0,,cert.pfx,S,in,,,G", {}, "FALTA ARCHIVO CABECERA\r\n"},
       {"0,,cert.pfx,S,in,,,G", {"in/vexocabe.csv"}, "FALTA ARCHIVO ITEMS\r\n"},
-      {"0,,cert.pfx,S,in,,,G,,,,Q,db", {}, ""},  // SQL source: no CSV check.
+      // SQL source: no CSV check; the database reader runs (no server here).
+      {"0,,cert.pfx,S,in,,,G,,,,Q,db", {}, "NO SE PUEDE CONECTAR AL SERVIDOR SQL"},
       {"0,,cert.pfx,S,,,,I", {}, ""},
       {"0,,cert.pfx,S,,,,L2", {}, ""},
       {"0,,cert.pfx,S,,,,L3", {}, ""},
@@ -193,9 +194,10 @@ TEST_F(MainTest, InputFileChecks) {
     MAIN(&e, {c.list});
     std::string error;
     e.ReadFile("vexoerro.txt", &error);
-    EXPECT_EQ(error, c.error) << c.list;
+    EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.list;
+    EXPECT_EQ(error.empty(), !*c.error) << c.list;
     EXPECT_FALSE(e.FileExists("vexocae.csv")) << c.list;
-    if (*c.error) {
+    if (*c.error && error.find("FALTA") == 0) {
       ASSERT_EQ(e.boxes.size(), 1u) << c.list;
       EXPECT_EQ(e.boxes[0].text.substr(0, e.boxes[0].text.find('\r')) + "\r\n", c.error);
     }
