@@ -40,7 +40,9 @@ void StoreTestTicket(Env* env, const std::string& out_folder, const std::string&
       token +
       "</token>\r\n<sign>SIGN-TEST</sign>\r\n</credentials>\r\n</loginTicketResponse>\r\n"
       "</loginCmsReturn>\r\n</loginCmsResponse>\r\n</soapenv:Body>\r\n</soapenv:Envelope>";
-  WriteWhole(env, out_folder + "vexorec_" + cuit + "_test.tkt", text, 0600);
+  for (const char* mode : {"_test.tkt", "_prod.tkt"}) {
+    WriteWhole(env, out_folder + "vexorec_" + cuit + mode, text, 0600);
+  }
 }
 
 RecTest::RecTest() : run(&env) {

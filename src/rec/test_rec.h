@@ -22,9 +22,9 @@ std::string RecordedAnswer(const std::string& afip_dir, const std::string& name)
 // shaped like AFIP's: S:Envelope, info header, ns2: response wrapper.
 std::string RecAnswer(const std::string& operation, const std::string& inner);
 
-// Writes, in the output folder, a ticket file for `cuit` in testing mode
-// that the ticket store accepts (token "TOKEN-TEST", sign "SIGN-TEST",
-// expiring long after the test clock).
+// Writes, in the output folder, the ticket files for `cuit` (testing and
+// production mode) that the ticket store accepts (token "TOKEN-TEST",
+// sign "SIGN-TEST", expiring long after the test clock).
 void StoreTestTicket(Env* env, const std::string& out_folder, const std::string& cuit);
 
 class RecTest : public ::testing::Test {
