@@ -97,7 +97,7 @@ TEST_F(EmitTest, OtherResultsAreRejectedWithoutFiles) {
 
 TEST_F(EmitTest, SilentUndeterminedAnswerStillWritesItsErrorLine) {
   run.s.LSILENCIOSO = true;
-  AnswerWith("");
+  AnswerWith("<html><body>Service Unavailable</body></html>");
   ResultRecord record = EMITIRREMITO(run, kCuit, "H", false, "123", {});
   EXPECT_TRUE(record.evaluated);
   EXPECT_TRUE(record.values.empty());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "rec/response_reader.h"
 #include "rec/test_rec.h"
 
@@ -55,6 +57,10 @@ TEST_F(ExchangeTest, SavesBothFilesAndFlattensTheAnswer) {
   EXPECT_EQ(rec.request_file(), request_file);
   EXPECT_EQ(Read(request_file), rec.request());
   EXPECT_EQ(LastPosted(), rec.request());
+  const auto& headers = env.http_requests.back().headers;
+  EXPECT_NE(std::find(headers.begin(), headers.end(),
+                      std::make_pair(std::string("SOAPAction"), rec.state().CSOAPACTION)),
+            headers.end());
   EXPECT_EQ(Read(response_file), rec.response() + "\x1a");
   EXPECT_EQ(LookupExact(rec.pairs(), "RESULTADO"), "A");
   EXPECT_TRUE(env.boxes.empty());

@@ -195,7 +195,7 @@ TEST_F(GenerateTest, RejectedOrObservedWritesNothing) {
 }
 
 TEST_F(GenerateTest, UndeterminedAnswerShowsABoxAndWritesNothing) {
-  for (const char* body : {"", "<html><body>Bad Gateway</body></html>"}) {
+  for (const char* body : {"ERROR", "<html><body>Bad Gateway</body></html>"}) {
     env.boxes.clear();
     AnswerWith(body);
     ResultRecord record = GENERARREMITO(run, kCuit, "P", false);
