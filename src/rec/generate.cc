@@ -2,6 +2,7 @@
 #include "rec/generate.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "rec/answer_values.h"
 #include "rec/exchange.h"
