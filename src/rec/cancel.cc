@@ -1,0 +1,33 @@
+// ANULARREMITO: cancels a waybill; whatever result letter AFIP gives is
+// shown and written.
+#include "rec/exchange.h"
+#include "rec/operations.h"
+#include "rec/response_reader.h"
+#include "run/output_files.h"
+
+namespace vexorec {
+
+ResultRecord ANULARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
+                          bool debug, const std::string& waybill_code) {
+  Settings& s = run.s;
+  RecExchange rec(run, cuit, "anularRemito");
+  RequestLines body;
+  body.Element(9, "codRemito", waybill_code);
+  if (!rec.Run(server_type, debug, body.text())) return {};
+  const ResponsePairs& pairs = rec.pairs();
+  if (FindExact(pairs, "ANULARREMITORETURN") == std::string::npos) {
+    const char* text = "ERROR INDETERMINADO ANULAR REMITO... REVISAR XML RESPUESTA";
+    if (!s.LSILENCIOSO) run.ui.MSGBOX(text, s.CVERSION);
+    WriteErrorLine(run, text);
+    return {true, {}};
+  }
+  const std::string code = LookupByName(pairs, "CODREMITO");
+  const std::string result = LookupByName(pairs, "RESULTADO");
+  if (!s.LSILENCIOSO) {
+    run.ui.MSGBOX("REMITO COD. " + code + "\r\n" + "RESULTADO " + result, s.CVERSION);
+  }
+  WRITEFILE(run.env, s.CFILESALIDA, code + "," + result);
+  return {true, {}};
+}
+
+}  // namespace vexorec

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "rec/operations.h"
+#include "rec/test_rec.h"
+
+namespace vexorec {
+namespace {
+
+class CancelTest : public RecTest {
+ protected:
+  ResultRecord Cancel(const std::string& inner) {
+    AnswerWith(RecAnswer("anularRemito", inner));
+    return ANULARREMITO(run, kCuit, "H", false, "30");
+  }
+};
+
+TEST_F(CancelTest, AnyResultLetterIsShownAndWritten) {
+  ResultRecord record = Cancel("<codRemito>30</codRemito><resultado>R</resultado>");
+  Cancel("<codRemito>30</codRemito><resultado>A</resultado>");
+  Cancel("<codRemito>30</codRemito>");
+  EXPECT_EQ(env.BoxTexts(), (std::vector<std::string>{"REMITO COD. 30\r\nRESULTADO R",
+                                                      "REMITO COD. 30\r\nRESULTADO A",
+                                                      "REMITO COD. 30\r\nRESULTADO "}));
+  EXPECT_EQ(Read(run.s.CFILESALIDA), "30,R\r\n30,A\r\n30,\r\n");
+  EXPECT_TRUE(record.evaluated);
+  EXPECT_TRUE(record.values.empty());
+  EXPECT_NE(LastPosted().find("         <codRemito>30</codRemito>\r\n"
+                              "      </rem:anularRemitoRequest>"),
+            std::string::npos);
+}
+
+TEST_F(CancelTest, RecordedError170WritesOnlyTheErrorLine) {
+  run.s.LSILENCIOSO = true;
+  AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "anularRemito-error-170.xml"));
+  EXPECT_FALSE(ANULARREMITO(run, kCuit, "H", false, "30").evaluated);
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{"170 - Operaci\xa2n no permitida"});
+  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+TEST_F(CancelTest, UndeterminedAnswer) {
+  AnswerWith("<html><body>Service Unavailable</body></html>");
+  ANULARREMITO(run, kCuit, "H", false, "30");
+  const std::string text = "ERROR INDETERMINADO ANULAR REMITO... REVISAR XML RESPUESTA";
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{text});
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{text});
+}
+
+}  // namespace
+}  // namespace vexorec

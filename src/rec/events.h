@@ -1,0 +1,20 @@
+// The event and observation boxes that the receiver-side operations
+// (authorization, reception) show before their outcome.
+#ifndef VEXOREC_REC_EVENTS_H_
+#define VEXOREC_REC_EVENTS_H_
+
+#include "run/settings.h"
+#include "soap/xml_pairs.h"
+
+namespace vexorec {
+
+// Unless silent: when a pair whose name begins with DESCRIPCION exists, the
+// box "EVENTO : " + first CODIGO* value + "\r\n" + that description; then,
+// after the first ARRAYOBSERVACIONES pair, one box "OBSERVACION : code\r\n
+// description" per CODIGO pair directly followed by a DESCRIPCION pair, to
+// the end of the list. Nothing is written to any file.
+void ShowEventAndObservations(RunContext& run, const ResponsePairs& pairs);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_REC_EVENTS_H_

@@ -1,0 +1,123 @@
+#include "rec/exchange.h"
+
+#include "rec/response_reader.h"
+#include "run/output_files.h"
+#include "soap/transport.h"
+
+namespace vexorec {
+
+std::string XmlEscape(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+void RequestLines::Line(int indent, std::string_view markup) {
+  text_.append(static_cast<size_t>(indent), ' ');
+  text_ += markup;
+  text_ += "\r\n";
+}
+
+void RequestLines::Element(int indent, std::string_view name, std::string_view value) {
+  std::string line;
+  line.reserve(name.size() * 2 + value.size() + 5);
+  line += '<';
+  line += name;
+  line += '>';
+  line += XmlEscape(value);
+  line += "</";
+  line += name;
+  line += '>';
+  Line(indent, line);
+}
+
+void RequestLines::ElementUnlessEmpty(int indent, std::string_view name, std::string_view value) {
+  if (!IsEmptyText(value)) Element(indent, name, value);
+}
+
+std::string RecRequest(std::string_view operation, const OperationState& op, std::string_view cuit,
+                       std::string_view body) {
+  const std::string op_name(operation);
+  RequestLines lines;
+  lines.Line(0, std::string("<soapenv:Envelope xmlns:soapenv=\"") + kSoapEnvelopeNamespace +
+                    "\" xmlns:rem=\"" + kRecNamespace + "\">");
+  lines.Line(3, "<soapenv:Header/>");
+  lines.Line(3, "<soapenv:Body>");
+  lines.Line(6, "<rem:" + op_name + "Request>");
+  lines.Line(9, "<authRequest>");
+  lines.Element(12, "token", op.CTOKEN);
+  lines.Element(12, "sign", op.CSIGN);
+  lines.Element(12, "cuitRepresentada", cuit);
+  lines.Line(9, "</authRequest>");
+  std::string text = lines.text();
+  text += body;
+  RequestLines tail;
+  tail.Line(6, "</rem:" + op_name + "Request>");
+  tail.Line(3, "</soapenv:Body>");
+  tail.Line(0, "</soapenv:Envelope>");
+  return text + tail.text();
+}
+
+std::string StandardRequestFile(const Settings& s, const std::string& cuit) {
+  return s.CPATHIN + "pedidorec_" + cuit + ".xml";
+}
+
+std::string StandardResponseFile(const Settings& s, const std::string& cuit) {
+  return s.CPATHIN + "respuestarec_" + cuit + ".xml";
+}
+
+RecExchange::RecExchange(RunContext& run, std::string cuit, std::string operation)
+    : run_(run),
+      cuit_(std::move(cuit)),
+      operation_(std::move(operation)),
+      request_file_(StandardRequestFile(run.s, cuit_)),
+      response_file_(StandardResponseFile(run.s, cuit_)) {}
+
+void RecExchange::SetFiles(std::string request_file, std::string response_file) {
+  request_file_ = std::move(request_file);
+  response_file_ = std::move(response_file);
+}
+
+bool RecExchange::Connect(const std::string& server_type, bool debug) {
+  debug_ = debug;
+  op_ = OperationState{};
+  op_.CSOAPACTION = kRecNamespace + operation_;
+  request_.clear();
+  response_.clear();
+  pairs_.clear();
+  return CONEXIONWS(run_, op_, cuit_, server_type, debug);
+}
+
+bool RecExchange::Send(const std::string& body) {
+  request_ = RecRequest(operation_, op_, cuit_, body);
+  const bool keep_files = run_.s.LXMLDIFERENCIADO || debug_;
+  if (keep_files && !run_.env->WriteFile(request_file_, request_)) {
+    run_.ui.MSGBOX("NO SE PUDO CREAR " + request_file_, run_.s.CVERSION);
+    return false;
+  }
+  response_ = LLAMARALWSNEG(run_, request_, op_.CSOAPACTION);
+  if (keep_files) WriteWhole(run_.env, response_file_, response_);
+  pairs_ = LEERXMLREC(run_, response_, "TODOS");
+  return !HAYERRORES_REC(run_, pairs_);
+}
+
+bool RecExchange::Run(const std::string& server_type, bool debug, const std::string& body) {
+  return Connect(server_type, debug) && Send(body);
+}
+
+}  // namespace vexorec

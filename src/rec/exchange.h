@@ -1,0 +1,119 @@
+// The REC exchange every REC operation performs, written once: session
+// set-up, the request frame around the operation's own lines, the request
+// and response files of the input folder, the post, the flattening and the
+// error check. An operation is then: Connect, build its body lines with
+// RequestLines, Send, and evaluate pairs().
+//
+//   RecExchange rec(run, cuit, "anularRemito");
+//   if (!rec.Connect(server_type, debug)) return {};          // {false}
+//   RequestLines body;
+//   body.Element(9, "codRemito", code);
+//   if (!rec.Send(body.text())) return {};                     // {false}
+//   if (FindExact(rec.pairs(), "ANULARREMITORETURN") == npos)  // undetermined
+//
+// Several exchanges in one run (a table dump) use one object per exchange,
+// or call Connect and Send again: each Connect starts with fresh state.
+#ifndef VEXOREC_REC_EXCHANGE_H_
+#define VEXOREC_REC_EXCHANGE_H_
+
+#include <string>
+#include <string_view>
+
+#include "rec/session.h"
+#include "run/settings.h"
+#include "soap/xml_pairs.h"
+
+namespace vexorec {
+
+// The REC namespace; the SOAP action of an operation is this URI followed
+// directly by the operation name.
+inline constexpr char kRecNamespace[] = "http://ar.gob.afip.wsremcarne/RemCarneService/";
+// The SOAP 1.1 envelope namespace of the request frame.
+inline constexpr char kSoapEnvelopeNamespace[] = "http://schemas.xmlsoap.org/soap/envelope/";
+
+// `value` with "&", "<" and ">" written as entity references, so that a
+// value can never change the shape of a request.
+std::string XmlEscape(std::string_view value);
+
+// Request text built line by line: each line is `indent` blanks, the text
+// and CR LF.
+class RequestLines {
+ public:
+  // A line of markup written as given ("<remito>").
+  void Line(int indent, std::string_view markup);
+  // "<name>" + XmlEscape(value) + "</name>".
+  void Element(int indent, std::string_view name, std::string_view value);
+  // The element only when `value` is not empty (blanks, tabs, CR and LF
+  // alone count as empty).
+  void ElementUnlessEmpty(int indent, std::string_view name, std::string_view value);
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// The whole request of `operation`: frame lines F1 to F9 (envelope, header,
+// body, "<rem:<operation>Request>", authRequest with token, sign and
+// cuitRepresentada), `body` as given, then the closing frame lines F10 to
+// F12. No XML declaration; every line ends with CR LF.
+std::string RecRequest(std::string_view operation, const OperationState& op, std::string_view cuit,
+                       std::string_view body);
+
+// The standard exchange files: CPATHIN + "pedidorec_" / "respuestarec_" +
+// cuit + ".xml".
+std::string StandardRequestFile(const Settings& s, const std::string& cuit);
+std::string StandardResponseFile(const Settings& s, const std::string& cuit);
+
+class RecExchange {
+ public:
+  // `operation` is the service operation ("generarRemito"); the exchange
+  // files are the standard ones until SetFiles replaces them.
+  RecExchange(RunContext& run, std::string cuit, std::string operation);
+
+  // Full paths of the request and response files to use instead of the
+  // standard ones (a table or lookup with files of its own).
+  void SetFiles(std::string request_file, std::string response_file);
+
+  // Creates fresh per-operation state (empty token and sign, the SOAP
+  // action) and sets up the session with CONEXIONWS. False when the set-up
+  // failed (it has reported why): nothing was sent or written, and the
+  // operation returns {false}.
+  bool Connect(const std::string& server_type, bool debug);
+
+  // Builds the request around `body`, writes the request file (when
+  // LXMLDIFERENCIADO or debug), posts it with LLAMARALWSNEG, writes the
+  // response file followed by 0x1A, flattens the answer with LEERXMLREC and
+  // checks it with HAYERRORES_REC. False when the request file could not be
+  // created (box "NO SE PUDO CREAR <path>" in every mode; nothing sent) or
+  // the answer held a fault or service errors (reported): the operation
+  // returns {false}. True when pairs() are ready for the evaluation, which
+  // may still find no answer element (the undetermined answer: transport
+  // failure, empty or non-SOAP body).
+  bool Send(const std::string& body);
+
+  // Connect, then Send.
+  bool Run(const std::string& server_type, bool debug, const std::string& body);
+
+  const ResponsePairs& pairs() const { return pairs_; }  // ARESPUESTA
+  const std::string& request() const { return request_; }
+  const std::string& response() const { return response_; }  // CRESPUESTA
+  const OperationState& state() const { return op_; }
+  const std::string& request_file() const { return request_file_; }
+  const std::string& response_file() const { return response_file_; }
+
+ private:
+  RunContext& run_;
+  std::string cuit_;
+  std::string operation_;
+  bool debug_ = false;
+  OperationState op_;
+  std::string request_file_;
+  std::string response_file_;
+  std::string request_;
+  std::string response_;
+  ResponsePairs pairs_;
+};
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_REC_EXCHANGE_H_

@@ -1,0 +1,110 @@
+#include "rec/exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "rec/response_reader.h"
+#include "rec/test_rec.h"
+
+namespace vexorec {
+namespace {
+
+TEST(RecRequestTest, WrapsTheBodyInTheFrame) {
+  OperationState op;
+  op.CTOKEN = "TK";
+  op.CSIGN = "SG";
+  RequestLines body;
+  body.Element(9, "codRemito", "123");
+  EXPECT_EQ(RecRequest("anularRemito", op, "20111111112", body.text()),
+            "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+            "xmlns:rem=\"http://ar.gob.afip.wsremcarne/RemCarneService/\">\r\n"
+            "   <soapenv:Header/>\r\n"
+            "   <soapenv:Body>\r\n"
+            "      <rem:anularRemitoRequest>\r\n"
+            "         <authRequest>\r\n"
+            "            <token>TK</token>\r\n"
+            "            <sign>SG</sign>\r\n"
+            "            <cuitRepresentada>20111111112</cuitRepresentada>\r\n"
+            "         </authRequest>\r\n"
+            "         <codRemito>123</codRemito>\r\n"
+            "      </rem:anularRemitoRequest>\r\n"
+            "   </soapenv:Body>\r\n"
+            "</soapenv:Envelope>\r\n");
+}
+
+TEST(RequestLinesTest, EscapesValuesAndLeavesOutEmptyOnes) {
+  RequestLines lines;
+  lines.Element(3, "a", "x<y>&z");
+  lines.ElementUnlessEmpty(3, "b", " \t\r\n");
+  lines.ElementUnlessEmpty(3, "c", "0");
+  lines.Element(3, "d", "");
+  EXPECT_EQ(lines.text(), "   <a>x&lt;y&gt;&amp;z</a>\r\n   <c>0</c>\r\n   <d></d>\r\n");
+}
+
+class ExchangeTest : public RecTest {};
+
+TEST_F(ExchangeTest, SavesBothFilesAndFlattensTheAnswer) {
+  AnswerWith(RecAnswer("anularRemito", "<codRemito>30</codRemito><resultado>A</resultado>"));
+  RecExchange rec(run, kCuit, "anularRemito");
+  RequestLines body;
+  body.Element(9, "codRemito", "30");
+  ASSERT_TRUE(rec.Run("H", false, body.text()));
+  EXPECT_EQ(rec.state().CSOAPACTION, "http://ar.gob.afip.wsremcarne/RemCarneService/anularRemito");
+  EXPECT_FALSE(rec.state().CTOKEN.empty());
+  const std::string request_file = run.s.CPATHIN + "pedidorec_20111111112.xml";
+  const std::string response_file = run.s.CPATHIN + "respuestarec_20111111112.xml";
+  EXPECT_EQ(rec.request_file(), request_file);
+  EXPECT_EQ(Read(request_file), rec.request());
+  EXPECT_EQ(LastPosted(), rec.request());
+  const auto& headers = env.http_requests.back().headers;
+  EXPECT_NE(std::find(headers.begin(), headers.end(),
+                      std::make_pair(std::string("SOAPAction"), rec.state().CSOAPACTION)),
+            headers.end());
+  EXPECT_EQ(Read(response_file), rec.response() + "\x1a");
+  EXPECT_EQ(LookupExact(rec.pairs(), "RESULTADO"), "A");
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+TEST_F(ExchangeTest, ServiceErrorsEndTheExchange) {
+  AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "anularRemito-error-170.xml"));
+  RecExchange rec(run, kCuit, "anularRemito");
+  EXPECT_FALSE(rec.Run("H", false, ""));
+  ASSERT_EQ(ErrorLines().size(), 1u);
+  EXPECT_EQ(ErrorLines()[0].substr(0, 6), "170 - ");
+}
+
+TEST_F(ExchangeTest, UndeterminedAnswersAreLeftToTheOperation) {
+  for (const char* body : {"", "<html><body>Service Unavailable</body></html>"}) {
+    AnswerWith(body);
+    RecExchange rec(run, kCuit, "emitirRemito");
+    EXPECT_TRUE(rec.Run("H", false, "")) << body;
+    EXPECT_TRUE(rec.pairs().empty());
+  }
+  EXPECT_TRUE(ErrorLines().empty());
+}
+
+TEST_F(ExchangeTest, RequestFileThatCannotBeCreatedStopsBeforeSending) {
+  run.s.LSILENCIOSO = true;
+  run.s.CPATHIN = dir.path() + "/missing/";
+  AnswerWith(RecAnswer("anularRemito", ""));
+  RecExchange rec(run, kCuit, "anularRemito");
+  EXPECT_FALSE(rec.Run("H", false, ""));
+  EXPECT_TRUE(env.http_requests.empty());
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"NO SE PUDO CREAR " + dir.path() +
+                                                     "/missing/pedidorec_20111111112.xml"});
+}
+
+TEST_F(ExchangeTest, OwnFilesReplaceTheStandardOnes) {
+  AnswerWith(RecAnswer("consultarTiposEstado", ""));
+  RecExchange rec(run, kCuit, "consultarTiposEstado");
+  rec.SetFiles(run.s.CPATHIN + "pedido_tiposestado.xml",
+               run.s.CPATHIN + "respuesta_tiposestado.xml");
+  ASSERT_TRUE(rec.Run("H", false, ""));
+  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "pedido_tiposestado.xml"));
+  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "respuesta_tiposestado.xml"));
+  EXPECT_FALSE(env.FileExists(run.s.CPATHIN + "pedidorec_20111111112.xml"));
+}
+
+}  // namespace
+}  // namespace vexorec

@@ -1,0 +1,124 @@
+// Every request built from valid input is valid for AFIP's schema: the
+// element inside soapenv:Body is validated with libxml2.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+
+#include <functional>
+#include <string>
+
+#include "rec/operations.h"
+#include "rec/test_rec.h"
+
+namespace vexorec {
+namespace {
+
+InputRecord ValidHeader(const std::string& amount) {
+  return {"1",   "5",           "20111111112", "20222222223", "MI",
+          "3",   "20333333334", "101",         "202",         "20444444445",
+          "",    "20220510",    "120",         " AB 123 CD",  "123456789012345",
+          "ENV", amount};
+}
+
+// Whether the element inside soapenv:Body of `request` is valid; the
+// schema's messages go to `errors`.
+bool BodyElementIsValid(const std::string& request, std::string* errors) {
+  xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt(VEXOREC_AFIP_DIR "/RemCarneService.xsd");
+  xmlSchemaPtr schema = xmlSchemaParse(parser);
+  xmlSchemaFreeParserCtxt(parser);
+  if (!schema) {
+    *errors = "schema not loaded";
+    return false;
+  }
+  xmlDocPtr doc = xmlReadMemory(request.data(), static_cast<int>(request.size()), "request.xml",
+                                nullptr, XML_PARSE_NONET);
+  bool valid = false;
+  xmlNodePtr element = nullptr;
+  if (doc) {
+    for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n && !element; n = n->next) {
+      if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "Body")) {
+        for (xmlNodePtr c = n->children; c; c = c->next) {
+          if (c->type == XML_ELEMENT_NODE) {
+            element = c;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (element) {
+    xmlSchemaValidCtxtPtr ctxt = xmlSchemaNewValidCtxt(schema);
+    // The error type is const-qualified in newer libxml2; let the lambda
+    // take whichever the library declares.
+    xmlSchemaSetValidStructuredErrors(
+        ctxt,
+        [](void* out, auto error) {
+          if (error && error->message) static_cast<std::string*>(out)->append(error->message);
+        },
+        errors);
+    valid = xmlSchemaValidateOneElement(ctxt, element) == 0;
+    xmlSchemaFreeValidCtxt(ctxt);
+  } else {
+    *errors = "no element inside soapenv:Body";
+  }
+  if (doc) xmlFreeDoc(doc);
+  xmlSchemaFree(schema);
+  return valid;
+}
+
+struct SchemaCase {
+  const char* name;
+  std::function<void(RunContext&)> call;
+};
+
+class RequestSchemaTest : public RecTest, public ::testing::WithParamInterface<SchemaCase> {};
+
+TEST_P(RequestSchemaTest, RequestValidates) {
+  run.s.LSILENCIOSO = true;
+  run.s.ACABITE = {{"1.1", "123", "1000.5", "4"}, {"2", "", "", "1"}};
+  AnswerWith("");
+  GetParam().call(run);
+  ASSERT_EQ(env.http_requests.size(), 1u);
+  std::string errors;
+  EXPECT_TRUE(BodyElementIsValid(LastPosted(), &errors)) << errors << "\n" << LastPosted();
+}
+
+const char* const kCuit = "20111111112";
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, RequestSchemaTest,
+    ::testing::Values(
+        SchemaCase{"Generate",
+                   [](RunContext& run) {
+                     run.s.ACABENT = {ValidHeader("0")};
+                     GENERARREMITO(run, kCuit, "P", false);
+                   }},
+        SchemaCase{"GenerateWithAmount",
+                   [](RunContext& run) {
+                     run.s.ACABENT = {ValidHeader("150.50")};
+                     GENERARREMITO(run, kCuit, "P", false);
+                   }},
+        SchemaCase{"GenerateOnTestingServers",
+                   [](RunContext& run) {
+                     run.s.ACABENT = {ValidHeader("")};
+                     GENERARREMITO(run, kCuit, "H", false);
+                   }},
+        SchemaCase{"Emit",
+                   [](RunContext& run) { EMITIRREMITO(run, kCuit, "H", false, "123", {}); }},
+        SchemaCase{"EmitWithTrip",
+                   [](RunContext& run) {
+                     EMITIRREMITO(run, kCuit, "H", false, "123", {ValidHeader("")});
+                   }},
+        SchemaCase{"Authorize",
+                   [](RunContext& run) { AUTORIZARREMITO(run, kCuit, "H", false, "A", "123"); }},
+        SchemaCase{"Deny",
+                   [](RunContext& run) { AUTORIZARREMITO(run, kCuit, "H", false, "D", "123"); }},
+        SchemaCase{
+            "Receive",
+            [](RunContext& run) { ACEPTARREMITO(run, kCuit, "H", false, "ACE", "123", "4"); }},
+        SchemaCase{"Cancel", [](RunContext& run) { ANULARREMITO(run, kCuit, "H", false, "123"); }}),
+    [](const ::testing::TestParamInfo<SchemaCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vexorec

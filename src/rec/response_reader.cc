@@ -1,0 +1,197 @@
+#include "rec/response_reader.h"
+
+#include <algorithm>
+#include <array>
+
+#include "run/output_files.h"
+#include "run/params.h"
+
+namespace vexorec {
+
+namespace {
+
+// The element names of REC answers that give a pair, sorted for a binary
+// search. Envelope elements, prefixed wrappers and the answer's "info"
+// header give none.
+constexpr std::array<std::string_view, 106> kRecNames = {
+    "ANULARREMITORETURN",
+    "APPSERVER",
+    "ARRAYCATEGORIASEMISOR",
+    "ARRAYCATEGORIASRECEPTOR",
+    "ARRAYCONTINGENCIAS",
+    "ARRAYDOMICILIOS",
+    "ARRAYERRORES",
+    "ARRAYERRORESFORMATO",
+    "ARRAYGRUPOSCARNE",
+    "ARRAYMERCADERIAS",
+    "ARRAYOBSERVACIONES",
+    "ARRAYPUNTOSEMISION",
+    "ARRAYRECEPCIONMERCADERIA",
+    "ARRAYREMITOS",
+    "ARRAYTIPOSCARNE",
+    "ARRAYTIPOSCOMPROBANTE",
+    "ARRAYTIPOSCONTINGENCIA",
+    "ARRAYTIPOSESTADO",
+    "AUTHREQUEST",
+    "AUTHSERVER",
+    "AUTORIZACION",
+    "AUTORIZARREMITORETURN",
+    "CARACTERRECEPTOR",
+    "CATEGORIAEMISOR",
+    "CATEGORIARECEPTOR",
+    "CODAUTORIZACION",
+    "CODDOMDESTINO",
+    "CODDOMORIGEN",
+    "CODGRUPOCARNE",
+    "CODIGO",
+    "CODIGODESCRIPCION",
+    "CODIGODESCRIPCIONSTRING",
+    "CODIGOREMITO",
+    "CODREMITO",
+    "CODREMREDESTINAR",
+    "CODTIPOPROD",
+    "CONSULTARCATEGORIASEMISORRETURN",
+    "CONSULTARCATEGORIASRECEPTORRETURN",
+    "CONSULTARCODIGOSDOMICILIORETURN",
+    "CONSULTARGRUPOSCARNERETURN",
+    "CONSULTARPUNTOSEMISIONRETURN",
+    "CONSULTARREMITOEMITIDORETURN",
+    "CONSULTARREMITORETURN",
+    "CONSULTARREMITOSRETURN",
+    "CONSULTARTIPOSCARNERETURN",
+    "CONSULTARTIPOSCOMPROBANTERETURN",
+    "CONSULTARTIPOSCONTINGENCIARETURN",
+    "CONSULTARTIPOSESTADORETURN",
+    "CONSULTARULTIMOREMITORETURN",
+    "CONTINGENCIA",
+    "CUITCONDUCTOR",
+    "CUITDEPOSITARIO",
+    "CUITEMISOR",
+    "CUITRECEPTOR",
+    "CUITREPRESENTADA",
+    "CUITTITULARDOMICILIO",
+    "CUITTITULARMERCADERIA",
+    "CUITTRANSPORTISTA",
+    "DATOSAUTORIZACION",
+    "DATOSEMISION",
+    "DBSERVER",
+    "DESCRIPCION",
+    "DISTANCIAKM",
+    "DOMINIOACOPLADO",
+    "DOMINIOVEHICULO",
+    "DUMMYRETURN",
+    "EMITIRREMITORETURN",
+    "ESTADO",
+    "ESTADOACTUAL",
+    "EVENTO",
+    "FAULTCODE",
+    "FAULTSTRING",
+    "FECHAEMISION",
+    "FECHAINICIOVIAJE",
+    "FECHAOPER",
+    "FECHAVENCIMIENTO",
+    "GENERARREMITORETURN",
+    "HAYMAS",
+    "IDCLIENTE",
+    "IDREQ",
+    "INFORMARCONTINGENCIARETURN",
+    "KILOS",
+    "MERCADERIA",
+    "MODIFICARVIAJERETURN",
+    "NROCOMPROBANTE",
+    "NROPAGINA",
+    "NROREMITO",
+    "OBSERVACION",
+    "ORDEN",
+    "PUNTOEMISION",
+    "QR",
+    "RECEPCIONMERCADERIA",
+    "REGISTRARRECEPCIONRETURN",
+    "REMITO",
+    "REMITOSCONSULTA",
+    "RESULTADO",
+    "SIGN",
+    "TIPOCOMPROBANTE",
+    "TIPOCONTINGENCIA",
+    "TIPOMOVIMIENTO",
+    "TIPORECEPTOR",
+    "TOKEN",
+    "TROPA",
+    "UNIDADES",
+    "VEHICULO",
+    "VIAJE",
+};
+static_assert(std::is_sorted(kRecNames.begin(), kRecNames.end()));
+
+}  // namespace
+
+bool IsRecElementName(std::string_view name) {
+  return std::binary_search(kRecNames.begin(), kRecNames.end(), name);
+}
+
+ResponsePairs LEERXMLREC(RunContext& run, const std::string& response,
+                         const std::string& selector) {
+  ResponsePairs all = WalkXml(response);
+  DumpPairs(run, all);
+  ResponsePairs kept;
+  if (Upper(selector) != "TODOS") return kept;
+  for (auto& pair : all) {
+    if (IsRecElementName(pair.first)) kept.push_back(std::move(pair));
+  }
+  return kept;
+}
+
+bool HAYERRORES_REC(RunContext& run, const ResponsePairs& pairs) {
+  auto report = [&run](const std::string& code, const std::string& description) {
+    if (!run.s.LSILENCIOSO) run.ui.MSGBOX("ERROR : " + code + "\r\n" + description, run.s.CVERSION);
+    WriteErrorLine(run, code + " - " + description);
+  };
+  size_t list = FindExact(pairs, "ARRAYERRORESFORMATO");
+  if (list == std::string::npos) list = FindExact(pairs, "ARRAYERRORES");
+  if (list != std::string::npos) {
+    for (const CodeDescription& error : CodesAfter(pairs, list + 1)) {
+      report(error.code, error.description);
+    }
+    return true;
+  }
+  if (FindExact(pairs, "FAULTCODE") == std::string::npos) return false;
+  report(TrimText(LookupExact(pairs, "FAULTCODE")), TrimText(LookupExact(pairs, "FAULTSTRING")));
+  return true;
+}
+
+std::vector<CodeDescription> CodesAfter(const ResponsePairs& pairs, size_t first) {
+  std::vector<CodeDescription> codes;
+  for (size_t i = first; i + 1 < pairs.size(); ++i) {
+    if (pairs[i].first == "CODIGO" && pairs[i + 1].first == "DESCRIPCION") {
+      codes.push_back({TrimText(pairs[i].second), TrimText(pairs[i + 1].second)});
+    }
+  }
+  return codes;
+}
+
+size_t FindExact(const ResponsePairs& pairs, std::string_view name) {
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].first == name) return i;
+  }
+  return std::string::npos;
+}
+
+size_t FindByName(const ResponsePairs& pairs, std::string_view name) {
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].first.compare(0, name.size(), name) == 0) return i;
+  }
+  return std::string::npos;
+}
+
+std::string TrimText(std::string_view text) {
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return "";
+  size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+bool IsEmptyText(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+}  // namespace vexorec

@@ -1,0 +1,63 @@
+// Reading of REC answers: the flattening into response pairs that keeps only
+// the service's own element names, the report of faults and service errors,
+// and the scans over the pairs that the operations share.
+#ifndef VEXOREC_REC_RESPONSE_READER_H_
+#define VEXOREC_REC_RESPONSE_READER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/settings.h"
+#include "soap/xml_pairs.h"
+
+namespace vexorec {
+
+// True when `name` (already upper-cased) is one of the 106 element names of
+// REC answers that give a pair. A prefixed name ("NS2:...") never is.
+bool IsRecElementName(std::string_view name);
+
+// Flattens a REC answer: every named node by WalkXml, dumped by DumpPairs
+// ("valores.txt" deleted; written in debug mode, before the filter), then
+// only the pairs whose NAME is a REC element name, in document order. The
+// selector is compared upper-cased with "TODOS"; any other selector gives
+// an empty list. A text without elements ("ERROR", "") gives no pairs.
+ResponsePairs LEERXMLREC(RunContext& run, const std::string& response, const std::string& selector);
+
+// Reports a service error list or a SOAP fault and returns true when there
+// is one (the operation then stops with its failure record). With
+// ARRAYERRORESFORMATO, else ARRAYERRORES, present: every CODIGO pair
+// directly followed by a DESCRIPCION pair after it, to the end of the list,
+// gives a box "ERROR : code\r\ndescription" (unless silent) and the error
+// line "code - description"; true even when none is found. Else a FAULTCODE
+// pair gives one such box and line with the first FAULTSTRING ("" when
+// absent). Else false.
+bool HAYERRORES_REC(RunContext& run, const ResponsePairs& pairs);
+
+// A code with its description, both trimmed (leading white space and
+// trailing blanks).
+struct CodeDescription {
+  std::string code;
+  std::string description;
+};
+
+// The CODIGO pairs directly followed by a DESCRIPCION pair, from index
+// `first` (0-based) to the end of the list, in order. A CODIGO in the last
+// position has no description and is not listed.
+std::vector<CodeDescription> CodesAfter(const ResponsePairs& pairs, size_t first);
+
+// Index (0-based) of the first pair whose NAME equals `name`, or npos.
+size_t FindExact(const ResponsePairs& pairs, std::string_view name);
+// Index of the first pair whose NAME begins with `name`, or npos.
+size_t FindByName(const ResponsePairs& pairs, std::string_view name);
+
+// Leading blanks, tabs, CR and LF and trailing blanks removed: the trimming
+// of values inserted into requests and of codes shown in boxes.
+std::string TrimText(std::string_view text);
+// True when the text holds only blanks, tabs, CR and LF (or nothing).
+bool IsEmptyText(std::string_view text);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_REC_RESPONSE_READER_H_
