@@ -1,5 +1,8 @@
 #include "rec/result_row.h"
 
+#include "input/result_table.h"
+#include "input/sql_reader.h"
+
 namespace vexorec {
 
 bool IsSqlSource(const std::string& source_type) {
@@ -8,9 +11,14 @@ bool IsSqlSource(const std::string& source_type) {
 
 void RecordResultRow(RunContext& run, const ResultColumns& columns) {
   if (!IsSqlSource(run.s.CTIPOCONEX)) return;
-  // The result-table writer of the input subsystem (bound parameters, the
-  // image as binary) is not linked in yet: the row is dropped.
-  (void)columns;
+  // Generate reads its input from the database and so is connected; emit
+  // opens the connection now, from vexorec.ini and the database name.
+  if (!run.sql && !ConnectSqlSource(run, run.s.CTIPOCONEX)) return;
+  std::vector<std::pair<std::string, ResultValue>> row;
+  for (const auto& [name, value] : columns) {
+    row.emplace_back(name, name == "qr" ? ResultValue::Binary(value) : ResultValue::Text(value));
+  }
+  WriteResultRow(run, row);
 }
 
 }  // namespace vexorec
