@@ -47,12 +47,20 @@ class PostSoapTest : public ::testing::Test {
 
 // "Ña á" in code page 437 is A5 'a' 20 A0; in 850 the same bytes.
 TEST_F(PostSoapTest, ConvertsTheRunCodePageBothWays) {
-  answer.body = "\xC3\x91" "a \xC3\xA1";  // UTF-8 "Ña á"
+  answer.body =
+      "\xC3\x91"
+      "a \xC3\xA1";  // UTF-8 "Ña á"
   for (CodePage page : {CodePage::k437, CodePage::k850}) {
     run.s.codepage = page;
-    HttpResponse got = PostSoap(run, "https://x/", {}, "\xA5" "a \xA0");
-    EXPECT_EQ(env.http_requests.back().body, "\xC3\x91" "a \xC3\xA1");
-    EXPECT_EQ(got.body, "\xA5" "a \xA0");
+    HttpResponse got = PostSoap(run, "https://x/", {},
+                                "\xA5"
+                                "a \xA0");
+    EXPECT_EQ(env.http_requests.back().body,
+              "\xC3\x91"
+              "a \xC3\xA1");
+    EXPECT_EQ(got.body,
+              "\xA5"
+              "a \xA0");
   }
 }
 

@@ -16,9 +16,9 @@ int ClosedLoopbackPort();
 class LoopbackServer {
  public:
   enum class Mode {
-    kReply,    // reads the request, writes the reply bytes, closes
-    kHangUp,   // accepts and closes without reading or answering
-    kSilent,   // reads the request and never answers until destroyed
+    kReply,   // reads the request, writes the reply bytes, closes
+    kHangUp,  // accepts and closes without reading or answering
+    kSilent,  // reads the request and never answers until destroyed
   };
   // With a certificate and key the server speaks TLS (https) with them.
   LoopbackServer(Mode mode, std::string reply = "", X509* tls_certificate = nullptr,

@@ -115,7 +115,8 @@ TEST_F(TransportTest, FailuresShowTheirMessageAndReturnError) {
 
 // The real HTTP client against loopback peers.
 TEST_F(TransportTest, RealClientSendsHeadersAndUtf8AndReadsAFault) {
-  std::string fault = "<S:Envelope><faultstring>Se produjo un error \xC3\x91</faultstring></S:Envelope>";
+  std::string fault =
+      "<S:Envelope><faultstring>Se produjo un error \xC3\x91</faultstring></S:Envelope>";
   LoopbackServer server(LoopbackServer::Mode::kReply,
                         HttpReply(500, "text/xml;charset=utf-8", fault));
   run.s.CWSNEGURL = server.Url("/wsremcarne/RemCarneService");

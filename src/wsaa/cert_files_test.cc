@@ -120,7 +120,9 @@ TEST_F(CrearFilesCertTest, AWrongPasswordIsExplainedAndLeavesNoKey) {
   EXPECT_EQ(env.boxes[0].caption, "vexorec test");
   EXPECT_EQ(env.boxes[0].text,
             "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n    1 INVALID FUNCTION NUMBER\r\n"
-            "NO COINCIDE CONTRASE\xD1" "A DEL CERTIFICADO (PFX) CON CONTRASE\xD1" "A ESPECIFICADA "
+            "NO COINCIDE CONTRASE\xD1"
+            "A DEL CERTIFICADO (PFX) CON CONTRASE\xD1"
+            "A ESPECIFICADA "
             "EN LINEA DE PARAMETROS DE LA INTERFACE\r\n\r\nMac verify error: invalid password?");
   EXPECT_EQ(Read("comando2.bat"), Pkcs12CommandLine(run.s) + "\r\n");
   EXPECT_EQ(Read("comando2.bat").find("otra"), std::string::npos);

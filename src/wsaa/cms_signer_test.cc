@@ -41,10 +41,10 @@ TEST_F(CmsSignerTest, SignedDataCarriesTheRequestBytesOneSha1SignerAndTheCertifi
   ASSERT_EQ(HB_CMS_SIGNFILE("pedido_ticket.xml", "cert.pem", "key.pem", "firmado.tmp"), 1);
   env.WriteFile("ca.pem", pki.ca_pem, 0644);
 
-  ProcessResult verify = env.RunProcess({"openssl", "cms", "-verify", "-in", "firmado.tmp",
-                                         "-inform", "DER", "-CAfile", "ca.pem", "-out",
-                                         "content.xml"},
-                                        "");
+  ProcessResult verify =
+      env.RunProcess({"openssl", "cms", "-verify", "-in", "firmado.tmp", "-inform", "DER",
+                      "-CAfile", "ca.pem", "-out", "content.xml"},
+                     "");
   ASSERT_EQ(verify.exit_code, 0) << verify.err;
   std::string content;
   ASSERT_TRUE(env.ReadFile("content.xml", &content));
@@ -65,8 +65,7 @@ TEST_F(CmsSignerTest, SignedDataCarriesTheRequestBytesOneSha1SignerAndTheCertifi
   STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
   ASSERT_EQ(sk_CMS_SignerInfo_num(signers), 1);
   X509_ALGOR* digest = nullptr;
-  CMS_SignerInfo_get0_algs(sk_CMS_SignerInfo_value(signers, 0), nullptr, nullptr, &digest,
-                           nullptr);
+  CMS_SignerInfo_get0_algs(sk_CMS_SignerInfo_value(signers, 0), nullptr, nullptr, &digest, nullptr);
   const ASN1_OBJECT* digest_oid = nullptr;
   X509_ALGOR_get0(&digest_oid, nullptr, nullptr, digest);
   EXPECT_EQ(OBJ_obj2nid(digest_oid), NID_sha1);

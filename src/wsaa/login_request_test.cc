@@ -187,10 +187,10 @@ TEST_F(PedirTicketTest, DerivedFilesNewerThanThePkcs12AreUsedAsTheyAre) {
   EXPECT_EQ(PEDIRTICKET(run, ticket, kCuit), 1);
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
-  EXPECT_EQ(env.boxes[0].text.rfind(
-                "SIGNFILE: Clave privada no se corresponde con el certificado\r\nPOR FAVOR BORRE",
-                0),
-            0u);
+  EXPECT_EQ(
+      env.boxes[0].text.rfind(
+          "SIGNFILE: Clave privada no se corresponde con el certificado\r\nPOR FAVOR BORRE", 0),
+      0u);
   EXPECT_TRUE(env.http_requests.empty());
   EXPECT_EQ(Read(ticket), "previous");
 }
@@ -232,16 +232,17 @@ TEST_F(PedirTicketTest, CommandWayPassesThePasswordOnStandardInput) {
   };
   ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0);
   ASSERT_EQ(env.processes.size(), 1u);
-  EXPECT_EQ(env.processes[0],
-            (std::vector<std::string>{"openssl", "smime", "-sign", "-in", "pedido_ticket.xml",
-                                      "-out", "firmado.tmp", "-signer", files.crt, "-inkey",
-                                      files.key, "-outform", "DER", "-nodetach", "-passin",
-                                      "stdin"}));
+  EXPECT_EQ(env.processes[0], (std::vector<std::string>{
+                                  "openssl", "smime", "-sign", "-in", "pedido_ticket.xml", "-out",
+                                  "firmado.tmp", "-signer", files.crt, "-inkey", files.key,
+                                  "-outform", "DER", "-nodetach", "-passin", "stdin"}));
   EXPECT_EQ(fed, "secreto\n");
   EXPECT_EQ(signed_der, std::string("DER\x1a", 4));
-  EXPECT_EQ(Read("comando.bat"), "openssl smime -sign -in pedido_ticket.xml -out firmado.tmp "
-                                 "-signer " + files.crt + " -inkey " + files.key +
-                                     " -outform DER -nodetach -passin pass:****\r\n");
+  EXPECT_EQ(Read("comando.bat"),
+            "openssl smime -sign -in pedido_ticket.xml -out firmado.tmp "
+            "-signer " +
+                files.crt + " -inkey " + files.key +
+                " -outform DER -nodetach -passin pass:****\r\n");
 
   run.s.CCERTIFICADOPASSWORD = "";
   ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0);
@@ -257,8 +258,10 @@ TEST_F(PedirTicketTest, CommandWayFailuresByExitCode) {
     int code;
     std::string text;
   } cases[] = {
-      {-1, head + "   -1 ERROR INDETERMINADO\r\nFALTA OPENSSL.EXE O NO ESTA EN EL PATH\r\nout\r\nerr"},
-      {2, head + "    2 FILE NOT FOUND\r\nERROR DE CONTRASE\xD1" "A EN CERTIFICADO DIGITAL\r\n"
+      {-1,
+       head + "   -1 ERROR INDETERMINADO\r\nFALTA OPENSSL.EXE O NO ESTA EN EL PATH\r\nout\r\nerr"},
+      {2, head + "    2 FILE NOT FOUND\r\nERROR DE CONTRASE\xD1"
+                 "A EN CERTIFICADO DIGITAL\r\n"
                  "out\r\nerr"},
       {3, head + "    3 PATH NOT FOUND\r\nout\r\nerr"},
   };

@@ -83,8 +83,8 @@ TestPki MakeTestPki(const TestSubject& subject) {
   AddEntry(name, "O", subject.organization);
   AddEntry(name, "CN", subject.common_name);
   AddEntry(name, "serialNumber", subject.serial_number);
-  pki.certificate = MakeCertificate(pki.key.get(), name, pki.ca_certificate.get(),
-                                    pki.ca_key.get(), 2, Role::kClient);
+  pki.certificate = MakeCertificate(pki.key.get(), name, pki.ca_certificate.get(), pki.ca_key.get(),
+                                    2, Role::kClient);
   X509_NAME_free(name);
 
   pki.ca_pem = CertificatePem(pki.ca_certificate.get());

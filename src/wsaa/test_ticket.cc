@@ -14,8 +14,8 @@ namespace {
 
 std::string WsaaTime(const DateTime& t) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d-03:00", t.year, t.month,
-                t.day, t.hour, t.minute, t.second, t.millisecond);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d-03:00", t.year, t.month, t.day,
+                t.hour, t.minute, t.second, t.millisecond);
   return buf;
 }
 
@@ -83,8 +83,7 @@ std::string WsaaTicketAnswer(const std::string& cuit, const DateTime& expiration
       "        <generationTime>" + WsaaTime(AddSeconds(expiration, -12 * 3600)) +
       "</generationTime>\n        <expirationTime>" + WsaaTime(expiration) +
       "</expirationTime>\n    </header>\n    <credentials>\n        <token>" + token +
-      "</token>\n        <sign>" + sign +
-      "</sign>\n    </credentials>\n</loginTicketResponse>\n";
+      "</token>\n        <sign>" + sign + "</sign>\n    </credentials>\n</loginTicketResponse>\n";
   return std::string(kEnvelopeStart) +
          "<loginCmsResponse xmlns=\"https://wsaahomo.afip.gov.ar/ws/services/LoginCms\">"
          "<loginCmsReturn>" +
@@ -94,8 +93,7 @@ std::string WsaaTicketAnswer(const std::string& cuit, const DateTime& expiration
 std::string WsaaFaultAnswer(const std::string& faultstring, const std::string& faultcode) {
   return std::string(kEnvelopeStart) +
          "<soapenv:Fault><faultcode xmlns:ns1=\"http://xml.apache.org/axis/\">" + faultcode +
-         "</faultcode><faultstring>" +
-         faultstring +
+         "</faultcode><faultstring>" + faultstring +
          "</faultstring><detail><ns2:exceptionName xmlns:ns2=\"http://xml.apache.org/axis/\">"
          "gov.afip.desein.dvadac.sua.view.wsaa.LoginFault</ns2:exceptionName>"
          "<ns3:hostname xmlns:ns3=\"http://xml.apache.org/axis/\">wsaaext0.homo.afip.gov.ar"

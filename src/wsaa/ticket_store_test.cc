@@ -40,7 +40,9 @@ TEST(TicketFileNameTest, PerIssuerAndMode) {
   EXPECT_EQ(TicketFileName("/out/", "20123456789", "p"), "/out/vexorec_20123456789_test.tkt");
 }
 
-const char kRetry[] = "\xBF" "Desea Reintentar?";
+const char kRetry[] =
+    "\xBF"
+    "Desea Reintentar?";
 
 class LeerUltimoTktTest : public ::testing::Test {
  protected:
@@ -206,8 +208,9 @@ TEST_F(LeerUltimoTktTest, LongFaultExplanationsKeepTheFaultAsReceived) {
     const char* fault;
     std::string explanation;
   } cases[] = {
-      {"Certificado expirado", "EL CERTIFICADO DIGITAL (PFX) DE LA AFIP HA EXPIRADO\r\nPARA PODER "
-                               "CONTINUAR OPERANDO SE DEBE RENOVAR EL CERTIFICADO"},
+      {"Certificado expirado",
+       "EL CERTIFICADO DIGITAL (PFX) DE LA AFIP HA EXPIRADO\r\nPARA PODER "
+       "CONTINUAR OPERANDO SE DEBE RENOVAR EL CERTIFICADO"},
       {"Computador no autorizado a acceder al servicio",
        "FALTA RELACIONAR EL ALIAS DEL CERTIFICADO DIGITAL CON EL SERVICIO WEB A CONSUMIR\r\n"
        "CONTACTE A SU SOPORTE TECNICO"},

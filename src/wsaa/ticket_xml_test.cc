@@ -25,7 +25,8 @@ TEST_F(LeerXmlTest, RecordedWsaaTicketGivesItsTicketPairsInDocumentOrder) {
   std::string stored = StoredTicketText(Recorded("loginCms-ticket.xml"));
   ResponsePairs pairs = LEERXML(run, stored, "TA");
   ASSERT_EQ(pairs.size(), 5u);
-  EXPECT_EQ(pairs[0], ResponsePair("DESTINATION", "SERIALNUMBER=CUIT 20267565393, CN=reingart2021"));
+  EXPECT_EQ(pairs[0],
+            ResponsePair("DESTINATION", "SERIALNUMBER=CUIT 20267565393, CN=reingart2021"));
   EXPECT_EQ(pairs[1], ResponsePair("GENERATIONTIME", "2021-08-01 19:33:03.653"));
   EXPECT_EQ(pairs[2], ResponsePair("EXPIRATIONTIME", "2021-08-02 07:33:03.653"));
   EXPECT_EQ(pairs[3].first, "TOKEN");
@@ -69,15 +70,15 @@ TEST_F(LeerXmlTest, ValuesAreTrimmedAndDatesRewritten) {
 
 TEST_F(LeerXmlTest, DebugModeDumpsEveryPairAndOtherwiseRemovesTheDump) {
   const std::string name45(45, 'n');
-  const std::string xml = "<?xml version=\"1.0\"?><a><token>t</token><" + name45 + ">v</" +
-                          name45 + "></a>";
+  const std::string xml =
+      "<?xml version=\"1.0\"?><a><token>t</token><" + name45 + ">v</" + name45 + "></a>";
   run.s.LDEBUG = true;
   LEERXML(run, xml, "TA");
   std::string dump;
   ASSERT_TRUE(env.ReadFile("valores.txt", &dump));
-  EXPECT_EQ(dump, "XML" + std::string(37, ' ') + "  ----->   \r\n" + "A" +
-                      std::string(39, ' ') + "  ----->   \r\n" + "TOKEN" + std::string(35, ' ') +
-                      "  ----->   t\r\n" + std::string(45, 'N') + "  ----->   v\r\n");
+  EXPECT_EQ(dump, "XML" + std::string(37, ' ') + "  ----->   \r\n" + "A" + std::string(39, ' ') +
+                      "  ----->   \r\n" + "TOKEN" + std::string(35, ' ') + "  ----->   t\r\n" +
+                      std::string(45, 'N') + "  ----->   v\r\n");
   run.s.LDEBUG = false;
   LEERXML(run, xml, "TA");
   EXPECT_FALSE(env.FileExists("valores.txt"));

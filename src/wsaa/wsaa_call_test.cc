@@ -79,7 +79,8 @@ TEST_F(WsaaCallTest, TheEscapedTicketComesBackAsMarkupOneTagPerLine) {
 }
 
 TEST_F(WsaaCallTest, AFaultWithStatus500IsAnAnswer) {
-  Answer(500, "<soapenv:Fault><faultstring>El CEE ya posee un TA valido</faultstring></soapenv:Fault>");
+  Answer(500,
+         "<soapenv:Fault><faultstring>El CEE ya posee un TA valido</faultstring></soapenv:Fault>");
   EXPECT_EQ(LLAMARALWSAA(run, "QUJD"),
             "<soapenv:Fault>\r\n<faultstring>El CEE ya posee un TA valido</faultstring>\r\n"
             "</soapenv:Fault>");
