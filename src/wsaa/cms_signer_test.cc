@@ -77,8 +77,8 @@ TEST_F(CmsSignerTest, SignedDataCarriesTheRequestBytesOneSha1SignerAndTheCertifi
 }
 
 TEST_F(CmsSignerTest, EachFailingStageHasItsCode) {
-  TestPki other = MakeTestPki({.common_name = "otro"});
-  env.WriteFile("other-key.pem", other.key_pem, 0600);
+  EvpPkeyPtr other_key(EVP_EC_gen("P-256"));
+  env.WriteFile("other-key.pem", PrivateKeyPem(other_key.get()), 0600);
   env.WriteFile("garbage.pem", "not a PEM file\n", 0600);
   // The right key, encrypted with a password the signer never has.
   BIO* bio = BIO_new(BIO_s_mem());

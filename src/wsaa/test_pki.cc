@@ -1,6 +1,7 @@
 #include "wsaa/test_pki.h"
 
 #include <openssl/pkcs12.h>
+#include <openssl/ec.h>
 #include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 
@@ -67,7 +68,8 @@ X509Ptr MakeCertificate(EVP_PKEY* key, X509_NAME* subject, X509* issuer, EVP_PKE
 TestPki MakeTestPki(const TestSubject& subject) {
   LoadOpenSslProviders();
   TestPki pki;
-  pki.ca_key.reset(EVP_RSA_gen(2048));
+  // The CA's key only signs certificates: an EC key keeps tests fast.
+  pki.ca_key.reset(EVP_EC_gen("P-256"));
   pki.key.reset(EVP_RSA_gen(2048));
   Check(pki.ca_key && pki.key, "EVP_RSA_gen");
 
@@ -95,8 +97,8 @@ TestPki MakeTestPki(const TestSubject& subject) {
 
 TestServerIdentity IssueLoopbackServerCertificate(const TestPki& pki) {
   TestServerIdentity server;
-  server.key.reset(EVP_RSA_gen(2048));
-  Check(server.key != nullptr, "EVP_RSA_gen");
+  server.key.reset(EVP_EC_gen("P-256"));
+  Check(server.key != nullptr, "EVP_EC_gen");
   X509_NAME* name = X509_NAME_new();
   AddEntry(name, "CN", "127.0.0.1");
   server.certificate = MakeCertificate(server.key.get(), name, pki.ca_certificate.get(),

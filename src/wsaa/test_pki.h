@@ -29,8 +29,8 @@ struct TestPki {
   std::string key_pem;
 };
 
-// A new CA (RSA 2048, self-signed) and a client certificate it issued for
-// `subject` (RSA 2048, valid from a day ago for a year).
+// A new CA (EC P-256, self-signed) and a client certificate it issued for
+// `subject` (RSA 2048 like AFIP's, valid from a day ago for a year).
 TestPki MakeTestPki(const TestSubject& subject = {});
 
 // One TestPki with the default subject, made once per process (key

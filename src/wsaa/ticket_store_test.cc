@@ -53,7 +53,6 @@ class LeerUltimoTktTest : public ::testing::Test {
     s.CCERTIFICADO = dir.File("user.pfx");
     s.CCERTIFICADOPASSWORD = "secreto";
     s.CWSAAURL = "https://wsaa.example/ws/services/LoginCms";
-    env.WriteFile(s.CCERTIFICADO, MakePkcs12(SharedTestPki(), "secreto"), 0600);
     env.now = DateTime{2024, 3, 1, 12, 41, 0, 0};
     env.http = [this](const HttpRequest&) {
       HttpResponse r;
@@ -77,6 +76,10 @@ class LeerUltimoTktTest : public ::testing::Test {
     WriteWhole(&env, ticket, text, 0600);
   }
   bool Judge() { return LEERULTIMOTKT(run, op, ticket, kCuit); }
+  // The user's certificate, for tests in which a ticket is requested.
+  void GiveCertificate() {
+    env.WriteFile(run.s.CCERTIFICADO, MakePkcs12(SharedTestPki(), "secreto"), 0600);
+  }
 
   static constexpr const char* kCuit = "20123456789";
   const std::string ticket = "vexorec_20123456789_test.tkt";
@@ -88,6 +91,7 @@ class LeerUltimoTktTest : public ::testing::Test {
 };
 
 TEST_F(LeerUltimoTktTest, MissingFileIsRequestedThenJudged) {
+  GiveCertificate();
   ASSERT_TRUE(Judge()) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(env.http_requests.size(), 1u);
   EXPECT_EQ(op.CTOKEN, TestToken(kCuit));
@@ -108,6 +112,7 @@ TEST_F(LeerUltimoTktTest, StoredRecordedAnswerIsReusedWithoutWsaa) {
 }
 
 TEST_F(LeerUltimoTktTest, ExpiryThresholds) {
+  GiveCertificate();
   const struct {
     DateTime now;
     DateTime expiration;
@@ -133,6 +138,7 @@ TEST_F(LeerUltimoTktTest, ExpiryThresholds) {
 }
 
 TEST_F(LeerUltimoTktTest, DebugModeTellsOfTheRenewal) {
+  GiveCertificate();
   run.s.LDEBUG = true;
   WriteTestTicket(&env, "", kCuit, "H", {2024, 3, 1, 12, 45, 0, 0});
   ASSERT_TRUE(Judge());
@@ -143,6 +149,7 @@ TEST_F(LeerUltimoTktTest, DebugModeTellsOfTheRenewal) {
 }
 
 TEST_F(LeerUltimoTktTest, ATicketHolderRefusalAsksAndRetriesOnYes) {
+  GiveCertificate();
   const std::string refusal =
       WsaaFaultAnswer("El CEE ya posee un TA valido para el acceso al WSN solicitado");
   Store(refusal);
@@ -265,6 +272,7 @@ TEST_F(LeerUltimoTktTest, MissingTokenSignOrExpiration) {
 }
 
 TEST_F(LeerUltimoTktTest, AFailedRequestEndsTheJudgement) {
+  GiveCertificate();
   env.http = [](const HttpRequest&) {
     HttpResponse r;
     r.unreachable = true;
@@ -277,6 +285,7 @@ TEST_F(LeerUltimoTktTest, AFailedRequestEndsTheJudgement) {
 }
 
 TEST_F(LeerUltimoTktTest, RenewalsThatKeepYieldingExpiredTicketsStop) {
+  GiveCertificate();
   const std::string expired = Ticket({2024, 3, 1, 12, 0, 0, 0});
   wsaa = {expired, expired, expired, expired, expired};
   Store(expired);
