@@ -6,15 +6,25 @@
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace vexorec {
 
 void LoadOpenSslProviders() {
   static std::once_flag once;
+  static OSSL_PROVIDER* providers[2] = {};
   std::call_once(once, [] {
-    OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER_load(nullptr, "legacy");
+    providers[0] = OSSL_PROVIDER_load(nullptr, "default");
+    providers[1] = OSSL_PROVIDER_load(nullptr, "legacy");
+    // Released at exit, before the library's own clean-up, which would
+    // otherwise leave the providers' contexts behind.
+    std::atexit([] {
+      for (OSSL_PROVIDER*& provider : providers) {
+        if (provider) OSSL_PROVIDER_unload(provider);
+        provider = nullptr;
+      }
+    });
   });
 }
 

@@ -1,7 +1,7 @@
 #include "wsaa/test_pki.h"
 
-#include <openssl/pkcs12.h>
 #include <openssl/ec.h>
+#include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
 #include <openssl/x509v3.h>
 
