@@ -20,9 +20,12 @@ struct OperationState {
 };
 
 // Sets CWSNEGURL, CWSAAURL, CDESTINATIONDN, CSERVICIOWEB and CIDUNICO for the
-// server type ("P" production, anything else testing) and obtains token and
-// sign into `op` (reusing the stored ticket when it is still valid). False,
-// after its box and error line, when no usable token and sign are at hand.
+// server type ("P" production, anything else testing; VEXOREC_WSAA_URL and
+// VEXOREC_REC_URL replace the URLs of both) and obtains token and sign into
+// `op`, reusing the ticket file CPATHOUT + "vexorec_" + CUIT + "_prod.tkt" /
+// "_test.tkt" while it is valid. False, after its box, when no usable token
+// and sign are at hand (with the error line "PROBLEMAS CON EL TICKET DE
+// ACCESO" when the ticket store failed).
 bool CONEXIONWS(RunContext& run, OperationState& op, const std::string& cuit,
                 const std::string& server_type, bool debug);
 

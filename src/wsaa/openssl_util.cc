@@ -12,17 +12,18 @@
 namespace vexorec {
 
 void LoadOpenSslProviders() {
-  static OSSL_PROVIDER* default_provider = nullptr;
-  static OSSL_PROVIDER* legacy_provider = nullptr;
   static std::once_flag once;
+  static OSSL_PROVIDER* providers[2] = {};
   std::call_once(once, [] {
-    default_provider = OSSL_PROVIDER_load(nullptr, "default");
-    legacy_provider = OSSL_PROVIDER_load(nullptr, "legacy");
-    // Unloaded at exit, before the library's own clean-up, so that the
-    // legacy module's child context is freed rather than abandoned.
+    providers[0] = OSSL_PROVIDER_load(nullptr, "default");
+    providers[1] = OSSL_PROVIDER_load(nullptr, "legacy");
+    // Released at exit, before the library's own clean-up, which would
+    // otherwise leave the providers' contexts behind.
     std::atexit([] {
-      if (legacy_provider) OSSL_PROVIDER_unload(legacy_provider);
-      if (default_provider) OSSL_PROVIDER_unload(default_provider);
+      for (OSSL_PROVIDER*& provider : providers) {
+        if (provider) OSSL_PROVIDER_unload(provider);
+        provider = nullptr;
+      }
     });
   });
 }

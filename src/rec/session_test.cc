@@ -1,0 +1,120 @@
+#include "rec/session.h"
+
+#include <gtest/gtest.h>
+
+#include "base/test_env.h"
+#include "wsaa/test_pki.h"
+#include "wsaa/test_ticket.h"
+
+namespace vexorec {
+namespace {
+
+class ConexionWsTest : public ::testing::Test {
+ protected:
+  ConexionWsTest() : run(&env) {
+    Settings& s = run.s;
+    s.CVERSION = "vexorec test";
+    s.CPATHIN = dir.path() + "/";
+    s.CPATHOUT = dir.path() + "/";
+    s.CFILEERROR = s.CPATHOUT + "vexoerro.txt";
+    s.CCERTIFICADO = dir.File("user.pfx");
+    s.CCERTIFICADOPASSWORD = "secreto";
+  }
+  bool Connect(const std::string& server_type) {
+    run.s.CTIPOSERVIDOR = server_type;
+    return CONEXIONWS(run, op, kCuit, server_type, false);
+  }
+
+  static constexpr const char* kCuit = "20123456789";
+  const DateTime later_hour{2022, 5, 11, 14, 0, 0, 0};
+  TempDir dir;
+  TestEnv env;
+  RunContext run;
+  OperationState op;
+};
+
+TEST_F(ConexionWsTest, EndpointsAndTicketFilePerMode) {
+  const struct {
+    const char* server_type;
+    const char* rec;
+    const char* wsaa;
+    const char* dn;
+    const char* ticket;
+  } cases[] = {
+      {"P", "https://serviciosjava.afip.gob.ar/wsremcarne/RemCarneService",
+       "https://wsaa.afip.gov.ar/ws/services/LoginCms?WSDL",
+       "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_prod.tkt"},
+      {"H", "https://fwshomo.afip.gov.ar/wsremcarne/RemCarneService",
+       "https://wsaahomo.afip.gov.ar/ws/services/LoginCms",
+       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_test.tkt"},
+      {"p", "https://fwshomo.afip.gov.ar/wsremcarne/RemCarneService",
+       "https://wsaahomo.afip.gov.ar/ws/services/LoginCms",
+       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_test.tkt"},
+  };
+  for (const auto& c : cases) {
+    std::string file = WriteTestTicket(&env, run.s.CPATHOUT, kCuit, c.server_type, later_hour);
+    EXPECT_EQ(file, dir.File(c.ticket));
+    op = OperationState{};
+    ASSERT_TRUE(Connect(c.server_type)) << testing::PrintToString(env.BoxTexts());
+    EXPECT_EQ(run.s.CWSNEGURL, c.rec);
+    EXPECT_EQ(run.s.CWSAAURL, c.wsaa);
+    EXPECT_EQ(run.s.CDESTINATIONDN, c.dn);
+    EXPECT_EQ(run.s.CSERVICIOWEB, "wsremcarne");
+    EXPECT_EQ(run.s.CIDUNICO, "1417549073");
+    EXPECT_EQ(op.CTOKEN, TestToken(kCuit));
+    EXPECT_EQ(op.CSIGN, kTestSign);
+    env.DeleteFile(file);
+  }
+  EXPECT_TRUE(env.http_requests.empty());
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+TEST_F(ConexionWsTest, OverridesReplaceTheEndpointsOfBothModesAndObtainATicket) {
+  env.vars["VEXOREC_WSAA_URL"] = "https://127.0.0.1:8443/ws/services/LoginCms";
+  env.vars["VEXOREC_REC_URL"] = "https://127.0.0.1:8443/wsremcarne/RemCarneService";
+  env.WriteFile(run.s.CCERTIFICADO, MakePkcs12(SharedTestPki(), "secreto"), 0600);
+  env.http = [](const HttpRequest&) {
+    HttpResponse r;
+    r.answered = true;
+    r.body = WsaaTicketAnswer(kCuit, {2022, 5, 11, 23, 0, 0, 0}, TestToken(kCuit));
+    return r;
+  };
+  for (const char* mode : {"P", "H"}) {
+    ASSERT_TRUE(Connect(mode)) << testing::PrintToString(env.BoxTexts());
+    EXPECT_EQ(run.s.CWSNEGURL, "https://127.0.0.1:8443/wsremcarne/RemCarneService");
+    EXPECT_EQ(run.s.CWSAAURL, "https://127.0.0.1:8443/ws/services/LoginCms");
+  }
+  ASSERT_EQ(env.http_requests.size(), 2u);
+  EXPECT_EQ(env.http_requests[0].url, "https://127.0.0.1:8443/ws/services/LoginCms");
+  EXPECT_TRUE(env.FileExists(dir.File("vexorec_20123456789_prod.tkt")));
+  EXPECT_TRUE(env.FileExists(dir.File("vexorec_20123456789_test.tkt")));
+  // The second run of each mode reuses its ticket.
+  ASSERT_TRUE(Connect("P"));
+  EXPECT_EQ(env.http_requests.size(), 2u);
+}
+
+TEST_F(ConexionWsTest, TicketStoreFailureIsReportedAndWritten) {
+  // No PKCS#12 file: the ticket request cannot prepare the certificate.
+  EXPECT_FALSE(Connect("H"));
+  ASSERT_EQ(env.boxes.size(), 2u);
+  EXPECT_EQ(env.boxes[1].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[1].caption, "vexorec test");
+  EXPECT_EQ(env.boxes[1].text, "PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...");
+  std::string errors;
+  env.ReadFile(run.s.CFILEERROR, &errors);
+  EXPECT_EQ(errors, "PROBLEMAS CON EL TICKET DE ACCESO\r\n");
+}
+
+TEST_F(ConexionWsTest, AnEmptySignStopsWithoutAnErrorLine) {
+  env.WriteFile(
+      dir.File("vexorec_20123456789_test.tkt"),
+      StoredTicketText(WsaaTicketAnswer(kCuit, later_hour, TestToken(kCuit), "  ")) + "\x1a", 0600);
+  EXPECT_FALSE(Connect("H"));
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].text, "ERROR EN TOKEN O SIGN");
+  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+}
+
+}  // namespace
+}  // namespace vexorec

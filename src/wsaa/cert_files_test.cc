@@ -1,0 +1,143 @@
+#include "wsaa/cert_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "base/test_env.h"
+#include "wsaa/cms_signer.h"
+#include "wsaa/test_pki.h"
+
+namespace vexorec {
+namespace {
+
+TEST(CertFilesTest, SourceFromSubjectLine) {
+  const struct {
+    const char* line;
+    const char* source;
+  } cases[] = {
+      {"subject=/C=AR/O=Ejemplo SA/CN=alias/serialNumber=CUIT 20000000001",
+       "C=ar, O=Ejemplo SA, SERIALNUMBER=CUIT 20000000001, CN=alias"},
+      {"subject=/serialNumber=CUIT 20000000001/CN=alias",
+       "SERIALNUMBER=CUIT 20000000001, CN=alias"},
+      {"subject=/C=UY/CN=alias", "C=ar, SERIALNUMBER=CUIT , CN=alias"},
+      {"subject=/C=AR/OU=x/O=Org", "C=ar, O=Org, SERIALNUMBER=CUIT , CN="},
+      {"subject=/CN=x CUIT", "SERIALNUMBER=CUIT , CN=x CUIT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SourceFromSubjectLine(c.line), c.source) << c.line;
+}
+
+TEST(CertFilesTest, CommandDumpNeverShowsThePassword) {
+  Settings s;
+  s.CCERTIFICADO = "/certs/user.pfx";
+  EXPECT_EQ(Pkcs12CommandLine(s),
+            "openssl pkcs12 -in /certs/user.pfx -out tempcrt.pem -nodes  -password pass: "
+            "-passout pass: ");
+  s.CCERTIFICADOPASSWORD = "secreto";
+  EXPECT_EQ(Pkcs12CommandLine(s),
+            "openssl pkcs12 -in /certs/user.pfx -out tempcrt.pem -nodes  -password pass:**** "
+            "-passout pass:****");
+}
+
+TEST(CertFilesTest, FileNamesFollowTheMode) {
+  Settings s;
+  s.CPATHIN = "/in/";
+  s.CTIPOSERVIDOR = "P";
+  EXPECT_EQ(CertFileNames(s, "20123456789").crt, "/in/20123456789_prod.crt");
+  s.CTIPOSERVIDOR = "H";
+  CertFiles files = CertFileNames(s, "20123456789");
+  EXPECT_EQ(files.crt, "/in/20123456789_test.crt");
+  EXPECT_EQ(files.key, "/in/20123456789_test.key");
+  EXPECT_EQ(files.source, "/in/20123456789_test.source");
+}
+
+class CrearFilesCertTest : public ::testing::Test {
+ protected:
+  CrearFilesCertTest() : run(&env) {
+    run.s.CVERSION = "vexorec test";
+    run.s.CPATHIN = dir.path() + "/";
+    run.s.CCERTIFICADO = dir.File("user.pfx");
+    run.s.CCERTIFICADOPASSWORD = "secreto";
+    files = CertFileNames(run.s, "20123456789");
+  }
+  void WritePkcs12(Pkcs12Ciphers ciphers = Pkcs12Ciphers::kCurrent) {
+    env.WriteFile(run.s.CCERTIFICADO, MakePkcs12(SharedTestPki(), "secreto", ciphers), 0600);
+  }
+  std::string Read(const std::string& name) {
+    std::string content;
+    env.ReadFile(name, &content);
+    return content;
+  }
+  static int Mode(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 0777;
+  }
+
+  TempDir dir;
+  TestEnv env;
+  RunContext run;
+  CertFiles files;
+};
+
+TEST_F(CrearFilesCertTest, WritesCertificateAndKeyBlocksForCurrentAndLegacyFiles) {
+  for (Pkcs12Ciphers ciphers : {Pkcs12Ciphers::kCurrent, Pkcs12Ciphers::kLegacy}) {
+    WritePkcs12(ciphers);
+    ASSERT_TRUE(CREARFILESCERT(run, "20123456789")) << testing::PrintToString(env.BoxTexts());
+    std::string crt = Read(files.crt), key = Read(files.key);
+    std::string pem = SharedTestPki().certificate_pem;
+    EXPECT_EQ(crt, pem.substr(0, pem.size() - 1) + "\r\n");
+    EXPECT_EQ(key.rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u);
+    EXPECT_EQ(key.substr(key.size() - 27), "-----END PRIVATE KEY-----\r\n");
+    EXPECT_EQ(Mode(files.crt), 0600);
+    EXPECT_EQ(Mode(files.key), 0600);
+    EXPECT_EQ(run.s.CSOURCE, "C=ar, O=Ejemplo SA, SERIALNUMBER=CUIT 20123456789, CN=alias");
+    EXPECT_TRUE(env.boxes.empty());
+  }
+  EXPECT_FALSE(env.FileExists(files.source));
+  EXPECT_FALSE(env.FileExists("comando2.bat"));
+  EXPECT_FALSE(env.FileExists("tempcrt.pem"));
+  // The pair signs.
+  env.WriteFile("in.xml", "x\r\n", 0644);
+  EXPECT_EQ(HB_CMS_SIGNFILE("in.xml", files.crt, files.key, "out.der"), 1);
+}
+
+TEST_F(CrearFilesCertTest, DebugModeWritesTheSubjectAndTheCommandLine) {
+  WritePkcs12();
+  run.s.LDEBUG = true;
+  ASSERT_TRUE(CREARFILESCERT(run, "20123456789"));
+  EXPECT_EQ(Read(files.source), "C=ar, O=Ejemplo SA, SERIALNUMBER=CUIT 20123456789, CN=alias\r\n");
+  EXPECT_EQ(Read("comando2.bat"), Pkcs12CommandLine(run.s) + "\r\n");
+}
+
+TEST_F(CrearFilesCertTest, AWrongPasswordIsExplainedAndLeavesNoKey) {
+  WritePkcs12();
+  env.WriteFile(files.key, "old key", 0600);
+  env.WriteFile("tempcrt.pem", "old unencrypted output", 0600);
+  run.s.CCERTIFICADOPASSWORD = "otra";
+  EXPECT_FALSE(CREARFILESCERT(run, "20123456789"));
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].caption, "vexorec test");
+  EXPECT_EQ(env.boxes[0].text,
+            "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n    1 INVALID FUNCTION NUMBER\r\n"
+            "NO COINCIDE CONTRASE\xD1"
+            "A DEL CERTIFICADO (PFX) CON CONTRASE\xD1"
+            "A ESPECIFICADA "
+            "EN LINEA DE PARAMETROS DE LA INTERFACE\r\n\r\nMac verify error: invalid password?");
+  EXPECT_EQ(Read("comando2.bat"), Pkcs12CommandLine(run.s) + "\r\n");
+  EXPECT_EQ(Read("comando2.bat").find("otra"), std::string::npos);
+  EXPECT_FALSE(env.FileExists(files.key));
+  EXPECT_FALSE(env.FileExists("tempcrt.pem"));
+}
+
+TEST_F(CrearFilesCertTest, AFileThatIsNotPkcs12HasNoExplanationLine) {
+  env.WriteFile(run.s.CCERTIFICADO, "-----BEGIN CERTIFICATE-----\n", 0600);
+  EXPECT_FALSE(CREARFILESCERT(run, "20123456789"));
+  EXPECT_EQ(env.BoxTexts(),
+            std::vector<std::string>{"ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n   13 INVALID DATA"
+                                     "\r\n\r\nError loading PKCS12 file: not a PKCS#12 structure"});
+  EXPECT_FALSE(env.FileExists(files.crt));
+}
+
+}  // namespace
+}  // namespace vexorec

@@ -1,0 +1,296 @@
+#include "wsaa/login_request.h"
+
+#include <gtest/gtest.h>
+#include <openssl/cms.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "base/test_env.h"
+#include "wsaa/cert_files.h"
+#include "wsaa/test_pki.h"
+#include "wsaa/test_ticket.h"
+
+namespace vexorec {
+namespace {
+
+TEST(Time2TxtTest, AddsHoursThroughTheCalendarAndDropsMilliseconds) {
+  const struct {
+    DateTime t;
+    int hours;
+    const char* text;
+  } cases[] = {
+      {{2024, 3, 1, 0, 30, 15, 900}, -1, "2024-02-29T23:30:15"},
+      {{2024, 3, 1, 0, 30, 15, 900}, 1, "2024-03-01T01:30:15"},
+      {{2023, 12, 31, 23, 59, 59, 999}, 1, "2024-01-01T00:59:59"},
+      {{2022, 5, 11, 12, 41, 0, 0}, 0, "2022-05-11T12:41:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TIME2TXT(c.t, c.hours), c.text);
+}
+
+TEST(BuildTraTest, Bytes) {
+  Settings s;
+  s.CDESTINATIONDN = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
+  s.CIDUNICO = "1417549073";
+  s.CSERVICIOWEB = "wsremcarne";
+  EXPECT_EQ(BuildTra(s, "2024-02-29T23:30:15", "2024-03-01T01:30:15"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<loginTicketRequest version=\"1.0\">\r\n"
+            "  <header>\r\n"
+            "    <destination>cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239"
+            "</destination>\r\n"
+            "    <uniqueId>1417549073</uniqueId>\r\n"
+            "    <generationTime>2024-02-29T23:30:15</generationTime>\r\n"
+            "    <expirationTime>2024-03-01T01:30:15</expirationTime>\r\n"
+            "  </header>\r\n"
+            "  <service>wsremcarne</service>\r\n"
+            "</loginTicketRequest>\r\n");
+}
+
+TEST(SignerFailureTextTest, EveryCode) {
+  const std::string advice =
+      "\r\nPOR FAVOR BORRE MANUALMENTE LOS ARCHIVOS .CRT, .KEY y .TKT Y LUEGO REINTENTE LA "
+      "OPERACI\xD3N";
+  const struct {
+    int code;
+    const char* text;
+  } cases[] = {
+      {2, "SIGNFILE: Error al abrir crt a.crt"},
+      {3, "SIGNFILE: Error al abrir clave privada a.key"},
+      {4, "SIGNFILE: Error al crear clave privada a.key"},
+      {5, "SIGNFILE: Clave privada no se corresponde con el certificado"},
+      {6, "SIGNFILE: Error al abrir archivo a firmar"},
+      {7, "SIGNFILE: Error en archivo CMS   7"},
+      {8, "SIGNFILE: Error en archivo CMS   8"},
+      {9, "SIGNFILE: Error en archivo CMS   9"},
+      {10, "SIGNFILE: Error creando archivo de salida"},
+      {11, "SIGNFILE: Error en archivo CMS  11"},
+      {12, "SIGNFILE: Otros errores...: 12"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SignerFailureText(c.code, "a.crt", "a.key"), c.text + advice) << c.code;
+  }
+}
+
+std::string Base64Decode(const std::string& text) {
+  std::string out(text.size(), '\0');
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(text.data()),
+                          static_cast<int>(text.size()));
+  if (n < 0) return "";
+  size_t size = static_cast<size_t>(n);
+  for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i) --size;
+  out.resize(size);
+  return out;
+}
+
+// The content of a DER signed-data message, "" when its signature is bad.
+std::string SignedContent(const std::string& der) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size()));
+  if (!cms) return "";
+  BIO* out = BIO_new(BIO_s_mem());
+  std::string content;
+  if (CMS_verify(cms, nullptr, nullptr, nullptr, out, CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY)) {
+    char* data = nullptr;
+    long size = BIO_get_mem_data(out, &data);
+    content.assign(data, static_cast<size_t>(size));
+  }
+  BIO_free(out);
+  CMS_ContentInfo_free(cms);
+  return content;
+}
+
+class PedirTicketTest : public ::testing::Test {
+ protected:
+  PedirTicketTest() : run(&env) {
+    Settings& s = run.s;
+    s.CVERSION = "vexorec test";
+    s.CPATHIN = dir.path() + "/";
+    s.CCERTIFICADO = dir.File("user.pfx");
+    s.CCERTIFICADOPASSWORD = "secreto";
+    s.CWSAAURL = "https://wsaa.example/ws/services/LoginCms";
+    s.CDESTINATIONDN = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
+    s.CIDUNICO = "1417549073";
+    s.CSERVICIOWEB = "wsremcarne";
+    env.now = DateTime{2024, 3, 1, 0, 30, 15, 900};
+    env.WriteFile(s.CCERTIFICADO, MakePkcs12(SharedTestPki(), "secreto"), 0600);
+    files = CertFileNames(s, kCuit);
+    answer = WsaaTicketAnswer(kCuit, {2024, 3, 1, 12, 30, 15, 0}, TestToken(kCuit));
+    env.http = [this](const HttpRequest& request) {
+      HttpResponse r;
+      r.answered = true;
+      r.body = answer;
+      std::string::size_type from = request.body.find("<in0>") + 5;
+      signed_der = Base64Decode(request.body.substr(from, request.body.find("</in0>") - from));
+      return r;
+    };
+  }
+  std::string Read(const std::string& name) {
+    std::string content;
+    env.ReadFile(name, &content);
+    return content;
+  }
+  std::string ExpectedTra() {
+    return BuildTra(run.s, "2024-02-29T23:30:15", "2024-03-01T01:30:15");
+  }
+  static void SetModTime(const std::string& path, time_t when) {
+    utimbuf times{when, when};
+    utime(path.c_str(), &times);
+  }
+
+  static constexpr const char* kCuit = "20123456789";
+  const std::string ticket = "vexorec_20123456789_test.tkt";
+  TempDir dir;
+  TestEnv env;
+  RunContext run;
+  CertFiles files;
+  std::string answer;
+  std::string signed_der;
+};
+
+TEST_F(PedirTicketTest, SignsTheRequestSendsItAndStoresTheAnswer) {
+  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
+  EXPECT_EQ(Read(ticket), StoredTicketText(answer) + "\x1a");
+  struct stat st {};
+  stat(ticket.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(env.FileExists(files.crt));
+  EXPECT_TRUE(env.FileExists(files.key));
+  EXPECT_FALSE(env.FileExists("pedido_ticket.xml"));
+  EXPECT_FALSE(env.FileExists("firmado.tmp"));
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+TEST_F(PedirTicketTest, DebugModeKeepsTheWorkFiles) {
+  run.s.LDEBUG = true;
+  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0);
+  EXPECT_EQ(Read("pedido_ticket.xml"), ExpectedTra());
+  EXPECT_EQ(Read("firmado.tmp"), signed_der);
+}
+
+TEST_F(PedirTicketTest, ANewerPkcs12FileRebuildsTheDerivedFiles) {
+  env.WriteFile(files.crt, "stale certificate", 0600);
+  env.WriteFile(files.key, "stale key", 0600);
+  SetModTime(files.crt, 1000000000);
+  SetModTime(run.s.CCERTIFICADO, 1000000100);
+  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
+}
+
+TEST_F(PedirTicketTest, DerivedFilesNewerThanThePkcs12AreUsedAsTheyAre) {
+  env.WriteFile(files.crt, "stale certificate", 0600);
+  env.WriteFile(files.key, SharedTestPki().key_pem, 0600);
+  SetModTime(run.s.CCERTIFICADO, 1000000000);
+  env.WriteFile(ticket, "previous", 0600);
+  EXPECT_EQ(PEDIRTICKET(run, ticket, kCuit), 1);
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(
+      env.boxes[0].text.rfind(
+          "SIGNFILE: Clave privada no se corresponde con el certificado\r\nPOR FAVOR BORRE", 0),
+      0u);
+  EXPECT_TRUE(env.http_requests.empty());
+  EXPECT_EQ(Read(ticket), "previous");
+}
+
+TEST_F(PedirTicketTest, FailuresBeforeTheAnswerLeaveTheTicketFile) {
+  env.WriteFile(ticket, "previous", 0600);
+  env.http = [](const HttpRequest&) {
+    HttpResponse r;
+    r.unreachable = true;
+    return r;
+  };
+  EXPECT_EQ(PEDIRTICKET(run, ticket, kCuit), 1);
+  EXPECT_EQ(Read(ticket), "previous");
+  EXPECT_TRUE(env.FileExists("pedido_ticket.xml"));
+
+  run.s.CCERTIFICADOPASSWORD = "otra";
+  env.DeleteFile(files.key);
+  EXPECT_EQ(PEDIRTICKET(run, ticket, kCuit), 1);
+  EXPECT_EQ(env.boxes.back().text.rfind("ERROR OPENSSL.EXE AL CREAR CRT Y KEY", 0), 0u);
+
+  run.s.CCERTIFICADOPASSWORD = "secreto";
+  env.DeleteFile("pedido_ticket.xml");
+  mkdir("pedido_ticket.xml", 0755);
+  EXPECT_EQ(PEDIRTICKET(run, ticket, kCuit), 1);
+  EXPECT_EQ(env.boxes.back().kind, BoxKind::kMsgBox);
+  EXPECT_EQ(env.boxes.back().caption, "vexorec test");
+  EXPECT_EQ(env.boxes.back().text, "NO SE PUDO CREAR PEDIDO_TICKET.XML");
+  EXPECT_EQ(Read(ticket), "previous");
+}
+
+TEST_F(PedirTicketTest, CommandWayPassesThePasswordOnStandardInput) {
+  env.vars["SOLICITARTKT"] = "openssl";
+  run.s.LDEBUG = true;
+  std::string fed;
+  env.process = [&](const std::vector<std::string>&, const std::string& input) {
+    fed = input;
+    env.WriteFile("firmado.tmp", std::string("DER\x1a", 4), 0644);
+    return ProcessResult{0, "", ""};
+  };
+  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0);
+  ASSERT_EQ(env.processes.size(), 1u);
+  EXPECT_EQ(env.processes[0], (std::vector<std::string>{
+                                  "openssl", "smime", "-sign", "-in", "pedido_ticket.xml", "-out",
+                                  "firmado.tmp", "-signer", files.crt, "-inkey", files.key,
+                                  "-outform", "DER", "-nodetach", "-passin", "stdin"}));
+  EXPECT_EQ(fed, "secreto\n");
+  EXPECT_EQ(signed_der, std::string("DER\x1a", 4));
+  EXPECT_EQ(Read("comando.bat"),
+            "openssl smime -sign -in pedido_ticket.xml -out firmado.tmp "
+            "-signer " +
+                files.crt + " -inkey " + files.key +
+                " -outform DER -nodetach -passin pass:****\r\n");
+
+  run.s.CCERTIFICADOPASSWORD = "";
+  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0);
+  EXPECT_EQ(env.processes[1].back(), "-nodetach");
+  EXPECT_EQ(fed, "");
+  EXPECT_EQ(Read("comando.bat").substr(Read("comando.bat").size() - 12), " -nodetach\r\n");
+}
+
+TEST_F(PedirTicketTest, CommandWayFailuresByExitCode) {
+  env.vars["SOLICITARTKT"] = "OPENSSL";
+  const std::string head = "ERROR OPENSSL.EXE AL SOLICITAR TICKET DE ACCESO \r\n";
+  const struct {
+    int code;
+    std::string text;
+  } cases[] = {
+      {-1,
+       head + "   -1 ERROR INDETERMINADO\r\nFALTA OPENSSL.EXE O NO ESTA EN EL PATH\r\nout\r\nerr"},
+      {2, head + "    2 FILE NOT FOUND\r\nERROR DE CONTRASE\xD1"
+                 "A EN CERTIFICADO DIGITAL\r\n"
+                 "out\r\nerr"},
+      {3, head + "    3 PATH NOT FOUND\r\nout\r\nerr"},
+  };
+  for (const auto& c : cases) {
+    env.boxes.clear();
+    env.process = [&](const std::vector<std::string>&, const std::string&) {
+      return ProcessResult{c.code, "out", "err"};
+    };
+    EXPECT_EQ(PEDIRTICKET(run, ticket, kCuit), 1);
+    ASSERT_EQ(env.boxes.size(), 1u);
+    EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+    EXPECT_EQ(env.boxes[0].caption, "vexorec test");
+    EXPECT_EQ(env.boxes[0].text, c.text);
+  }
+  EXPECT_TRUE(env.http_requests.empty());
+  EXPECT_FALSE(env.FileExists("comando.bat"));
+}
+
+TEST_F(PedirTicketTest, CommandWayWithTheRealOpensslProgram) {
+  env.vars["SOLICITARTKT"] = "OpenSSL";
+  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
+}
+
+TEST_F(PedirTicketTest, OtherValuesOfTheVariableSignInProcess) {
+  env.vars["SOLICITARTKT"] = "OPENSSL.EXE";
+  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0);
+  EXPECT_TRUE(env.processes.empty());
+}
+
+}  // namespace
+}  // namespace vexorec

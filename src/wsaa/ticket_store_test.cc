@@ -1,0 +1,299 @@
+#include "wsaa/ticket_store.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "base/test_env.h"
+#include "run/output_files.h"
+#include "wsaa/test_pki.h"
+#include "wsaa/test_ticket.h"
+
+namespace vexorec {
+namespace {
+
+TEST(ExpiryDifferenceTest, DigitStringsAreCompared) {
+  const struct {
+    const char* expiration;
+    DateTime now;
+    int64_t difference;
+  } cases[] = {
+      {"2024-03-01 12:50:00.000", {2024, 3, 1, 12, 41, 0, 0}, 900000},
+      {"2024-03-01 12:50:00.000", {2024, 3, 1, 12, 40, 0, 0}, 1000000},
+      {"2024-03-01 13:05:00.000", {2024, 3, 1, 12, 58, 0, 0}, 4700000},
+      {"2024-03-02 00:05:00.000", {2024, 3, 1, 23, 58, 0, 0}, 764700000},
+      {"2024-03-01 12:50:00.000", {2024, 3, 1, 12, 50, 0, 1}, -1},
+      {"2021-08-02 07:33:03.653", {2021, 8, 2, 7, 25, 0, 0}, 803653},
+      {"01/03/2024", {2024, 3, 1, 0, 0, 0, 0}, 1032024 - 20240301000000000},
+      {"", {2024, 3, 1, 0, 0, 0, 0}, -20240301000000000},
+      {"2024-03-01x12", {2024, 3, 1, 0, 0, 0, 0}, 20240301 - 20240301000000000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExpiryDifference(c.expiration, c.now), c.difference) << c.expiration;
+  }
+  EXPECT_GT(ExpiryDifference(std::string(60, '9'), {2024, 3, 1, 0, 0, 0, 0}), 0);
+}
+
+TEST(TicketFileNameTest, PerIssuerAndMode) {
+  EXPECT_EQ(TicketFileName("/out/", "20123456789", "P"), "/out/vexorec_20123456789_prod.tkt");
+  EXPECT_EQ(TicketFileName("/out/", "20123456789", "H"), "/out/vexorec_20123456789_test.tkt");
+  EXPECT_EQ(TicketFileName("/out/", "20123456789", "p"), "/out/vexorec_20123456789_test.tkt");
+}
+
+const char kRetry[] =
+    "\xBF"
+    "Desea Reintentar?";
+
+class LeerUltimoTktTest : public ::testing::Test {
+ protected:
+  LeerUltimoTktTest() : run(&env) {
+    Settings& s = run.s;
+    s.CVERSION = "vexorec test";
+    s.CPATHIN = dir.path() + "/";
+    s.CCERTIFICADO = dir.File("user.pfx");
+    s.CCERTIFICADOPASSWORD = "secreto";
+    s.CWSAAURL = "https://wsaa.example/ws/services/LoginCms";
+    env.now = DateTime{2024, 3, 1, 12, 41, 0, 0};
+    env.http = [this](const HttpRequest&) {
+      HttpResponse r;
+      r.answered = true;
+      if (wsaa.empty()) {
+        r.body = Ticket({2024, 3, 1, 23, 0, 0, 0});
+      } else {
+        r.body = wsaa.front();
+        wsaa.pop_front();
+      }
+      return r;
+    };
+  }
+  static std::string Ticket(const DateTime& expiration, const std::string& token = "") {
+    return WsaaTicketAnswer(kCuit, expiration, token.empty() ? TestToken(kCuit) : token);
+  }
+  // Stores an answer as the request would have stored it.
+  void Store(const std::string& http_body, size_t pad_to = 0) {
+    std::string text = StoredTicketText(http_body);
+    if (text.size() < pad_to) text += "\r\n" + std::string(pad_to - text.size(), ' ');
+    WriteWhole(&env, ticket, text, 0600);
+  }
+  bool Judge() { return LEERULTIMOTKT(run, op, ticket, kCuit); }
+  // The user's certificate, for tests in which a ticket is requested.
+  void GiveCertificate() {
+    env.WriteFile(run.s.CCERTIFICADO, MakePkcs12(SharedTestPki(), "secreto"), 0600);
+  }
+
+  static constexpr const char* kCuit = "20123456789";
+  const std::string ticket = "vexorec_20123456789_test.tkt";
+  TempDir dir;
+  TestEnv env;
+  RunContext run;
+  OperationState op;
+  std::deque<std::string> wsaa;
+};
+
+TEST_F(LeerUltimoTktTest, MissingFileIsRequestedThenJudged) {
+  GiveCertificate();
+  ASSERT_TRUE(Judge()) << testing::PrintToString(env.BoxTexts());
+  EXPECT_EQ(env.http_requests.size(), 1u);
+  EXPECT_EQ(op.CTOKEN, TestToken(kCuit));
+  EXPECT_EQ(op.CSIGN, kTestSign);
+  EXPECT_TRUE(env.boxes.empty());
+  EXPECT_TRUE(env.FileExists(ticket));
+}
+
+TEST_F(LeerUltimoTktTest, StoredRecordedAnswerIsReusedWithoutWsaa) {
+  std::string recorded;
+  ASSERT_TRUE(env.ReadFile(VEXOREC_AFIP_DIR "/recorded/loginCms-ticket.xml", &recorded));
+  Store(recorded);
+  env.now = DateTime{2021, 8, 2, 6, 59, 0, 0};
+  ASSERT_TRUE(Judge());
+  EXPECT_TRUE(env.http_requests.empty());
+  EXPECT_EQ(op.CTOKEN.substr(0, 20), "PD94bWwgdmVyc2lvbj0i");
+  EXPECT_EQ(op.CSIGN.substr(0, 20), "DCqYXHrMpBB+IQPXP8vh");
+}
+
+TEST_F(LeerUltimoTktTest, ExpiryThresholds) {
+  GiveCertificate();
+  const struct {
+    DateTime now;
+    DateTime expiration;
+    bool renewed;
+  } cases[] = {
+      {{2024, 3, 1, 12, 41, 0, 0}, {2024, 3, 1, 12, 50, 0, 0}, true},
+      {{2024, 3, 1, 12, 40, 0, 0}, {2024, 3, 1, 12, 50, 0, 0}, true},
+      {{2024, 3, 1, 12, 39, 59, 999}, {2024, 3, 1, 12, 50, 0, 0}, false},
+      {{2024, 3, 1, 12, 58, 0, 0}, {2024, 3, 1, 13, 5, 0, 0}, false},
+      {{2024, 3, 1, 23, 58, 0, 0}, {2024, 3, 2, 0, 5, 0, 0}, false},
+      {{2024, 3, 1, 12, 41, 0, 0}, {2024, 3, 1, 12, 40, 0, 0}, true},
+  };
+  for (const auto& c : cases) {
+    env.http_requests.clear();
+    env.now = c.now;
+    WriteTestTicket(&env, "", kCuit, "H", c.expiration);
+    op = OperationState{};
+    ASSERT_TRUE(Judge());
+    EXPECT_EQ(env.http_requests.size(), c.renewed ? 1u : 0u) << c.now.hour << ":" << c.now.minute;
+    EXPECT_EQ(op.CTOKEN, TestToken(kCuit));
+  }
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+TEST_F(LeerUltimoTktTest, DebugModeTellsOfTheRenewal) {
+  GiveCertificate();
+  run.s.LDEBUG = true;
+  WriteTestTicket(&env, "", kCuit, "H", {2024, 3, 1, 12, 45, 0, 0});
+  ASSERT_TRUE(Judge());
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kMsgBox);
+  EXPECT_EQ(env.boxes[0].caption, "");
+  EXPECT_EQ(env.boxes[0].text, "TICKET DE ACCESO VENCIDO...\r\nSE PIDE UN NUEVO TICKET");
+}
+
+TEST_F(LeerUltimoTktTest, ATicketHolderRefusalAsksAndRetriesOnYes) {
+  GiveCertificate();
+  const std::string refusal =
+      WsaaFaultAnswer("El CEE ya posee un TA valido para el acceso al WSN solicitado");
+  Store(refusal);
+  const std::string stored = StoredTicketText(refusal);
+  ASSERT_LT(stored.size(), kShortTicketFile);
+  env.answers = {true};
+  ASSERT_TRUE(Judge());
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kYesNo);
+  EXPECT_EQ(env.boxes[0].caption, "vexorec test");
+  EXPECT_EQ(env.boxes[0].text,
+            "TICKET DE ACCESO INCORRECTO\r\nALG\xDAN OTRO USUARIO OBTUVO HACE MINUTOS UN TICKET DE "
+            "ACCESO DE LA AFIP\r\nSOLO DEJE TRASCURRIR ALREDEDOR DE 15 MINUTOS E INTENTE "
+            "NUEVAMENTE\r\nEL CEE YA POSEE UN TA VALIDO PARA EL ACCESO AL WSN SOLICITADO\r\n\r\n" +
+                stored + "\r\n\r\n" + kRetry);
+  EXPECT_EQ(op.CTXTERRORTKT, "EL CEE YA POSEE UN TA VALIDO PARA EL ACCESO AL WSN SOLICITADO");
+  EXPECT_EQ(env.http_requests.size(), 1u);
+}
+
+TEST_F(LeerUltimoTktTest, DecliningARetryKeepsTheFile) {
+  Store(WsaaFaultAnswer("El CEE ya posee un TA valido para el acceso al WSN solicitado"));
+  EXPECT_FALSE(Judge());
+  EXPECT_TRUE(env.http_requests.empty());
+  EXPECT_TRUE(env.FileExists(ticket));
+}
+
+TEST_F(LeerUltimoTktTest, ShortFileExplanations) {
+  const struct {
+    const char* fault;
+    std::string explanation;
+  } cases[] = {
+      {"Generation time posee formato o dato invalido",
+       "LA HORA Y/O FECHA Y/O ZONA HORARIA DEL EQUIPO ESTA(N) DESAJUSTADOS RESPECTO DE LA "
+       "FECHA/HORA/ZONA HORARIA REAL\r\nSE SUGIERE SINCRONIZAR EL RELOJ DE WINDOWS CON EL "
+       "SERVIDOR DE HORA DE LA AFIP: time.afip.gov.ar"},
+      {"xml.sax.SAXParseException", ""},
+  };
+  for (const auto& c : cases) {
+    env.boxes.clear();
+    Store(WsaaFaultAnswer(c.fault));
+    EXPECT_FALSE(Judge());
+    ASSERT_EQ(env.boxes.size(), 1u);
+    EXPECT_EQ(env.boxes[0].text.rfind("TICKET DE ACCESO INCORRECTO\r\n" + c.explanation + "\r\n" +
+                                          op.CTXTERRORTKT + "\r\n\r\n<?xml",
+                                      0),
+              0u)
+        << env.boxes[0].text;
+  }
+  // An empty file has no fault text at all.
+  env.boxes.clear();
+  WriteWhole(&env, ticket, "", 0600);
+  EXPECT_FALSE(Judge());
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"TICKET DE ACCESO INCORRECTO\r\n\r\n\r\n\r\n"
+                                                     "\r\n\r\n" +
+                                                     std::string(kRetry)});
+}
+
+TEST_F(LeerUltimoTktTest, LongFaultExplanationsKeepTheFaultAsReceived) {
+  const std::string communication =
+      "PROBLEMAS DE COMUNICACION CON LA AFIP\r\nREINTENTE MAS TARDE O CONTACTE A SU SOPORTE "
+      "TECNICO";
+  const struct {
+    const char* fault;
+    std::string explanation;
+  } cases[] = {
+      {"Certificado expirado",
+       "EL CERTIFICADO DIGITAL (PFX) DE LA AFIP HA EXPIRADO\r\nPARA PODER "
+       "CONTINUAR OPERANDO SE DEBE RENOVAR EL CERTIFICADO"},
+      {"Computador no autorizado a acceder al servicio",
+       "FALTA RELACIONAR EL ALIAS DEL CERTIFICADO DIGITAL CON EL SERVICIO WEB A CONSUMIR\r\n"
+       "CONTACTE A SU SOPORTE TECNICO"},
+      {"No se puede crear un canal seguro SSL/TLS",
+       "EL SISTEMA OPERATIVO WINDOWS INSTALADO EN EL EQUIPO NO ES ADECUADO PARA LAS "
+       "COMUNICACIONES SEGURAS CON LA AFIP\r\nCONTACTE A SU SOPORTE TECNICO"},
+      {"No se puede resolver el nombre remoto", communication},
+      {"Se ha terminado la conexion", communication},
+      {"Otro problema", ""},
+  };
+  for (const auto& c : cases) {
+    env.boxes.clear();
+    Store(WsaaFaultAnswer(c.fault), kShortTicketFile);
+    EXPECT_FALSE(Judge());
+    EXPECT_EQ(env.BoxTexts(),
+              std::vector<std::string>{"PROBLEMAS AL OBTENER TICKET DE ACCESO\r\n" + c.explanation +
+                                       "\r\n" + c.fault + "\r\n\r\n" + kRetry});
+  }
+}
+
+TEST_F(LeerUltimoTktTest, MissingTokenSignOrExpiration) {
+  const std::string good = Ticket({2024, 3, 1, 23, 0, 0, 0});
+  auto without = [&](const std::string& element) {
+    std::string body = good;
+    size_t pos;
+    while ((pos = body.find("&lt;" + element + "&gt;")) != std::string::npos) {
+      body.replace(pos + 4, element.size(), element + "X");
+    }
+    while ((pos = body.find("&lt;/" + element + "&gt;")) != std::string::npos) {
+      body.replace(pos + 5, element.size(), element + "X");
+    }
+    return body;
+  };
+  const std::string head = std::string("PROBLEMAS AL OBTENER TICKET DE ACCESO\r\n");
+  const struct {
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {without("token"), head + "NO HAY TOKEN...\r\n\r\n" + kRetry},
+      {without("sign"), head + "NO HAY SIGN...\r\n\r\n" + kRetry},
+      {without("sign").replace(without("sign").find("&lt;token&gt;"), 13, "&lt;tokenX&gt;"),
+       head + "NO HAY SIGN...\r\n\r\n" + kRetry},
+      {without("expirationTime"), "PROBLEMAS AL OBTENER TICKET DE ACCESO..."},
+  };
+  for (const auto& c : cases) {
+    env.boxes.clear();
+    Store(c.body, kShortTicketFile);
+    EXPECT_FALSE(Judge());
+    EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{c.text});
+  }
+  EXPECT_TRUE(env.http_requests.empty());
+}
+
+TEST_F(LeerUltimoTktTest, AFailedRequestEndsTheJudgement) {
+  GiveCertificate();
+  env.http = [](const HttpRequest&) {
+    HttpResponse r;
+    r.unreachable = true;
+    return r;
+  };
+  EXPECT_FALSE(Judge());
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].text.rfind("NO HAY CONEXION CON EL SERVIDOR DE AUTENTICACION", 0), 0u);
+  EXPECT_FALSE(env.FileExists(ticket));
+}
+
+TEST_F(LeerUltimoTktTest, RenewalsThatKeepYieldingExpiredTicketsStop) {
+  GiveCertificate();
+  const std::string expired = Ticket({2024, 3, 1, 12, 0, 0, 0});
+  wsaa = {expired, expired, expired, expired, expired};
+  Store(expired);
+  EXPECT_FALSE(Judge());
+  EXPECT_EQ(env.http_requests.size(), 3u);
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"PROBLEMAS AL OBTENER TICKET DE ACCESO..."});
+  EXPECT_EQ(op.CTOKEN, "");
+}
+
+}  // namespace
+}  // namespace vexorec

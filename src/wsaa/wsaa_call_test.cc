@@ -1,0 +1,140 @@
+#include "wsaa/wsaa_call.h"
+
+#include <gtest/gtest.h>
+
+#include "base/test_env.h"
+#include "soap/test_loopback.h"
+#include "wsaa/test_pki.h"
+
+namespace vexorec {
+namespace {
+
+const char kNoConnection[] =
+    "NO HAY CONEXION CON EL SERVIDOR DE AUTENTICACION DE LA AFIP\r\nCausas posibles:\r\n"
+    "1. AFIP fuera de servicio\r\n2. Sin servicio de internet\r\n"
+    "3. Problemas de red o conexionado\r\n4. Otras causas no determinadas\r\n\r\n"
+    "CONSULTE CON SU PROFESIONAL DE SISTEMAS";
+const char kGeneric[] =
+    "ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE AUTENTICACION DE LA AFIP\r\n";
+
+class WsaaCallTest : public ::testing::Test {
+ protected:
+  WsaaCallTest() : run(&env) {
+    run.s.CVERSION = "vexorec test";
+    run.s.CWSAAURL = "https://wsaa.example/ws/services/LoginCms";
+  }
+  void Answer(long status, const std::string& body) {
+    env.http = [=](const HttpRequest&) {
+      HttpResponse r;
+      r.answered = true;
+      r.status = status;
+      r.body = body;
+      r.content_type = "text/xml;charset=utf-8";
+      return r;
+    };
+  }
+  TestEnv env;
+  RunContext run;
+};
+
+TEST_F(WsaaCallTest, EnvelopeBytes) {
+  EXPECT_EQ(LoginCmsEnvelope("TUlJ+/="),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+            "<soap:Body>\r\n"
+            "    <loginCms xmlns=\"http://wsaa.view.sua.dvadac.desein.afip.gov\">\r\n"
+            "    <in0>TUlJ+/=</in0>\r\n"
+            "    </loginCms>\r\n"
+            "</soap:Body>\r\n"
+            "</soap:Envelope>\r\n");
+}
+
+TEST_F(WsaaCallTest, PostsTheEnvelopeWithTwoHeaders) {
+  Answer(200, "<a/>");
+  LLAMARALWSAA(run, "QUJD");
+  ASSERT_EQ(env.http_requests.size(), 1u);
+  EXPECT_EQ(env.http_requests[0].url, "https://wsaa.example/ws/services/LoginCms");
+  EXPECT_EQ(env.http_requests[0].body, LoginCmsEnvelope("QUJD"));
+  using H = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(env.http_requests[0].headers,
+            (H{{"SOAPAction", "None"}, {"Content-Type", "text/xml;charset=UTF-8"}}));
+}
+
+TEST_F(WsaaCallTest, TheEscapedTicketComesBackAsMarkupOneTagPerLine) {
+  std::string recorded;
+  ASSERT_TRUE(env.ReadFile(VEXOREC_AFIP_DIR "/recorded/loginCms-ticket.xml", &recorded));
+  Answer(200, recorded);
+  std::string answer = LLAMARALWSAA(run, "QUJD");
+  EXPECT_EQ(answer.find("&lt;"), std::string::npos);
+  EXPECT_NE(answer.find("<loginCmsReturn>\r\n<?xml version=\"1.0\" encoding=\"UTF-8\" "
+                        "standalone=\"yes\"?>\n<loginTicketResponse version=\"1.0\">"),
+            std::string::npos);
+  EXPECT_NE(answer.find("<expirationTime>2021-08-02T07:33:03.653-03:00</expirationTime>"),
+            std::string::npos);
+  EXPECT_NE(answer.find("</loginCmsReturn>\r\n</loginCmsResponse>\r\n</soapenv:Body>"),
+            std::string::npos);
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+TEST_F(WsaaCallTest, AFaultWithStatus500IsAnAnswer) {
+  Answer(500,
+         "<soapenv:Fault><faultstring>El CEE ya posee un TA valido</faultstring></soapenv:Fault>");
+  EXPECT_EQ(LLAMARALWSAA(run, "QUJD"),
+            "<soapenv:Fault>\r\n<faultstring>El CEE ya posee un TA valido</faultstring>\r\n"
+            "</soapenv:Fault>");
+}
+
+TEST_F(WsaaCallTest, EmptyAnswerIsAnError) {
+  Answer(200, "");
+  EXPECT_EQ(LLAMARALWSAA(run, "QUJD"), "ERROR");
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kMsgBox);
+  EXPECT_EQ(env.boxes[0].caption, "");
+  EXPECT_EQ(env.boxes[0].text, "ERROR\r\nrespuesta VACIA");
+}
+
+TEST_F(WsaaCallTest, RealClientTellsARefusedConnectionFromOtherFailures) {
+  run.s.CWSAAURL = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/ws";
+  EXPECT_EQ(LLAMARALWSAA(run, "QUJD"), "ERROR");
+  {
+    LoopbackServer server(LoopbackServer::Mode::kHangUp);
+    run.s.CWSAAURL = server.Url("/ws");
+    EXPECT_EQ(LLAMARALWSAA(run, "QUJD"), "ERROR");
+  }
+  ASSERT_EQ(env.boxes.size(), 2u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].caption, "vexorec test");
+  EXPECT_EQ(env.boxes[0].text, kNoConnection);
+  EXPECT_EQ(env.boxes[1].text.rfind(kGeneric, 0), 0u);
+  EXPECT_GT(env.boxes[1].text.size(), sizeof kGeneric);
+}
+
+// TLS against a loopback server whose certificate a throwaway CA issued:
+// refused with the system's CAs, accepted once VEXOREC_CA_FILE names the CA.
+TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
+  TempDir dir;
+  const TestPki& pki = SharedTestPki();
+  TestServerIdentity server_id = IssueLoopbackServerCertificate(pki);
+  env.WriteFile("ca.pem", pki.ca_pem, 0644);
+  {
+    LoopbackServer server(LoopbackServer::Mode::kReply, HttpReply(200, "text/xml", "<a/>"),
+                          server_id.certificate.get(), server_id.key.get());
+    run.s.CWSAAURL = server.Url("/ws/services/LoginCms");
+    EXPECT_EQ(LLAMARALWSAA(run, "QUJD"), "ERROR");
+  }
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].text.rfind(kGeneric, 0), 0u);
+  EXPECT_NE(env.boxes[0].text.find("certificate"), std::string::npos) << env.boxes[0].text;
+
+  env.vars["VEXOREC_CA_FILE"] = dir.File("ca.pem");
+  LoopbackServer server(LoopbackServer::Mode::kReply, HttpReply(200, "text/xml", "<a><b/></a>"),
+                        server_id.certificate.get(), server_id.key.get());
+  run.s.CWSAAURL = server.Url("/ws/services/LoginCms");
+  EXPECT_EQ(LLAMARALWSAA(run, "QUJD"), "<a>\r\n<b/>\r\n</a>");
+  EXPECT_NE(server.Request().find("<in0>QUJD</in0>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vexorec
