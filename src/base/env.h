@@ -53,11 +53,16 @@ struct HttpResponse {
   bool answered = false;
   long status = 0;
   std::string body;
+  // The answer's Content-Type header ("" when none), which names the
+  // body's charset.
+  std::string content_type;
   // Set when not answered: the server could not be reached (host not
   // resolved or connection refused), as opposed to any other failure.
   bool unreachable = false;
   // The transport library's own description of the failure.
   std::string error;
+  // Set when no HTTP client could be created at all.
+  bool no_client = false;
 };
 
 class Env {

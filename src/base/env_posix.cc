@@ -329,6 +329,7 @@ HttpResponse PosixEnv::HttpPost(const HttpRequest& request) {
   HttpResponse response;
   CURL* curl = curl_easy_init();
   if (!curl) {
+    response.no_client = true;
     response.error = "curl_easy_init failed";
     return response;
   }
@@ -361,6 +362,9 @@ HttpResponse PosixEnv::HttpPost(const HttpRequest& request) {
   if (rc == CURLE_OK) {
     response.answered = true;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    const char* content_type = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &content_type);
+    if (content_type) response.content_type = content_type;
   } else {
     response.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT ||
                            rc == CURLE_COULDNT_RESOLVE_PROXY;

@@ -69,12 +69,6 @@ bool PreChecks(RunContext& run) {
   return true;
 }
 
-bool CallsAnOperation(const Settings& s) {
-  return s.LGENERAR || s.LAUTORIZAR || s.LDENEGAR || s.LACEPTAR || s.LANULAR || s.LEMITIR ||
-         s.LCONSULTARTABLAS || s.LCONSULTARCARNE || s.LCONSULTARDOMICILIO || s.LCONSULTARULTIMO ||
-         s.LCONSULTARREMITO || s.LCONSULTARRECEPTORES || s.LLISTADO1;
-}
-
 // The issuer's CUIT: VEXOREC_CUIT, else the one in the certificate subject.
 bool SetIssuerCuit(RunContext& run) {
   Settings& s = run.s;
@@ -91,41 +85,58 @@ bool SetIssuerCuit(RunContext& run) {
   return false;
 }
 
-void Dispatch(RunContext& run) {
+void Dispatch(RunContext& run, Operation operation) {
   Settings& s = run.s;
   const std::string& cuit = s.CCUITPROPIO;
   const std::string& server = s.CTIPOSERVIDOR;
   const bool debug = s.LDEBUG;
   auto pos = [&](int n) { return Position(s, n); };
-  if (s.LGENERAR) {
-    bool read =
-        s.CTIPOCONEX == "CSV" ? LEODATOSENTRADACSV(run) : LEODATOSENTRADAMYSQL(run, s.CTIPOCONEX);
-    if (read) GENERARREMITO(run, cuit, server, debug);
-  } else if (s.LAUTORIZAR) {
-    AUTORIZARREMITO(run, cuit, server, debug, "A", pos(9));
-  } else if (s.LDENEGAR) {
-    AUTORIZARREMITO(run, cuit, server, debug, "D", pos(9));
-  } else if (s.LACEPTAR) {
-    ACEPTARREMITO(run, cuit, server, debug, pos(10), pos(9), pos(11));
-  } else if (s.LANULAR) {
-    ANULARREMITO(run, cuit, server, debug, pos(9));
-  } else if (s.LEMITIR) {
-    if (s.CTIPOCONEX == "CSV" && run.env->FileExists(s.CFILECABECERA)) LEODATOSENTRADACSV(run);
-    EMITIRREMITO(run, cuit, server, debug, pos(9), s.ACABENT);
-  } else if (s.LCONSULTARTABLAS) {
-    CONSULTARTABLAS(run, cuit, server, debug);
-  } else if (s.LCONSULTARCARNE) {
-    CONSULTARCARNE(run, pos(9), cuit, server, debug);
-  } else if (s.LCONSULTARDOMICILIO) {
-    CONSULTARDOMI(run, pos(9), cuit, server, debug);
-  } else if (s.LCONSULTARULTIMO) {
-    CONSULTARULTIMO(run, cuit, server, debug, pos(10), pos(11));
-  } else if (s.LCONSULTARREMITO) {
-    CONSULTARREMITO(run, cuit, server, debug, pos(9));
-  } else if (s.LCONSULTARRECEPTORES) {
-    CONSULTARRECEPTORES(run, pos(9), cuit, server, debug);
-  } else if (s.LLISTADO1) {
-    LISTADOEMISOR(run, cuit, server, debug, pos(9), " ", pos(10), pos(11));
+  switch (operation) {
+    case Operation::kGenerate:
+      if (s.CTIPOCONEX == "CSV" ? LEODATOSENTRADACSV(run)
+                                : LEODATOSENTRADAMYSQL(run, s.CTIPOCONEX)) {
+        GENERARREMITO(run, cuit, server, debug);
+      }
+      break;
+    case Operation::kAuthorize:
+      AUTORIZARREMITO(run, cuit, server, debug, "A", pos(9));
+      break;
+    case Operation::kDeny:
+      AUTORIZARREMITO(run, cuit, server, debug, "D", pos(9));
+      break;
+    case Operation::kReceive:
+      ACEPTARREMITO(run, cuit, server, debug, pos(10), pos(9), pos(11));
+      break;
+    case Operation::kCancel:
+      ANULARREMITO(run, cuit, server, debug, pos(9));
+      break;
+    case Operation::kEmit:
+      if (s.CTIPOCONEX == "CSV" && run.env->FileExists(s.CFILECABECERA)) LEODATOSENTRADACSV(run);
+      EMITIRREMITO(run, cuit, server, debug, pos(9), s.ACABENT);
+      break;
+    case Operation::kTables:
+      CONSULTARTABLAS(run, cuit, server, debug);
+      break;
+    case Operation::kMeatTypes:
+      CONSULTARCARNE(run, pos(9), cuit, server, debug);
+      break;
+    case Operation::kDomiciles:
+      CONSULTARDOMI(run, pos(9), cuit, server, debug);
+      break;
+    case Operation::kLastEmitted:
+      CONSULTARULTIMO(run, cuit, server, debug, pos(10), pos(11));
+      break;
+    case Operation::kQuery:
+      CONSULTARREMITO(run, cuit, server, debug, pos(9));
+      break;
+    case Operation::kReceivers:
+      CONSULTARRECEPTORES(run, pos(9), cuit, server, debug);
+      break;
+    case Operation::kListing:
+      LISTADOEMISOR(run, cuit, server, debug, pos(9), " ", pos(10), pos(11));
+      break;
+    case Operation::kNone:
+      break;
   }
 }
 
@@ -152,9 +163,30 @@ void RunFilesAndDispatch(RunContext& run) {
   NameRunFiles(s);
   if (!DeletePreviousOutputs(run)) return;
   if (!PreChecks(run)) return;
-  if (!CallsAnOperation(s)) return;
+  Operation operation = ChooseOperation(s);
+  if (operation == Operation::kNone) return;
   if (!SetIssuerCuit(run)) return;
-  Dispatch(run);
+  Dispatch(run, operation);
+}
+
+Operation ChooseOperation(const Settings& s) {
+  const std::pair<bool, Operation> table[] = {{s.LGENERAR, Operation::kGenerate},
+                                              {s.LAUTORIZAR, Operation::kAuthorize},
+                                              {s.LDENEGAR, Operation::kDeny},
+                                              {s.LACEPTAR, Operation::kReceive},
+                                              {s.LANULAR, Operation::kCancel},
+                                              {s.LEMITIR, Operation::kEmit},
+                                              {s.LCONSULTARTABLAS, Operation::kTables},
+                                              {s.LCONSULTARCARNE, Operation::kMeatTypes},
+                                              {s.LCONSULTARDOMICILIO, Operation::kDomiciles},
+                                              {s.LCONSULTARULTIMO, Operation::kLastEmitted},
+                                              {s.LCONSULTARREMITO, Operation::kQuery},
+                                              {s.LCONSULTARRECEPTORES, Operation::kReceivers},
+                                              {s.LLISTADO1, Operation::kListing}};
+  for (const auto& [flag, operation] : table) {
+    if (flag) return operation;
+  }
+  return Operation::kNone;
 }
 
 }  // namespace vexorec

@@ -25,6 +25,27 @@ std::string BuildStamp();
 // (host too old, debug answer No, usage, version).
 bool StartUp(RunContext& run, const std::vector<std::string>& args);
 
+// The operation a run dispatches to: the first command flag that is set,
+// in the order generate, authorize, deny, receive, cancel, emit, tables, meat
+// types, domiciles, last emitted, query, receivers, listing.
+enum class Operation {
+  kNone,
+  kGenerate,
+  kAuthorize,
+  kDeny,
+  kReceive,
+  kCancel,
+  kEmit,
+  kTables,
+  kMeatTypes,
+  kDomiciles,
+  kLastEmitted,
+  kQuery,
+  kReceivers,
+  kListing
+};
+Operation ChooseOperation(const Settings& s);
+
 // The second half: folders, file names, clean-up of the previous outputs,
 // pre-checks and the dispatch to one operation.
 void RunFilesAndDispatch(RunContext& run);

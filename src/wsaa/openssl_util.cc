@@ -1,18 +1,29 @@
 #include "wsaa/openssl_util.h"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace vexorec {
 
 void LoadOpenSslProviders() {
+  static OSSL_PROVIDER* default_provider = nullptr;
+  static OSSL_PROVIDER* legacy_provider = nullptr;
   static std::once_flag once;
   std::call_once(once, [] {
-    OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER_load(nullptr, "legacy");
+    default_provider = OSSL_PROVIDER_load(nullptr, "default");
+    legacy_provider = OSSL_PROVIDER_load(nullptr, "legacy");
+    // Unloaded at exit, before the library's own clean-up, so that the
+    // legacy module's child context is freed rather than abandoned.
+    std::atexit([] {
+      if (legacy_provider) OSSL_PROVIDER_unload(legacy_provider);
+      if (default_provider) OSSL_PROVIDER_unload(default_provider);
+    });
   });
 }
 
@@ -24,7 +35,9 @@ Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password, Pk
     ERR_clear_error();
     return Pkcs12Status::kNotPkcs12;
   }
-  if (!PKCS12_verify_mac(p12, password.c_str(), static_cast<int>(password.size())) &&
+  // A file without an integrity MAC is judged by the decryption below.
+  if (PKCS12_mac_present(p12) &&
+      !PKCS12_verify_mac(p12, password.c_str(), static_cast<int>(password.size())) &&
       !(password.empty() && PKCS12_verify_mac(p12, nullptr, 0))) {
     PKCS12_free(p12);
     ERR_clear_error();
@@ -40,6 +53,47 @@ Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password, Pk
   if (!ok) return Pkcs12Status::kBadPassword;
   if (!cert || !key) return Pkcs12Status::kIncomplete;
   return Pkcs12Status::kOk;
+}
+
+namespace {
+
+// Runs a PEM writer into a memory buffer and returns what it wrote.
+template <typename Write>
+std::string WritePem(Write write) {
+  BIO* bio = BIO_new(BIO_s_mem());
+  if (!bio) return "";
+  std::string text;
+  if (write(bio)) {
+    char* data = nullptr;
+    long size = BIO_get_mem_data(bio, &data);
+    if (size > 0) text.assign(data, static_cast<size_t>(size));
+  }
+  BIO_free(bio);
+  ERR_clear_error();
+  return text;
+}
+
+}  // namespace
+
+std::string CertificatePem(X509* certificate) {
+  if (!certificate) return "";
+  return WritePem([&](BIO* bio) { return PEM_write_bio_X509(bio, certificate) == 1; });
+}
+
+std::string PrivateKeyPem(EVP_PKEY* key) {
+  if (!key) return "";
+  return WritePem([&](BIO* bio) {
+    return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  });
+}
+
+std::string SubjectOneLine(X509* certificate) {
+  if (!certificate) return "";
+  char* line = X509_NAME_oneline(X509_get_subject_name(certificate), nullptr, 0);
+  if (!line) return "";
+  std::string text = line;
+  OPENSSL_free(line);
+  return text;
 }
 
 }  // namespace vexorec

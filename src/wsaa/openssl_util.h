@@ -31,8 +31,19 @@ struct Pkcs12Contents {
   EvpPkeyPtr key;
 };
 
-// Parses PKCS#12 bytes with a password.
+// Parses PKCS#12 bytes with a password. With kIncomplete, `out` holds
+// whichever of certificate and key the file carried.
 Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password, Pkcs12Contents* out);
+
+// PEM texts as the library writes them (LF line ends, final LF): the
+// certificate block, and the private key as an unencrypted PKCS#8 block
+// ("PRIVATE KEY"). "" when the object cannot be written.
+std::string CertificatePem(X509* certificate);
+std::string PrivateKeyPem(EVP_PKEY* key);
+
+// The subject in the one-line form "/C=AR/O=.../CN=.../serialNumber=...";
+// "" when it cannot be had.
+std::string SubjectOneLine(X509* certificate);
 
 }  // namespace vexorec
 

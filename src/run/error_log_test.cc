@@ -1,0 +1,133 @@
+#include "run/error_log.h"
+
+#include <gtest/gtest.h>
+
+namespace vexorec {
+namespace {
+
+ErrorLogFacts Facts(bool spanish, bool banner) {
+  ErrorLogFacts f;
+  f.program_path = "/opt/vexorec/vexorec";
+  if (banner) f.version_banner = "VEXOREC 1.0.0 13/12/2026";
+  f.now = DateTime{2022, 5, 11, 12, 41, 0, 0};
+  f.computer = "PLANTA1";
+  f.user = "ventas";
+  f.message = "Error BASE/1132  Bound error";
+  f.stack = {"Called from GENERARREMITO (120) in rec/generate.cc   ", "Called from MAIN (12)"};
+  f.spanish = spanish;
+  return f;
+}
+
+TEST(ErrorLogTest, EntryIsBuiltLineByLine) {
+  EXPECT_EQ(BuildLogEntry(Facts(false, true)),
+            "<HR>\r\n<p class=\"updated\">Application: /opt/vexorec/vexorec<br>\r\n"
+            "Version: VEXOREC 1.0.0 13/12/2026<br>\r\n"
+            "Date: 11/05/2022  Time: 12:41:00<br>\r\n"
+            "Version: OOHG Ver. 2019.02.27<br>\r\n"
+            "Alias in use:<br>\r\n"
+            "Computer Name: PLANTA1<br>\r\n"
+            "User Name: ventas<br>\r\n"
+            "Error: Error BASE/1132  Bound error<br>\r\n"
+            "</p>Called from GENERARREMITO (120) in rec/generate.cc<br>\r\n"
+            "Called from MAIN (12)<br>\r\n");
+  std::string spanish = BuildLogEntry(Facts(true, false));
+  EXPECT_EQ(spanish.find("Version: VEXOREC"), std::string::npos);
+  EXPECT_NE(spanish.find("Aplicaci\xF3n: /opt/vexorec/vexorec<br>\r\n"
+                         "Fecha: 11/05/2022  Hora: 12:41:00<br>\r\n"
+                         "Versi\xF3n Compilador: OOHG Ver. 2019.02.27<br>\r\n"
+                         "Alias en uso:<br>\r\nNombre de Equipo: PLANTA1<br>\r\n"
+                         "Nombre de Usuario: ventas<br>\r\n"),
+            std::string::npos);
+}
+
+TEST(ErrorLogTest, NewestEntryGoesBetweenHeaderAndOlderEntries) {
+  std::string first = MergeErrorLog("", "<HR>\r\n<p class=\"updated\">ONE", false);
+  const std::string header =
+      "<HTML><HEAD><TITLE>ooHG Errors Log</TITLE></HEAD>\r\n<style> body{ font-family: "
+      "sans-serif;background-color: #ffffff;font-size: 75%;color: #000000;}h1{font-family: "
+      "sans-serif;font-size: 150%;color: #0000cc;font-weight: bold;background-color: "
+      "#f0f0f0;}.updated{font-family: sans-serif;color: #cc0000;font-size: "
+      "110%;}.normaltext{font-family: sans-serif;font-size: 100%;color: #000000;font-weight: "
+      "normal;text-transform: none;text-decoration: none;}</style><BODY>\r\n<H1 "
+      "Align=Center>ooHG Errors Log</H1><br>\r\n";
+  EXPECT_EQ(first, header + "<HR>\r\n<p class=\"updated\">ONE");
+  // An existing log keeps its header, even in the other language.
+  std::string second = MergeErrorLog(first, "<HR>\r\n<p class=\"updated\">TWO", true);
+  EXPECT_EQ(second, header + "<HR>\r\n<p class=\"updated\">TWO<HR>\r\n<p class=\"updated\">ONE");
+  // A file without an entry marker gets a fresh header before all of it.
+  std::string foreign = MergeErrorLog("old text", "<HR>\r\n<p class=\"updated\">NEW", true);
+  EXPECT_EQ(foreign.rfind("<HTML><HEAD><TITLE>Registro de Errores de ooHG</TITLE>", 0), 0u);
+  EXPECT_NE(foreign.find("<H1 Align=Center>Registro de Errores de ooHG</H1><br>\r\n<HR>"),
+            std::string::npos);
+  EXPECT_EQ(foreign.substr(foreign.size() - 11), "NEWold text");
+}
+
+ErrorRecord Record(int severity, const char* subsystem, long subcode, const char* description) {
+  ErrorRecord r;
+  r.severity = severity;
+  if (subsystem) r.subsystem = subsystem;
+  if (subcode >= 0) r.subcode = subcode;
+  if (description) r.description = description;
+  return r;
+}
+
+TEST(ErrorLogTest, MessageComposition) {
+  ErrorRecord open_error = Record(0, "DBFNTX", 1001, "Open error");
+  open_error.filename = "vexocabe.dbf";
+  open_error.operation = "USE";
+  open_error.oscode = 2;
+  ErrorRecord argument = Record(2, "BASE", -1, "Argument error <x> & y");
+  argument.operation = "SUBSTR";
+  struct Case {
+    ErrorRecord record;
+    bool spanish;
+    const char* message;
+  } cases[] = {
+      {Record(2, nullptr, -1, nullptr), false, "Error ?\?\?/?\?\?"},
+      {Record(1, "BASE", 1132, "Bound error"), false, "Warning BASE/1132  Bound error"},
+      {open_error, true, "Advertencia DBFNTX/1001  Open error: vexocabe.dbf (DOS Error 2)"},
+      {argument, false, "Error BASE/?\?\?  Argument error <x> & y: SUBSTR"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ComposeErrorMessage(c.record, c.spanish), c.message);
+  }
+}
+
+ErrorRecord Settle(int gencode, int oscode, bool retry, bool substitute, bool by_default) {
+  ErrorRecord r;
+  r.gencode = gencode;
+  r.oscode = oscode;
+  r.canretry = retry;
+  r.cansubstitute = substitute;
+  r.candefault = by_default;
+  return r;
+}
+
+TEST(ErrorLogTest, SettledErrors) {
+  struct Case {
+    ErrorRecord record;
+    ErrorAction action;
+  } cases[] = {
+      {Settle(5, 0, false, true, false), ErrorAction::kSubstituteZero},
+      {Settle(5, 0, false, false, false), ErrorAction::kReport},
+      {Settle(41, 0, true, false, false), ErrorAction::kRetry},
+      {Settle(21, 32, false, false, true), ErrorAction::kDefault},
+      {Settle(21, 5, false, false, true), ErrorAction::kReport},
+      {Settle(40, 0, false, false, true), ErrorAction::kDefault},
+      {Settle(40, 0, false, false, false), ErrorAction::kReport},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecideError(c.record), c.action);
+  NETERR = false;
+  EXPECT_EQ(RaiseRuntimeError(Settle(40, 0, false, false, true)), ErrorAction::kDefault);
+  EXPECT_TRUE(NETERR);
+  EXPECT_EQ(DivideOrZero(6, 3), 2);
+  EXPECT_EQ(DivideOrZero(1, 0), 0);  // Settled quietly: no report, no exit.
+}
+
+TEST(ErrorLogTest, ScreenText) {
+  EXPECT_EQ(ScreenText("Error X/1", {"Called from A (1)", "Called from B (2)"}),
+            "OOHG Ver. 2019.02.27\r\nError X/1\r\nCalled from A (1)\r\nCalled from B (2)\r\n");
+}
+
+}  // namespace
+}  // namespace vexorec

@@ -1,0 +1,75 @@
+#include "run/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "base/box_backend.h"
+#include "base/test_env.h"
+
+namespace vexorec {
+namespace {
+
+TEST(MessagesTest, EveryShownBoxAndBeepIsLoggedAsOneJsonLine) {
+  TempDir dir;
+  TestEnv env;
+  env.vars["VEXOREC_BOXES"] = "boxes.jsonl";
+  env.answers = {true, false};
+  Messages ui(&env);
+  ui.MSGBOX("uno\r\ndos", "CAP");
+  ui.MSGEXCLAMATION("ARCHIVO CON TAMA\xD1O \"X\"\\", "");
+  EXPECT_TRUE(
+      ui.MSGYESNO("\xBF"
+                  "CONTINUA?",
+                  "Q"));
+  EXPECT_FALSE(ui.MSGYESNO("otra", "Q"));
+  EXPECT_FALSE(ui.MSGYESNO("sin respuesta", "Q"));  // Answers ran out: No.
+  ui.STOPBOX("Program is already running!");
+  ui.PLAYBEEP();
+  std::string log;
+  env.ReadFile("boxes.jsonl", &log);
+  EXPECT_EQ(
+      log,
+      "{\"kind\":\"MSGBOX\",\"caption\":\"CAP\",\"text\":\"uno\\r\\ndos\",\"answer\":\"ok\"}\n"
+      "{\"kind\":\"MSGEXCLAMATION\",\"caption\":\"\",\"text\":\"ARCHIVO CON TAMA\xC3\x91O "
+      "\\\"X\\\"\\\\\",\"answer\":\"ok\"}\n"
+      "{\"kind\":\"MSGYESNO\",\"caption\":\"Q\",\"text\":\"\xC2\xBF"
+      "CONTINUA?\",\"answer\":\"yes\"}\n"
+      "{\"kind\":\"MSGYESNO\",\"caption\":\"Q\",\"text\":\"otra\",\"answer\":\"no\"}\n"
+      "{\"kind\":\"MSGYESNO\",\"caption\":\"Q\",\"text\":\"sin respuesta\",\"answer\":\"no\"}\n"
+      "{\"kind\":\"STOP\",\"caption\":\"\",\"text\":\"Program is already "
+      "running!\",\"answer\":\"ok\"}\n"
+      "{\"kind\":\"PLAYBEEP\"}\n");
+  EXPECT_EQ(env.beeps, 1);
+}
+
+TEST(MessagesTest, NoLogWithoutTheVariable) {
+  TempDir dir;
+  TestEnv env;
+  Messages ui(&env);
+  ui.MSGBOX("x");
+  EXPECT_EQ(env.boxes.size(), 1u);
+}
+
+TEST(HeadlessBackendTest, WritesTheBoxAndAnswersFromTheLetters) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  auto backend = MakeHeadlessBackend(out, "nxY");
+  EXPECT_FALSE(backend->Show(BoxKind::kYesNo, "Q", "a?"));
+  EXPECT_TRUE(backend->Show(BoxKind::kYesNo, "Q", "b?"));  // 'x' is skipped.
+  EXPECT_FALSE(backend->Show(BoxKind::kYesNo, "Q", "c?"));
+  EXPECT_TRUE(backend->Show(BoxKind::kExclamation, "CAPTION", "l\xEDnea 1\r\nl2"));
+  std::fclose(out);
+  std::string text(buffer, size);
+  free(buffer);
+  EXPECT_NE(text.find("answer: No\n"), std::string::npos);
+  EXPECT_NE(text.find("answer: Yes\n"), std::string::npos);
+  EXPECT_NE(text.find("+-------------+\n| [!] CAPTION |\n+-------------+\n| l\xC3\xADnea 1     |\n"
+                      "| l2          |\n+-------------+\n"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace vexorec

@@ -1,0 +1,161 @@
+#include "run/params.h"
+
+#include <gtest/gtest.h>
+
+namespace vexorec {
+namespace {
+
+Settings Parse(const std::vector<std::string>& args) {
+  Settings s;
+  s.CPARTOTAL = JoinArguments(args);
+  s.APARAM = SplitParameters(s.CPARTOTAL);
+  ApplyParameters(s);
+  return s;
+}
+
+TEST(ParamsTest, JoiningAndSplitting) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<const char*> positions;  // nullptr: missing.
+  } cases[] = {
+      // Blanks vanish; two arguments join without a separator.
+      {{"0,,cert.pfx,", ",N"}, {"0", "", "cert.pfx", "S", "N", "", "", "G"}},
+      {{"1"}, {"1", nullptr, "certif.pfx", "S", "", "", "", "G", "", "", "", "", nullptr}},
+      // An empty position 1 stays empty; only a missing one becomes "0".
+      {{",x,,,in,out,pw,T"}, {"", "x", "certif.pfx", "S", "in", "out", "pw", "T"}},
+      {{"0,,c.pfx,N,a b,,,C,123"}, {"0", "", "c.pfx", "N", "ab", "", "", "C", "123"}},
+      {{"0,,,,,,,G,,,,,db,14,15,16"},
+       {"0", "", "certif.pfx", "S", "", "", "", "G", "", "", "", "", "db", "14", "15", "16"}},
+  };
+  for (const auto& c : cases) {
+    Settings s = Parse(c.args);
+    ASSERT_GE(s.APARAM.size(), 14u);
+    for (size_t i = 0; i < c.positions.size(); ++i) {
+      if (c.positions[i]) {
+        ASSERT_TRUE(s.APARAM[i].has_value()) << c.args[0] << " pos " << i + 1;
+        EXPECT_EQ(*s.APARAM[i], c.positions[i]) << c.args[0] << " pos " << i + 1;
+      } else {
+        EXPECT_FALSE(s.APARAM[i].has_value()) << c.args[0] << " pos " << i + 1;
+      }
+    }
+  }
+}
+
+TEST(ParamsTest, ArgumentsAfterTheFourteenthAreIgnored) {
+  std::vector<std::string> args(14, "a");
+  args.push_back("IGNORED");
+  EXPECT_EQ(JoinArguments(args), std::string(14, 'a'));
+}
+
+TEST(ParamsTest, EmptyListAsksForUsage) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{" ", "  "}}) {
+    Settings s = Parse(args);
+    EXPECT_EQ(s.APARAM.size(), 14u);
+    EXPECT_EQ(Position(s, 1), "/H");
+    EXPECT_FALSE(s.APARAM[2].has_value());
+    EXPECT_TRUE(AsksUsage(s));
+  }
+}
+
+TEST(ParamsTest, ModeUsageAndVersion) {
+  struct Case {
+    const char* first;
+    bool usage;
+    bool version;
+    int mode;
+  } cases[] = {
+      {"A", true, false, 0},     {"?", true, false, 0},  {"/h", true, false, 0},
+      {"ayuda", true, false, 0}, {"/", true, false, 0},  {"N", false, true, 0},
+      {"v", false, true, 0},     {"/V", false, true, 0}, {"/version", false, true, 0},
+      {"1", false, false, 1},    {"0", false, false, 0}, {"2", false, false, 0},
+      {"01", false, false, 0},   {"", false, false, 0},  {"/X", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    Settings s = Parse({std::string(c.first) + ",,x"});
+    EXPECT_EQ(AsksUsage(s), c.usage) << c.first;
+    EXPECT_EQ(!c.usage && AsksVersion(s), c.version) << c.first;
+    EXPECT_EQ(s.NMODO, c.mode) << c.first;
+    EXPECT_EQ(s.CTIPOSERVIDOR, c.mode == 1 ? "P" : "H") << c.first;
+  }
+}
+
+TEST(ParamsTest, SilentFlag) {
+  struct Case {
+    const char* value;
+    bool silent;
+  } cases[] = {{"", true},   {"S", true},  {"s", true},   {"Ss", true},
+               {"N", false}, {"n", false}, {"SI", false}, {"X", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Parse({std::string("0,,c.pfx,") + c.value}).LSILENCIOSO, c.silent) << c.value;
+  }
+}
+
+TEST(ParamsTest, CommandFlags) {
+  struct Case {
+    const char* command;
+    std::vector<bool Settings::*> set;
+  } cases[] = {
+      {"G", {&Settings::LGENERAR}},
+      {"g", {&Settings::LGENERAR}},
+      {"Gg", {&Settings::LGENERAR}},
+      {"", {&Settings::LGENERAR}},  // Default command.
+      {"T", {&Settings::LCONSULTARTABLAS}},
+      {"x", {&Settings::LANULAR}},
+      {"l", {&Settings::LLISTADO1, &Settings::LLISTADO2, &Settings::LLISTADO3}},
+      {"|", {&Settings::LLISTADO1, &Settings::LLISTADO2, &Settings::LLISTADO3}},
+      {"1", {&Settings::LLISTADO1}},
+      {"2", {&Settings::LLISTADO2}},
+      {"L1", {&Settings::LLISTADO1}},
+      {"GA", {}},
+      {"Z", {}},
+      {"L4", {}},
+  };
+  const std::vector<bool Settings::*> all = {&Settings::LGENERAR,
+                                             &Settings::LAUTORIZAR,
+                                             &Settings::LDENEGAR,
+                                             &Settings::LACEPTAR,
+                                             &Settings::LANULAR,
+                                             &Settings::LEMITIR,
+                                             &Settings::LMODIFICARVIAJE,
+                                             &Settings::LINFORMARCONTINGEN,
+                                             &Settings::LCONSULTARULTIMO,
+                                             &Settings::LCONSULTARREMITO,
+                                             &Settings::LCONSULTARTABLAS,
+                                             &Settings::LCONSULTARCARNE,
+                                             &Settings::LCONSULTARDOMICILIO,
+                                             &Settings::LCONSULTARRECEPTORES,
+                                             &Settings::LLISTADO1,
+                                             &Settings::LLISTADO2,
+                                             &Settings::LLISTADO3};
+  for (const auto& c : cases) {
+    Settings s = Parse({std::string("0,,c.pfx,S,,,,") + c.command});
+    for (auto flag : all) {
+      bool expected = std::find(c.set.begin(), c.set.end(), flag) != c.set.end();
+      EXPECT_EQ(s.*flag, expected) << c.command;
+    }
+  }
+}
+
+TEST(ParamsTest, SourceType) {
+  struct Case {
+    const char* value;
+    const char* type;
+  } cases[] = {{"q", "MYSQL"},  {"Q", "MYSQL"}, {"Qq", "MYSQL"}, {"m", "MSSQL"},
+               {"A", "ACCESS"}, {"QM", "CSV"},  {"", "CSV"},     {"X", "CSV"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Parse({std::string("0,,c.pfx,S,,,,G,,,,") + c.value}).CTIPOCONEX, c.type) << c.value;
+  }
+}
+
+TEST(ParamsTest, TablesDumpInTestModeNotSilentInCurrentFolder) {
+  Settings s = Parse({"0,,cert.pfx,N,,,,T"});
+  EXPECT_TRUE(s.LCONSULTARTABLAS);
+  EXPECT_EQ(s.NMODO, 0);
+  EXPECT_FALSE(s.LSILENCIOSO);
+  EXPECT_EQ(s.CPATHIN, "");
+  EXPECT_EQ(s.CPATHOUT, "");
+  EXPECT_EQ(s.CCERTIFICADO, "cert.pfx");
+}
+
+}  // namespace
+}  // namespace vexorec

@@ -1,0 +1,248 @@
+#include "run/vexorec.h"
+
+#include <gtest/gtest.h>
+
+#include "base/test_env.h"
+#include "run/params.h"
+
+namespace vexorec {
+namespace {
+
+const char* const kOutputs[] = {"vexocae.csv",    "vexoerro.txt",   "pedido.xml",
+                                "respuesta.xml",  "xmlrequest.xml", "xmlrequestfirmado.xml",
+                                "xmlresponse.xml"};
+
+class MainTest : public ::testing::Test {
+ protected:
+  MainTest() { env.vars["VEXOREC_CUIT"] = "20123456789"; }
+
+  void Put(const std::string& name, const std::string& content = "x") {
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos) env.MakeDirs(name.substr(0, slash));
+    env.WriteFile(name, content, 0644);
+  }
+  std::string Read(const std::string& name) {
+    std::string content;
+    env.ReadFile(name, &content);
+    return content;
+  }
+  int Main(const std::string& list) { return MAIN(&env, {list}); }
+
+  TempDir dir;
+  TestEnv env;
+};
+
+TEST_F(MainTest, SecondRunIsRefused) {
+  env.lock_free = false;
+  EXPECT_EQ(Main("0,,c.pfx,S,,,,T"), 1);
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kStop);
+  EXPECT_EQ(env.boxes[0].caption, "");
+  EXPECT_EQ(env.boxes[0].text, "Program is already running!");
+}
+
+TEST_F(MainTest, UsageLeavesPreviousOutputsAlone) {
+  Put("vexocae.csv", "old result");
+  Put("vexoerro.txt", "old error");
+  EXPECT_EQ(MAIN(&env, {}), 0);
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].caption,
+            "VEXOREC  VERSION " + VersionBanner() + "  COMPILACION " + BuildStamp());
+  EXPECT_EQ(env.boxes[0].text.substr(0, 39), "\r\nSINTAXIS DE USO:\r\nvexorec [modo uso],");
+  EXPECT_NE(env.boxes[0].text.find("n\xFAmero]\r\n\r\nModo de uso: 0=prueba  1=producci\xF3n"),
+            std::string::npos);
+  EXPECT_EQ(Read("vexocae.csv"), "old result");
+  EXPECT_EQ(Read("vexoerro.txt"), "old error");
+}
+
+TEST_F(MainTest, VersionBox) {
+  EXPECT_EQ(Main("/v"), 0);
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].caption, "VERSION " + VersionBanner() + "  COMPILACION " + BuildStamp());
+  EXPECT_EQ(env.boxes[0].text,
+            "\r\nVERSION " + VersionBanner() + "\r\nCOMPILACION " + BuildStamp() + "\r\n");
+  EXPECT_EQ(BuildStamp().size(), 17u);
+  EXPECT_EQ(VersionBanner().rfind("VEXOREC ", 0), 0u);
+}
+
+TEST_F(MainTest, DebugModeShowsItsBoxesAndNoEndsTheRun) {
+  env.vars["DEBUG"] = "si";
+  env.host = {6, 1, 7601, 2, "SP1"};
+  Put("out/vexocae.csv");
+  EXPECT_EQ(Main("0,,c.pfx,N,in,out,secret,T,123"), 0);
+  ASSERT_EQ(env.boxes.size(), 3u);
+  EXPECT_EQ(env.boxes[0].text,
+            "MAYOR:          6\r\nMENOR:          1\r\nBUILD:       7601\r\n"
+            "PLATAFORMA:          2\r\nSERVICE PACK: SP1");
+  EXPECT_EQ(env.boxes[1].text, "MODO DEBUG");
+  EXPECT_EQ(env.boxes[2].kind, BoxKind::kYesNo);
+  EXPECT_EQ(env.boxes[2].caption,
+            "DEBUG... \xBF"
+            "CONTINUA?");
+  EXPECT_EQ(env.boxes[2].text,
+            "MODO                : 0\r\nCERTIFICADO         : c.pfx\r\n"
+            "MODO SILENCIOSO     : N\r\nPATH ENTRADA        : in\r\n"
+            "PATH SALIDA         : out\r\nPASSWORD CERTIF.    : ****\r\n"
+            "COMANDO             : T\r\nCONS.NRO. COMP./CUIT: 123\r\n"
+            "CONSULTA TIPO COMP. : \r\nCONSULTA P.V. COMP. : \r\n");
+  // Answered No: nothing else happens.
+  EXPECT_TRUE(env.FileExists("out/vexocae.csv"));
+}
+
+TEST_F(MainTest, DebugFlagAndVersionCheckVariables) {
+  struct Case {
+    const char* debug;
+    const char* noversioncheck;
+    long major;
+    size_t boxes;
+    bool reaches_checks;
+  } cases[] = {
+      {"SIX", "", 6, 0, true},  // Not debug.
+      {"", "", 2, 1, false},    // Host too old.
+      {"", "si", 2, 0, true},   // Check skipped.
+      {"", "SIEMPRE", 2, 0, true}, {"", "S", 2, 1, false},
+      {"", "YES", 2, 1, false},    {"", "", 3, 0, true},  // Linux minimum.
+  };
+  for (const auto& c : cases) {
+    TestEnv e;
+    e.vars["DEBUG"] = c.debug;
+    e.vars["NOVERSIONCHECK"] = c.noversioncheck;
+    e.host.major = c.major;
+    MAIN(&e, {"0,,missing.pfx,S,,,,T"});
+    size_t expected = c.boxes + (c.reaches_checks ? 1 : 0);
+    ASSERT_EQ(e.boxes.size(), expected) << c.debug << "/" << c.noversioncheck << "/" << c.major;
+    if (!c.reaches_checks) {
+      const std::string head =
+          "VERSION DE SISTEMA OPERATIVO NO SOPORTADA\r\nVERSION DETECTADA:\r\n";
+      EXPECT_EQ(e.boxes[0].text.substr(0, head.size()), head);
+      EXPECT_FALSE(e.FileExists("vexoerro.txt"));
+    } else {
+      EXPECT_EQ(e.boxes.back().text, "FALTA ARCHIVO CERTIFICADO\r\nmissing.pfx");
+      e.DeleteFile("vexoerro.txt");
+    }
+  }
+}
+
+TEST_F(MainTest, MissingCertificateIsReportedAfterTheCleanUp) {
+  for (const char* name : kOutputs) Put(std::string("out/") + name);
+  EXPECT_EQ(Main("0,,cert.pfx,S,in,out,,T"), 0);
+  for (const char* name : kOutputs) {
+    if (std::string(name) != "vexoerro.txt") {
+      EXPECT_FALSE(env.FileExists(std::string("out/") + name));
+    }
+  }
+  EXPECT_EQ(Read("out/vexoerro.txt"), "FALTA ARCHIVO CERTIFICADO\r\n");
+  ASSERT_EQ(env.boxes.size(), 1u);  // Shown although the run is silent.
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].text, "FALTA ARCHIVO CERTIFICADO\r\ncert.pfx");
+  EXPECT_EQ(env.boxes[0].caption, VersionBanner());
+}
+
+TEST_F(MainTest, CertificateIsLookedForInTheCurrentFolder) {
+  Put("in/cert.pfx");
+  env.MakeDirs("out");
+  Main("0,,cert.pfx,S,in,out,,T");
+  EXPECT_EQ(Read("out/vexoerro.txt"), "FALTA ARCHIVO CERTIFICADO\r\n");
+}
+
+TEST_F(MainTest, CleanUpStopsAtTheFirstFileThatStays) {
+  Put("cert.pfx");
+  for (const char* name : kOutputs) Put(std::string("out/") + name);
+  env.undeletable["out/pedido.xml"] = 32;
+  Main("0,,cert.pfx,S,,out,,T");
+  EXPECT_FALSE(env.FileExists("out/vexocae.csv"));
+  EXPECT_TRUE(env.FileExists("out/respuesta.xml"));  // Never reached.
+  EXPECT_EQ(Read("out/vexoerro.txt"), "ERROR   32 SHARING VIOLATION AL BORRAR out/pedido.xml\r\n");
+  EXPECT_EQ(
+      env.BoxTexts(),
+      std::vector<std::string>{"ERROR   32 SHARING VIOLATION\r\nAL BORRAR ARCHIVO out/pedido.xml"});
+}
+
+TEST_F(MainTest, UndeletableResultFileReportsIntoThePreviousErrorFile) {
+  Put("cert.pfx");
+  Put("vexocae.csv");
+  Put("vexoerro.txt", "old\r\n");
+  env.undeletable["vexocae.csv"] = 5;
+  Main("0,,cert.pfx,S,,,,T");
+  EXPECT_EQ(Read("vexoerro.txt"), "old\r\nERROR    5 ACCESS DENIED AL BORRAR vexocae.csv\r\n");
+}
+
+TEST_F(MainTest, InputFileChecks) {
+  struct Case {
+    const char* list;
+    std::vector<const char*> present;
+    const char* error;  // "" for no error file.
+  } cases[] = {
+      {"0,,cert.pfx,S,in,,,M", {}, "FALTA ARCHIVO CABECERA\r\n"},
+      {"0,,cert.pfx,S,in,,,M", {"in/vexocabe.csv"}, ""},
+      {"0,,cert.pfx,S,in,,,G", {}, "FALTA ARCHIVO CABECERA\r\n"},
+      {"0,,cert.pfx,S,in,,,G", {"in/vexocabe.csv"}, "FALTA ARCHIVO ITEMS\r\n"},
+      {"0,,cert.pfx,S,in,,,G,,,,Q,db", {}, ""},  // SQL source: no CSV check.
+      {"0,,cert.pfx,S,,,,I", {}, ""},
+      {"0,,cert.pfx,S,,,,L2", {}, ""},
+      {"0,,cert.pfx,S,,,,L3", {}, ""},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    TestEnv e;
+    e.vars["VEXOREC_CUIT"] = "20123456789";
+    e.WriteFile("cert.pfx", "x", 0644);
+    e.WriteFile("vexocae.csv", "old", 0644);
+    e.MakeDirs("in");
+    for (const char* p : c.present) e.WriteFile(p, "x", 0644);
+    MAIN(&e, {c.list});
+    std::string error;
+    e.ReadFile("vexoerro.txt", &error);
+    EXPECT_EQ(error, c.error) << c.list;
+    EXPECT_FALSE(e.FileExists("vexocae.csv")) << c.list;
+    if (*c.error) {
+      ASSERT_EQ(e.boxes.size(), 1u) << c.list;
+      EXPECT_EQ(e.boxes[0].text.substr(0, e.boxes[0].text.find('\r')) + "\r\n", c.error);
+    }
+  }
+}
+
+TEST_F(MainTest, FoldersWithAndWithoutFinalSeparatorNameTheSameFiles) {
+  Put("cert.pfx");
+  for (const char* out : {"out", "out/"}) {
+    Put("out/vexocae.csv");
+    Main(std::string("0,,cert.pfx,S,,") + out + ",,T");
+    EXPECT_FALSE(env.FileExists("out/vexocae.csv")) << out;
+    EXPECT_FALSE(env.FileExists("outvexocae.csv")) << out;
+  }
+}
+
+TEST_F(MainTest, IssuerCuitComesFromTheEnvironmentOrTheCertificate) {
+  Put("cert.pfx", "not a pkcs12 file");
+  env.vars.erase("VEXOREC_CUIT");
+  Main("0,,cert.pfx,S,,,,T");
+  EXPECT_EQ(Read("vexoerro.txt"), "NO SE PUEDE DETERMINAR EL CUIT DEL EMISOR\r\n");
+  ASSERT_EQ(env.boxes.size(), 1u);
+  // A command that calls no operation needs no CUIT.
+  env.DeleteFile("vexoerro.txt");
+  Main("0,,cert.pfx,S,,,,I");
+  EXPECT_FALSE(env.FileExists("vexoerro.txt"));
+}
+
+TEST(DispatchTest, FirstSetFlagWins) {
+  struct Case {
+    const char* command;
+    Operation operation;
+  } cases[] = {
+      {"G", Operation::kGenerate},    {"A", Operation::kAuthorize}, {"D", Operation::kDeny},
+      {"R", Operation::kReceive},     {"X", Operation::kCancel},    {"E", Operation::kEmit},
+      {"T", Operation::kTables},      {"N", Operation::kMeatTypes}, {"O", Operation::kDomiciles},
+      {"U", Operation::kLastEmitted}, {"C", Operation::kQuery},     {"H", Operation::kReceivers},
+      {"L1", Operation::kListing},    {"l", Operation::kListing},   {"2", Operation::kNone},
+      {"M", Operation::kNone},        {"I", Operation::kNone},      {"Z", Operation::kNone},
+  };
+  for (const auto& c : cases) {
+    Settings s;
+    s.APARAM = SplitParameters(std::string("0,,c,S,,,,") + c.command);
+    ApplyParameters(s);
+    EXPECT_EQ(ChooseOperation(s), c.operation) << c.command;
+  }
+}
+
+}  // namespace
+}  // namespace vexorec

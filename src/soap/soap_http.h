@@ -1,0 +1,39 @@
+// The HTTPS exchange shared by the WSAA login call and the business
+// transport: code-page conversion both ways, trusted CAs and time-outs.
+#ifndef VEXOREC_SOAP_SOAP_HTTP_H_
+#define VEXOREC_SOAP_SOAP_HTTP_H_
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run/settings.h"
+
+namespace vexorec {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// iconv name of the run's code page: "CP437", or "CP850" once the SQL
+// reader has switched the run.
+const char* RunCharset(const Settings& s);
+
+// Seconds one exchange may take: VEXOREC_TIMEOUT when it is a positive whole
+// number, else 120.
+long ExchangeTimeoutSeconds(Env* env);
+
+// The charset a Content-Type value declares ("text/xml; charset=utf-8" gives
+// "utf-8"); "UTF-8" when it declares none.
+std::string DeclaredCharset(const std::string& content_type);
+
+// Posts `body` (the run's code page) to `url` as UTF-8 with the given
+// headers. TLS peer and host verification stay on; VEXOREC_CA_FILE, when
+// set, replaces the system's trusted CAs. Connect time-out 30 s, whole
+// exchange ExchangeTimeoutSeconds. When an answer arrived, whatever its
+// status, its body is converted from its declared charset to the run's code
+// page ('?' for what the code page cannot hold).
+HttpResponse PostSoap(RunContext& run, const std::string& url, const HttpHeaders& headers,
+                      const std::string& body);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_SOAP_SOAP_HTTP_H_

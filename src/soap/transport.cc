@@ -1,0 +1,46 @@
+#include "soap/transport.h"
+
+#include "run/output_files.h"
+#include "soap/soap_http.h"
+#include "soap/soap_text.h"
+
+namespace vexorec {
+
+namespace {
+
+constexpr const char* kRawResponseFile = "rawresponse.txt";
+
+}  // namespace
+
+std::string LLAMARALWSNEG(RunContext& run, const std::string& request,
+                          const std::string& soap_action) {
+  const HttpHeaders headers = {{"SOAPAction", soap_action},
+                               {"Content-Type", "text/xml;charset=UTF-8"},
+                               {"Connection", "Keep-Alive"}};
+  HttpResponse response = PostSoap(run, run.s.CWSNEGURL, headers, request);
+  if (response.no_client) {
+    run.ui.MSGBOX("NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa");
+    return "ERROR";
+  }
+  if (!response.answered) {
+    if (response.unreachable) {
+      run.ui.MSGEXCLAMATION(
+          "NO HAY CONEXION CON EL SERVIDOR DE NEGOCIOS DE LA AFIP\r\nCausas posibles:\r\n"
+          "1. AFIP fuera de servicio\r\n2. Sin servicio de internet\r\n"
+          "3. Problemas de red o conexionado\r\n4. Otras causas no determinadas\r\n\r\n"
+          "CONSULTE CON SU PROFESIONAL DE SISTEMAS",
+          run.s.CVERSION);
+    } else {
+      run.ui.MSGEXCLAMATION(
+          "ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE NEGOCIOS DE LA AFIP\r\n" +
+              response.error,
+          run.s.CVERSION);
+    }
+    return "ERROR";
+  }
+  if (response.body.empty()) run.ui.MSGBOX("Error;Respuesta VACIA");
+  if (run.s.LDEBUG) WRITEFILE(run.env, kRawResponseFile, response.body);
+  return BreakTags(response.body);
+}
+
+}  // namespace vexorec

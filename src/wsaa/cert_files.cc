@@ -1,0 +1,167 @@
+#include "wsaa/cert_files.h"
+
+#include <openssl/crypto.h>
+
+#include <cstdio>
+
+#include "run/output_files.h"
+#include "wsaa/openssl_util.h"
+
+namespace vexorec {
+
+namespace {
+
+constexpr const char* kTempPem = "tempcrt.pem";
+constexpr const char* kCommandDump = "comando2.bat";
+constexpr int kSecretMode = 0600;
+
+// What the `openssl pkcs12` command would have ended with: its exit code and
+// its two outputs, from opening the PKCS#12 file in process.
+struct Opened {
+  int exit_code = 0;
+  std::string out;
+  std::string err;
+  Pkcs12Contents contents;
+};
+
+Opened OpenPkcs12(Env* env, const std::string& path, const std::string& password) {
+  Opened opened;
+  std::string der;
+  if (!env->ReadFile(path, &der)) {
+    opened.exit_code = 2;
+    opened.err = "Error opening input file " + path;
+    return opened;
+  }
+  switch (ParsePkcs12(der, password, &opened.contents)) {
+    case Pkcs12Status::kOk:
+    case Pkcs12Status::kIncomplete:  // The missing block is reported below.
+      break;
+    case Pkcs12Status::kBadPassword:
+      opened.exit_code = 1;
+      opened.err = "Mac verify error: invalid password?";
+      break;
+    case Pkcs12Status::kNotPkcs12:
+      opened.exit_code = 13;
+      opened.err = "Error loading PKCS12 file: not a PKCS#12 structure";
+      break;
+  }
+  return opened;
+}
+
+std::string FailureText(const Opened& opened) {
+  char code[16];
+  std::snprintf(code, sizeof code, "%5d", opened.exit_code);
+  std::string text = std::string("ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n") + code + " " +
+                     ERRORTXT(opened.exit_code) + "\r\n";
+  if (opened.exit_code == 1) {
+    text +=
+        "NO COINCIDE CONTRASE\xD1"
+        "A DEL CERTIFICADO (PFX) CON CONTRASE\xD1"
+        "A ESPECIFICADA EN "
+        "LINEA DE PARAMETROS DE LA INTERFACE\r\n";
+  }
+  return text + opened.out + "\r\n" + opened.err;
+}
+
+// The text from the first `begin` marker through the end of the first `end`
+// marker, when the two lie more than 300 characters apart; "" otherwise.
+std::string PemBlock(const std::string& pem, const std::string& begin, const std::string& end) {
+  size_t from = pem.find(begin);
+  size_t to = pem.find(end);
+  if (from == std::string::npos || to == std::string::npos || to < from || to - from <= 300) {
+    return "";
+  }
+  return pem.substr(from, to - from + end.size());
+}
+
+// Text after the first `marker` up to the next '/' or the end of the line.
+std::string Component(const std::string& line, const std::string& marker) {
+  size_t pos = line.find(marker);
+  if (pos == std::string::npos) return "";
+  pos += marker.size();
+  size_t end = line.find('/', pos);
+  return line.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+}
+
+void Forget(std::string& secret) {
+  if (!secret.empty()) OPENSSL_cleanse(secret.data(), secret.size());
+  secret.clear();
+}
+
+}  // namespace
+
+CertFiles CertFileNames(const Settings& s, const std::string& cuit) {
+  std::string base = s.CPATHIN + cuit + (s.CTIPOSERVIDOR == "P" ? "_prod" : "_test");
+  return CertFiles{base + ".crt", base + ".key", base + ".source"};
+}
+
+std::string SourceFromSubjectLine(const std::string& line) {
+  std::string source;
+  if (line.find("/C=") != std::string::npos) source += "C=ar, ";
+  if (line.find("/O=") != std::string::npos) source += "O=" + Component(line, "/O=") + ", ";
+  std::string common_name = Component(line, "/CN=");
+  size_t cuit_pos = line.find("CUIT");
+  std::string cuit;
+  if (cuit_pos != std::string::npos && cuit_pos + 5 <= line.size()) {
+    cuit = line.substr(cuit_pos + 5, 11);
+  }
+  return source + "SERIALNUMBER=CUIT " + cuit + ", CN=" + common_name;
+}
+
+std::string Pkcs12CommandLine(const Settings& s) {
+  std::string line = "openssl pkcs12 -in " + s.CCERTIFICADO + " -out " + kTempPem + " -nodes ";
+  if (s.CCERTIFICADOPASSWORD.empty()) return line + " -password pass: -passout pass: ";
+  return line + " -password pass:**** -passout pass:****";
+}
+
+bool CREARFILESCERT(RunContext& run, const std::string& cuit) {
+  Settings& s = run.s;
+  const CertFiles files = CertFileNames(s, cuit);
+  for (const std::string& old : {std::string(kTempPem), files.crt, files.key, files.source}) {
+    run.env->DeleteFile(old);
+  }
+  const std::string command = Pkcs12CommandLine(s);
+  if (s.LDEBUG) WRITEFILE(run.env, kCommandDump, command);
+
+  Opened opened = OpenPkcs12(run.env, s.CCERTIFICADO, s.CCERTIFICADOPASSWORD);
+  if (opened.exit_code != 0) {
+    run.ui.MSGEXCLAMATION(FailureText(opened), s.CVERSION);
+    WRITEFILE(run.env, kCommandDump, command);
+    return false;
+  }
+  auto fail = [&](const std::string& text) {
+    run.ui.MSGEXCLAMATION(text, s.CVERSION);
+    return false;
+  };
+  std::string cert = PemBlock(CertificatePem(opened.contents.certificate.get()),
+                              "-----BEGIN CERTIFICATE-----", "-----END CERTIFICATE-----");
+  if (cert.empty()) return fail("ERROR AL CREAR " + files.crt);
+  std::string key_pem = PrivateKeyPem(opened.contents.key.get());
+  std::string key = PemBlock(key_pem, "-----BEGIN PRIVATE KEY-----", "-----END PRIVATE KEY-----");
+  Forget(key_pem);
+  if (key.empty()) return fail("ERROR AL CREAR " + files.key);
+  std::string subject = SubjectOneLine(opened.contents.certificate.get());
+  if (subject.empty()) {
+    Forget(key);
+    return fail("ERROR AL BUSCAR LINEA \"subject\" EN TEMPCRT.PEM");
+  }
+
+  // Both files are written only once every piece is in hand, so a failure
+  // never leaves an unencrypted key behind.
+  bool written = run.env->WriteFile(files.crt, cert + "\r\n", kSecretMode);
+  if (!written) {
+    Forget(key);
+    return fail("ERROR AL CREAR " + files.crt);
+  }
+  written = run.env->WriteFile(files.key, key + "\r\n", kSecretMode);
+  Forget(key);
+  if (!written) {
+    run.env->DeleteFile(files.key);
+    return fail("ERROR AL CREAR " + files.key);
+  }
+  s.CSOURCE = SourceFromSubjectLine("subject=" + subject);
+  if (s.LDEBUG) WRITEFILE(run.env, files.source, s.CSOURCE);
+  return true;
+}
+
+}  // namespace vexorec

@@ -1,0 +1,43 @@
+// Certificate preparation: the PEM certificate and private-key files that
+// signing needs, cut from the user's PKCS#12 file.
+#ifndef VEXOREC_WSAA_CERT_FILES_H_
+#define VEXOREC_WSAA_CERT_FILES_H_
+
+#include <string>
+
+#include "run/settings.h"
+
+namespace vexorec {
+
+// The derived files of one issuer and mode: CPATHIN + CUIT + "_prod" (server
+// type "P") or "_test" + ".crt", ".key" and ".source".
+struct CertFiles {
+  std::string crt;
+  std::string key;
+  std::string source;
+};
+CertFiles CertFileNames(const Settings& s, const std::string& cuit);
+
+// The subject text for WSAA distinguished names built from a line
+// "subject=/C=AR/O=Org/CN=alias/serialNumber=CUIT 20000000001":
+// "C=ar, O=Org, SERIALNUMBER=CUIT 20000000001, CN=alias". The country part
+// is always "C=ar, " when there is one; missing parts are left out, except
+// the serial-number and common-name parts, which stay with empty values.
+std::string SourceFromSubjectLine(const std::string& line);
+
+// The `openssl pkcs12` command line that prepares the same files by hand,
+// with "****" in place of a password: it goes to "comando2.bat".
+std::string Pkcs12CommandLine(const Settings& s);
+
+// Opens CCERTIFICADO with CCERTIFICADOPASSWORD and writes the certificate
+// block and the unencrypted PKCS#8 private-key block, each followed by CR LF,
+// with mode 0600; sets CSOURCE and, in debug mode, writes the ".source"
+// file. Earlier derived files (and a "tempcrt.pem" left by older versions)
+// are deleted first. On failure shows its warning (a wrong password gets its
+// own explanation), appends the command line to "comando2.bat" where a
+// command would have failed, leaves no private-key file and returns false.
+bool CREARFILESCERT(RunContext& run, const std::string& cuit);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_WSAA_CERT_FILES_H_

@@ -1,0 +1,65 @@
+#include "wsaa/cms_signer.h"
+
+#include <openssl/bio.h>
+#include <openssl/cms.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include <memory>
+
+#include "wsaa/openssl_util.h"
+
+namespace vexorec {
+
+namespace {
+
+struct BioFree {
+  void operator()(BIO* b) const { BIO_free(b); }
+};
+struct CmsFree {
+  void operator()(CMS_ContentInfo* c) const { CMS_ContentInfo_free(c); }
+};
+using BioPtr = std::unique_ptr<BIO, BioFree>;
+using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
+
+// Supplies no password: an encrypted key fails to load instead of making
+// the library prompt on the terminal.
+int NoPassword(char*, int, int, void*) { return -1; }
+
+int Sign(const std::string& in_file, const std::string& cert_file, const std::string& key_file,
+         const std::string& out_file) {
+  constexpr unsigned int kFlags = CMS_PARTIAL;
+  LoadOpenSslProviders();
+  BioPtr cert_bio(BIO_new_file(cert_file.c_str(), "r"));
+  if (!cert_bio) return 2;
+  X509Ptr cert(PEM_read_bio_X509(cert_bio.get(), nullptr, NoPassword, nullptr));
+  BioPtr key_bio(BIO_new_file(key_file.c_str(), "r"));
+  if (!key_bio) return 3;
+  EvpPkeyPtr key(PEM_read_bio_PrivateKey(key_bio.get(), nullptr, NoPassword, nullptr));
+  if (!key) return 4;
+  if (!cert || !X509_check_private_key(cert.get(), key.get())) return 5;
+  BioPtr in(BIO_new_file(in_file.c_str(), "r"));
+  if (!in) return 6;
+  CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, in.get(), kFlags));
+  if (!cms) return 7;
+  if (!CMS_add1_signer(cms.get(), cert.get(), key.get(), EVP_sha1(), kFlags)) return 8;
+  if (!CMS_final(cms.get(), in.get(), nullptr, kFlags)) return 9;
+  BioPtr out(BIO_new_file(out_file.c_str(), "wb"));
+  if (!out) return 10;
+  (void)BIO_reset(in.get());
+  if (!i2d_CMS_bio_stream(out.get(), cms.get(), in.get(), kFlags)) return 11;
+  // The DER must be complete on disk when the caller reads it.
+  if (BIO_flush(out.get()) != 1) return 11;
+  return 1;
+}
+
+}  // namespace
+
+int HB_CMS_SIGNFILE(const std::string& in_file, const std::string& cert_file,
+                    const std::string& key_file, const std::string& out_file) {
+  int code = Sign(in_file, cert_file, key_file, out_file);
+  ERR_clear_error();
+  return code;
+}
+
+}  // namespace vexorec

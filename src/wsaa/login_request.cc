@@ -1,0 +1,178 @@
+#include "wsaa/login_request.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+
+#include "run/output_files.h"
+#include "run/params.h"
+#include "wsaa/cert_files.h"
+#include "wsaa/cms_signer.h"
+#include "wsaa/wsaa_call.h"
+
+namespace vexorec {
+
+namespace {
+
+constexpr const char* kRequestFile = "pedido_ticket.xml";
+constexpr const char* kSignedFile = "firmado.tmp";
+constexpr const char* kCommandDump = "comando.bat";
+constexpr int kSecretMode = 0600;
+
+constexpr const char* kDeleteAdvice =
+    "\r\nPOR FAVOR BORRE MANUALMENTE LOS ARCHIVOS .CRT, .KEY y .TKT Y LUEGO REINTENTE LA "
+    "OPERACI\xD3N";
+
+std::string RightAligned(int number, int width) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%*d", width, number);
+  return buf;
+}
+
+std::string Base64(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(bytes.data()),
+                          static_cast<int>(bytes.size()));
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return out;
+}
+
+// True when the PKCS#12 file was changed after the certificate file was
+// made; a missing file counts as older than any other.
+bool Pkcs12IsNewer(Env* env, const std::string& pkcs12, const std::string& crt) {
+  DateTime p12_time, crt_time;
+  if (!env->ModTime(pkcs12, &p12_time)) return false;
+  if (!env->ModTime(crt, &crt_time)) return true;
+  return Digits17(p12_time) > Digits17(crt_time);
+}
+
+// Signs with the `openssl smime` program. The password goes through the
+// program's standard input, never on its command line; the dump in
+// "comando.bat" shows "****" in its place.
+bool SignWithCommand(RunContext& run, const CertFiles& files) {
+  const Settings& s = run.s;
+  std::vector<std::string> argv = {"openssl", "smime",     "-sign",   "-in",      kRequestFile,
+                                   "-out",    kSignedFile, "-signer", files.crt,  "-inkey",
+                                   files.key, "-outform",  "DER",     "-nodetach"};
+  std::string command = "openssl smime -sign -in " + std::string(kRequestFile) + " -out " +
+                        kSignedFile + " -signer " + files.crt + " -inkey " + files.key +
+                        " -outform DER -nodetach";
+  std::string input;
+  if (!s.CCERTIFICADOPASSWORD.empty()) {
+    argv.insert(argv.end(), {"-passin", "stdin"});
+    input = s.CCERTIFICADOPASSWORD + "\n";
+    command += " -passin pass:****";
+  }
+  if (s.LDEBUG) WRITEFILE(run.env, kCommandDump, command);
+  ProcessResult result = run.env->RunProcess(argv, input);
+  if (result.exit_code == 0) return true;
+  std::string text = "ERROR OPENSSL.EXE AL SOLICITAR TICKET DE ACCESO \r\n" +
+                     RightAligned(result.exit_code, 5) + " " + ERRORTXT(result.exit_code) + "\r\n";
+  if (result.exit_code == -1) text += "FALTA OPENSSL.EXE O NO ESTA EN EL PATH\r\n";
+  if (result.exit_code == 2)
+    text +=
+        "ERROR DE CONTRASE\xD1"
+        "A EN CERTIFICADO DIGITAL\r\n";
+  run.ui.MSGEXCLAMATION(text + result.out + "\r\n" + result.err, s.CVERSION);
+  return false;
+}
+
+}  // namespace
+
+std::string TIME2TXT(const DateTime& t, int hours) {
+  DateTime at = AddSeconds(t, static_cast<int64_t>(hours) * 3600);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", at.year, at.month, at.day,
+                at.hour, at.minute, at.second);
+  return buf;
+}
+
+std::string BuildTra(const Settings& s, const std::string& generation_time,
+                     const std::string& expiration_time) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+         "<loginTicketRequest version=\"1.0\">\r\n"
+         "  <header>\r\n"
+         "    <destination>" +
+         s.CDESTINATIONDN + "</destination>\r\n" + "    <uniqueId>" + s.CIDUNICO +
+         "</uniqueId>\r\n" + "    <generationTime>" + generation_time + "</generationTime>\r\n" +
+         "    <expirationTime>" + expiration_time + "</expirationTime>\r\n" +
+         "  </header>\r\n"
+         "  <service>" +
+         s.CSERVICIOWEB + "</service>\r\n" + "</loginTicketRequest>\r\n";
+}
+
+std::string SignerFailureText(int code, const std::string& crt_file, const std::string& key_file) {
+  std::string text;
+  switch (code) {
+    case 2:
+      text = "SIGNFILE: Error al abrir crt " + crt_file;
+      break;
+    case 3:
+      text = "SIGNFILE: Error al abrir clave privada " + key_file;
+      break;
+    case 4:
+      text = "SIGNFILE: Error al crear clave privada " + key_file;
+      break;
+    case 5:
+      text = "SIGNFILE: Clave privada no se corresponde con el certificado";
+      break;
+    case 6:
+      text = "SIGNFILE: Error al abrir archivo a firmar";
+      break;
+    case 7:
+    case 8:
+    case 9:
+    case 11:
+      text = "SIGNFILE: Error en archivo CMS " + RightAligned(code, 3);
+      break;
+    case 10:
+      text = "SIGNFILE: Error creando archivo de salida";
+      break;
+    default:
+      text = "SIGNFILE: Otros errores...:" + RightAligned(code, 3);
+      break;
+  }
+  return text + kDeleteAdvice;
+}
+
+int PEDIRTICKET(RunContext& run, const std::string& ticket_file, const std::string& cuit) {
+  Settings& s = run.s;
+  const CertFiles files = CertFileNames(s, cuit);
+  const std::string generation_time = TIME2TXT(run.env->Now(), -1);
+  const std::string expiration_time = TIME2TXT(run.env->Now(), 1);
+
+  if (!run.env->FileExists(files.crt) || !run.env->FileExists(files.key)) {
+    if (!CREARFILESCERT(run, cuit)) return 1;
+  }
+  if (Pkcs12IsNewer(run.env, s.CCERTIFICADO, files.crt)) {
+    if (!CREARFILESCERT(run, cuit)) return 1;
+  }
+
+  if (!run.env->WriteFile(kRequestFile, BuildTra(s, generation_time, expiration_time))) {
+    run.ui.MSGBOX("NO SE PUDO CREAR PEDIDO_TICKET.XML", s.CVERSION);
+    return 1;
+  }
+  if (Upper(run.env->GetEnv("SOLICITARTKT")) == "OPENSSL") {
+    if (!SignWithCommand(run, files)) return 1;
+  } else {
+    int code = HB_CMS_SIGNFILE(kRequestFile, files.crt, files.key, kSignedFile);
+    if (code != 1) {
+      run.ui.MSGEXCLAMATION(SignerFailureText(code, files.crt, files.key), s.CVERSION);
+      return 1;
+    }
+  }
+
+  std::string signed_der;
+  run.env->ReadFile(kSignedFile, &signed_der);
+  std::string answer = LLAMARALWSAA(run, Base64(signed_der));
+  if (answer == "ERROR") return 1;
+  WriteWhole(run.env, ticket_file, answer, kSecretMode);
+  if (!s.LDEBUG) {
+    run.env->DeleteFile(kSignedFile);
+    run.env->DeleteFile(kRequestFile);
+  }
+  return 0;
+}
+
+}  // namespace vexorec

@@ -1,0 +1,47 @@
+// Runs the real binaries for end-to-end tests: each test works in a fresh
+// temporary folder, runs vexorec with a controlled environment and reads back
+// the files it left.
+#ifndef VEXOREC_TESTS_E2E_HARNESS_H_
+#define VEXOREC_TESTS_E2E_HARNESS_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `argv` in `cwd` with exactly `env` as environment (PATH and HOME are
+// added from the test's own environment), and waits at most `timeout_seconds`
+// (killing the process after that; exit_code is then -2).
+Outcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                   const std::map<std::string, std::string>& env, int timeout_seconds = 60);
+
+// A temporary folder removed at the end of the test.
+class Folder {
+ public:
+  Folder();
+  ~Folder();
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+bool Exists(const std::string& path);
+void MakeDir(const std::string& path);
+
+// The JSON lines of a box log, one string per line.
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace e2e
+
+#endif  // VEXOREC_TESTS_E2E_HARNESS_H_
