@@ -21,33 +21,5 @@ ResultRecord ANULARREMITO(RunContext&, const std::string&, const std::string&, b
                           const std::string&) {
   return {};
 }
-ResultRecord CONSULTARREMITO(RunContext&, const std::string&, const std::string&, bool,
-                             const std::string&) {
-  return {};
-}
-ResultRecord CONSULTARULTIMO(RunContext&, const std::string&, const std::string&, bool,
-                             const std::string&, const std::string&) {
-  return {};
-}
-ResultRecord LISTADOEMISOR(RunContext&, const std::string&, const std::string&, bool,
-                           const std::string&, const std::string&, const std::string&,
-                           const std::string&) {
-  return {};
-}
-ResultRecord CONSULTARTABLAS(RunContext&, const std::string&, const std::string&, bool) {
-  return {};
-}
-ResultRecord CONSULTARCARNE(RunContext&, const std::string&, const std::string&, const std::string&,
-                            bool) {
-  return {};
-}
-ResultRecord CONSULTARDOMI(RunContext&, const std::string&, const std::string&, const std::string&,
-                           bool) {
-  return {};
-}
-ResultRecord CONSULTARRECEPTORES(RunContext&, const std::string&, const std::string&,
-                                 const std::string&, bool) {
-  return {};
-}
 
 }  // namespace vexorec
