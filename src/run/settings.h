@@ -4,6 +4,7 @@
 #ifndef VEXOREC_RUN_SETTINGS_H_
 #define VEXOREC_RUN_SETTINGS_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +101,8 @@ struct Settings {
   bool spanish = false;
 };
 
+class OdbcConnection;  // input/odbc.h
+
 // Everything a routine of the run can reach: the operating system, the
 // message boxes and the settings. Owned by MAIN for the whole run.
 struct RunContext {
@@ -107,6 +110,11 @@ struct RunContext {
   Env* env;
   Messages ui;
   Settings s;
+  // The database connection of an SQL source, opened by the SQL reader
+  // (input/sql_reader.h) and kept for the rest of the run so that the
+  // result-table writer (input/result_table.h) can use it; empty for a CSV
+  // source. It closes when the run ends or a runtime error ends the process.
+  std::shared_ptr<OdbcConnection> sql;
 };
 
 }  // namespace vexorec

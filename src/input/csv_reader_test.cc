@@ -1,0 +1,302 @@
+#include "input/csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "base/test_env.h"
+#include "input/input_record.h"
+
+namespace vexorec {
+namespace {
+
+// A header record of 17 fields, 95 bytes with its line end.
+const std::string kHeader17 =
+    "1,5,20111111112,,RC,1,20222222223,1,2,20333333334,,20220511,100,AB123CD,123456789012345,V,"
+    "150.50\r\n";
+const std::string kItems = "A01,123456,1234.5,10\r\nA02,,,\r\n";
+
+struct Box {
+  BoxKind kind;
+  std::string caption;
+  std::string text;
+  bool operator==(const Box& o) const {
+    return kind == o.kind && caption == o.caption && text == o.text;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+  return os << static_cast<int>(b.kind) << " [" << b.caption << "] " << b.text;
+}
+
+std::string MissingLineEndText(const std::string& file) {
+  return "FALTA CARACTER DE FIN DE LINEA EN ARCHIVO \"" + file +
+         "\".\r\n\r\nCADA REGISTRO DEBE FINALIZAR CON UN CARACTER DE FIN DE LINEA,\r\n"
+         "HABITUALMENTE CHR(10)+CHR(13).\r\nhttps://en.wikipedia.org/wiki/Newline";
+}
+
+// The fields of a header line without its line end, split at commas.
+InputRecord Fields(std::string line) {
+  InputRecord fields(1);
+  for (char c : line) {
+    if (c == '\r' || c == '\n') break;
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+const std::string kHeader15 =
+    "1,5,20111111112,,RC,1,20222222223,1,2,20333333334,,20220511,100,AB123CD,12345678901234\r\n";
+const std::string kHeader18 = kHeader17.substr(0, kHeader17.size() - 2) + ",X\r\n";
+// Well-formed 17-field records of 69 and 70 bytes, line end included.
+const std::string kHeader69 =
+    "1,5,20111111112,,R,1,20222222223,1,2,20333333334,,2022051,1,A,1,V,0\r\n";
+const std::string kHeader70 =
+    "1,5,20111111112,,RC,1,20222222223,1,2,20333333334,,2022051,1,A,1,V,0\r\n";
+
+struct Case {
+  const char* name;
+  std::optional<std::string> header;  // nullopt: no file.
+  std::optional<std::string> items;
+  std::string ptovta;
+  bool debug;
+  bool result;
+  std::vector<Box> boxes;
+  int beeps;
+  std::string error_file;
+  size_t header_records;
+  size_t item_records;
+};
+
+const std::string kV = "VX 1.0";
+const std::string kCountHeader =
+    "CANTIDAD INCORRECTA DE CAMPOS EN VEXOCABE.CSV\r\n\r\nDEBEN SER 16 O MAS CAMPOS";
+const std::string kCountItem =
+    "CANTIDAD INCORRECTA DE CAMPOS EN VEXOITEM.CSV\r\n\r\nDEBEN SER 04 CAMPOS";
+
+std::vector<Case> Cases() {
+  const std::string header_listing16 = "DEBEN SER 16 O MAS CAMPOS\r\n";
+  return {
+      {"accepted", kHeader17, kItems, "", false, true, {}, 0, "", 1, 2},
+      {"70 bytes accepted", kHeader70, kItems, "", false, true, {}, 0, "", 1, 2},
+      {"69 bytes refused by size even when well formed",
+       kHeader69,
+       kItems,
+       "",
+       false,
+       false,
+       {{BoxKind::kExclamation, kV, "ARCHIVO vexocabe.csv CON TAMA\xD1O INCONSISTENTE"}},
+       1,
+       "",
+       0,
+       0},
+      {"15 fields",
+       kHeader15,
+       kItems,
+       "",
+       false,
+       false,
+       {{BoxKind::kExclamation, kV, kCountHeader},
+        {BoxKind::kExclamation, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader15))}},
+       0,
+       "ERROR EN CANTIDAD DE CAMPOS VEXOCABE.CSV\r\n",
+       1,
+       0},
+      {"18 fields",
+       kHeader18,
+       kItems,
+       "",
+       false,
+       false,
+       {{BoxKind::kExclamation, kV, kCountHeader},
+        {BoxKind::kExclamation, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader18))}},
+       0,
+       "ERROR EN CANTIDAD DE CAMPOS VEXOCABE.CSV\r\n",
+       1,
+       0},
+      {"header without final line end",
+       kHeader17.substr(0, kHeader17.size() - 2),
+       kItems,
+       "",
+       false,
+       false,
+       {{BoxKind::kExclamation, kV, MissingLineEndText("VEXOCABE.CSV")}},
+       1,
+       "",
+       0,
+       0},
+      {"header with LF line ends only",
+       kHeader17.substr(0, kHeader17.size() - 2) + "\n",
+       kItems,
+       "",
+       false,
+       false,
+       {{BoxKind::kExclamation, kV, MissingLineEndText("VEXOCABE.CSV")}},
+       1,
+       "",
+       0,
+       0},
+      {"item file missing",
+       kHeader17,
+       std::nullopt,
+       "",
+       false,
+       false,
+       {{BoxKind::kExclamation, kV, MissingLineEndText("VEXOITEM.CSV")}},
+       1,
+       "",
+       1,
+       0},
+      {"last item line without line end is not read",
+       kHeader17,
+       kItems + "A03,1,2,3",
+       "",
+       false,
+       true,
+       {},
+       0,
+       "",
+       1,
+       2},
+      {"item file ending with an empty line",
+       kHeader17,
+       kItems + "\r\n",
+       "",
+       false,
+       false,
+       {{BoxKind::kExclamation, kV, kCountItem},
+        {BoxKind::kExclamation, "VEXOITEM.CSV", "DEBEN SER 04 CAMPOS\r\n01 -> \r\n"}},
+       0,
+       "ERROR EN CANTIDAD DE CAMPOS VEXOITEM.CSV\r\n",
+       1,
+       3},
+      {"the first wrong item is listed",
+       kHeader17,
+       kItems + "A03,1,2\r\nA04\r\n",
+       "",
+       false,
+       false,
+       {{BoxKind::kExclamation, kV, kCountItem},
+        {BoxKind::kExclamation, "VEXOITEM.CSV",
+         "DEBEN SER 04 CAMPOS\r\n01 -> A03\r\n02 -> 1\r\n03 -> 2\r\n"}},
+       0,
+       "ERROR EN CANTIDAD DE CAMPOS VEXOITEM.CSV\r\n",
+       1,
+       4},
+      {"quoted 1,5 is two fields",
+       kHeader17,
+       "\"A01\",\"1,5\",7\r\n",
+       "",
+       false,
+       true,
+       {},
+       0,
+       "",
+       1,
+       1},
+      {"debug listings before the checks",
+       kHeader17,
+       kItems,
+       "",
+       true,
+       true,
+       {{BoxKind::kExclamation, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader17))},
+        {BoxKind::kExclamation, "VEXOITEM.CSV",
+         "DEBEN SER 04 CAMPOS\r\n01 -> A01\r\n02 -> 123456\r\n03 -> 1234.5\r\n04 -> 10\r\n"}},
+       0,
+       "",
+       1,
+       2},
+  };
+}
+
+class CsvReaderTest : public ::testing::Test {
+ protected:
+  std::string Read(const std::string& name) {
+    std::string content;
+    env.ReadFile(name, &content);
+    return content;
+  }
+
+  // A run with the input files written as given.
+  std::unique_ptr<RunContext> Run(const std::optional<std::string>& header,
+                                  const std::optional<std::string>& items) {
+    auto run = std::make_unique<RunContext>(&env);
+    run->s.CVERSION = kV;
+    run->s.CFILECABECERA = "vexocabe.csv";
+    run->s.CFILEITEM = "vexoitem.csv";
+    run->s.CFILEERROR = "vexoerro.txt";
+    if (header) env.WriteFile("vexocabe.csv", *header, 0644);
+    if (items) env.WriteFile("vexoitem.csv", *items, 0644);
+    return run;
+  }
+
+  TempDir dir;
+  TestEnv env;
+};
+
+TEST_F(CsvReaderTest, AcceptsAndRefusesWithTheSystemsBoxesAndLines) {
+  ASSERT_EQ(kHeader69.size(), 69u);
+  ASSERT_EQ(kHeader70.size(), 70u);
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    TempDir case_dir;  // Fresh files for every case.
+    env.boxes.clear();
+    env.beeps = 0;
+    auto run = Run(c.header, c.items);
+    run->s.CPTOVTADEFAULT = c.ptovta;
+    run->s.LDEBUG = c.debug;
+    EXPECT_EQ(LEODATOSENTRADACSV(*run), c.result);
+    std::vector<Box> boxes;
+    for (const ShownBox& b : env.boxes) boxes.push_back({b.kind, b.caption, b.text});
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(env.beeps, c.beeps);
+    EXPECT_EQ(Read("vexoerro.txt"), c.error_file);
+    EXPECT_EQ(run->s.ACABENT.size(), c.header_records);
+    EXPECT_EQ(run->s.ACABITE.size(), c.item_records);
+  }
+}
+
+TEST_F(CsvReaderTest, HeaderDefaultsAndPointOfSale) {
+  struct Case {
+    std::string header;
+    std::string ptovta;
+    std::string field1;
+    std::string field17;
+  } cases[] = {
+      {kHeader17, "", "1", "150.50"},
+      {kHeader17.substr(0, kHeader17.rfind(',')) + "\r\n", "", "1", "0"},  // 16 fields.
+      {kHeader17.substr(0, kHeader17.rfind(',')) + ", \t\r\n", "", "1", "0"},
+      {kHeader17.substr(0, kHeader17.rfind(',')) + ",\r\n", "7", "7", "0"},
+  };
+  for (const Case& c : cases) {
+    auto run = Run(c.header, kItems);
+    run->s.CPTOVTADEFAULT = c.ptovta;
+    ASSERT_TRUE(LEODATOSENTRADACSV(*run)) << c.header;
+    ASSERT_EQ(run->s.ACABENT[0].size(), kHeaderFields);
+    EXPECT_EQ(run->s.ACABENT[0][0], c.field1);
+    EXPECT_EQ(run->s.ACABENT[0][16], c.field17);
+  }
+}
+
+TEST_F(CsvReaderTest, QuotedValueBecomesTwoFieldsAndBlanksStay) {
+  auto run = Run(kHeader17, "\"A01\",\"1,5\",7\r\n B , 2,3,4\r\n");
+  ASSERT_TRUE(LEODATOSENTRADACSV(*run));
+  EXPECT_EQ(run->s.ACABITE,
+            (std::vector<InputRecord>{{"A01", "1", "5", "7"}, {" B ", " 2", "3", "4"}}));
+}
+
+TEST_F(CsvReaderTest, BoxLogHoldsTheWindows1252TextAsUtf8) {
+  env.vars["VEXOREC_BOXES"] = dir.File("boxes.jsonl");
+  auto run = Run(std::string(20, 'x') + "\r\n", kItems);
+  EXPECT_FALSE(LEODATOSENTRADACSV(*run));
+  EXPECT_EQ(Read("boxes.jsonl"),
+            "{\"kind\":\"PLAYBEEP\"}\n"
+            "{\"kind\":\"MSGEXCLAMATION\",\"caption\":\"VX 1.0\",\"text\":\"ARCHIVO vexocabe.csv "
+            "CON TAMA\xC3\x91O INCONSISTENTE\",\"answer\":\"ok\"}\n");
+}
+
+}  // namespace
+}  // namespace vexorec

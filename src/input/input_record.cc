@@ -1,0 +1,93 @@
+#include "input/input_record.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/codepage.h"
+#include "run/params.h"
+
+namespace vexorec {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Rounds a plain decimal text ([+-]digits[.digits], at least one digit) half
+// away from zero, digit by digit, so that wide numbers keep every digit.
+// False when the text is not of that form.
+bool RoundPlainDecimal(const std::string& text, std::string* out) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::string whole;
+  while (i < text.size() && IsDigit(text[i])) whole += text[i++];
+  bool round_up = false;
+  bool any_fraction_digit = false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (i < text.size() && IsDigit(text[i])) round_up = text[i] >= '5';
+    while (i < text.size() && IsDigit(text[i])) {
+      ++i;
+      any_fraction_digit = true;
+    }
+  }
+  if (i != text.size() || (whole.empty() && !any_fraction_digit)) return false;
+  if (whole.empty()) whole = "0";
+  if (round_up) {
+    size_t k = whole.size();
+    while (k > 0 && whole[k - 1] == '9') whole[--k] = '0';
+    if (k == 0) {
+      whole.insert(whole.begin(), '1');
+    } else {
+      ++whole[k - 1];
+    }
+  }
+  size_t first = whole.find_first_not_of('0');
+  whole = first == std::string::npos ? "0" : whole.substr(first);
+  *out = (negative && whole != "0") ? "-" + whole : whole;
+  return true;
+}
+
+}  // namespace
+
+bool IsEmptyText(const std::string& text) {
+  return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+std::string WholeNumberText(const std::string& driver_text) {
+  std::string text = Trim(driver_text);
+  std::string out;
+  if (RoundPlainDecimal(text, &out)) return out;
+  // Scientific notation (some drivers write wide floating values so).
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  double value = std::strtod(begin, &end);
+  if (text.empty() || end != begin + text.size() || !std::isfinite(value)) return text;
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.0f", std::round(value));
+  out = buf;
+  return out == "-0" ? "0" : out;
+}
+
+std::string FromDatabaseText(const std::string& text, const char* db_charset, const Settings& s) {
+  if (!db_charset) return text;
+  return FromUtf8(ToUtf8(text, db_charset), RunCharset(s));
+}
+
+std::string ToDatabaseText(const std::string& text, const char* db_charset, const Settings& s) {
+  if (!db_charset) return text;
+  return FromUtf8(ToUtf8(text, RunCharset(s)), db_charset);
+}
+
+std::string FieldListing(const std::string& first_line, const InputRecord& record) {
+  std::string listing = first_line;
+  for (size_t i = 0; i < record.size(); ++i) {
+    char pos[24];
+    std::snprintf(pos, sizeof pos, "%02zu", i + 1);
+    listing += std::string(pos) + " -> " + record[i] + "\r\n";
+  }
+  return listing;
+}
+
+}  // namespace vexorec
