@@ -1,0 +1,22 @@
+// CONSULTARULTIMO: the last waybill emitted from a point of emission,
+// reported as a queried waybill is.
+#include "rec/exchange.h"
+#include "rec/operations.h"
+#include "rec/waybill_report.h"
+
+namespace vexorec {
+
+ResultRecord CONSULTARULTIMO(RunContext& run, const std::string& cuit,
+                             const std::string& server_type, bool debug,
+                             const std::string& /*voucher type: always 995*/,
+                             const std::string& point_of_emission) {
+  RecExchange rec(run, cuit, "consultarUltimoRemitoEmitido");
+  RequestLines body;
+  body.Line(9, "<tipoComprobante>995</tipoComprobante>");
+  body.Element(9, "puntoEmision", point_of_emission);
+  if (!rec.Run(server_type, debug, body.text())) return {};
+  ReportWaybillAnswer(run, rec.pairs(), "CONSULTARULTIMOREMITORETURN");
+  return {true, {}};
+}
+
+}  // namespace vexorec

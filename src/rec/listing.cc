@@ -1,0 +1,101 @@
+// LISTADOEMISOR: the issuer's waybills of a point of emission and a range of
+// dates, one result line per waybill, page after page while the service
+// says there are more.
+#include "rec/listing.h"
+
+#include <array>
+
+#include "rec/exchange.h"
+#include "rec/operations.h"
+#include "rec/response_reader.h"
+#include "run/output_files.h"
+
+namespace vexorec {
+
+namespace {
+
+// A listing record is a CUITEMISOR pair and the seven pairs after it, read
+// by position whatever their names.
+constexpr size_t kRecordPairs = 8;
+
+std::string ListingBody(const std::string& point_of_emission, const std::string& state,
+                        const std::string& first_date, const std::string& last_date, long page) {
+  RequestLines body;
+  body.Line(9, "<rangoFechas>");
+  body.Element(12, "fechaDesde", CONVFEC(first_date));
+  body.Element(12, "fechaHasta", CONVFEC(last_date));
+  body.Line(9, "</rangoFechas>");
+  body.Element(9, "puntoEmision", point_of_emission);
+  body.Line(9, "<tipoComprobante>995</tipoComprobante>");
+  // The dispatcher passes a blank; a real filter goes where the service
+  // expects it, between the voucher type and the page.
+  body.ElementUnlessEmpty(9, "estado", state);
+  body.Element(9, "nroPagina", std::to_string(page));
+  return body.text();
+}
+
+// Appends one line per record of the page: CUIT, code, voucher type, point
+// of emission, number, state, request id, date, then the page's flag and
+// number. A record cut short by the end of the answer gets empty fields.
+void WriteListingLines(RunContext& run, const ResponsePairs& pairs, const std::string& more,
+                       const std::string& page_number) {
+  const size_t start = FindExact(pairs, "REMITOSCONSULTA");
+  if (start == std::string::npos) return;
+  for (size_t i = start + 1; i < pairs.size(); ++i) {
+    if (pairs[i].first != "CUITEMISOR") continue;
+    std::array<std::string, kRecordPairs> r;
+    for (size_t k = 0; k < kRecordPairs && i + k < pairs.size(); ++k) r[k] = pairs[i + k].second;
+    WRITEFILE(run.env, run.s.CFILESALIDA,
+              r[0] + "," + r[1] + "," + r[3] + "," + r[2] + "," + r[4] + "," + r[6] + "," + r[5] +
+                  "," + r[7] + "," + more + "," + page_number);
+  }
+}
+
+}  // namespace
+
+long NextListingPage(const std::string& more, const std::string& page_number, long requested) {
+  if (more != "S") return 0;
+  long base = 0;
+  size_t digits = 0;
+  for (; digits < page_number.size() && page_number[digits] >= '0' && page_number[digits] <= '9';
+       ++digits) {
+    if (base > kLastListingPage) break;  // already too far; stop before overflowing
+    base = base * 10 + (page_number[digits] - '0');
+  }
+  if (digits == 0) base = requested;
+  const long next = base + 1;
+  if (next <= requested || next > kLastListingPage) return 0;
+  return next;
+}
+
+ResultRecord LISTADOEMISOR(RunContext& run, const std::string& cuit, const std::string& server_type,
+                           bool debug, const std::string& point_of_emission,
+                           const std::string& state, const std::string& first_date,
+                           const std::string& last_date) {
+  // Each page is a whole exchange of its own (session set-up, call, the
+  // same exchange files, replaced page after page).
+  for (long page = 1; page != 0;) {
+    RecExchange rec(run, cuit, "consultarRemitosEmisor");
+    const std::string body = ListingBody(point_of_emission, state, first_date, last_date, page);
+    if (!rec.Run(server_type, debug, body)) {
+      // Only the first page's failure is the listing's result; later pages
+      // end the listing with the lines written so far.
+      return page == 1 ? ResultRecord{} : ResultRecord{true, {}};
+    }
+    bool answered = false;
+    LookupByName(rec.pairs(), "CONSULTARREMITOSRETURN", &answered);
+    if (!answered) {
+      if (!run.s.LSILENCIOSO) {
+        run.ui.MSGBOX("ERROR INDETERMINADO... REVISAR XML RESPUESTA", run.s.CVERSION);
+      }
+      break;
+    }
+    const std::string more = LookupByName(rec.pairs(), "HAYMAS");            // CHAYMAS
+    const std::string page_number = LookupByName(rec.pairs(), "NROPAGINA");  // CNROPAGINA
+    WriteListingLines(run, rec.pairs(), more, page_number);
+    page = NextListingPage(more, page_number, page);
+  }
+  return {true, {}};
+}
+
+}  // namespace vexorec

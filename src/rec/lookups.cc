@@ -1,0 +1,117 @@
+// CONSULTARCARNE, CONSULTARDOMI and CONSULTARRECEPTORES: three lookups keyed
+// by one value, each writing the service's answer to a file of the output
+// folder named after the key.
+#include "rec/lookups.h"
+
+#include "rec/code_dump.h"
+#include "rec/exchange.h"
+#include "rec/operations.h"
+#include "rec/response_reader.h"
+#include "run/output_files.h"
+#include "run/params.h"
+
+namespace vexorec {
+
+namespace {
+
+enum class Output { kMeatTypes, kDomiciles, kReceivers };
+
+struct Lookup {
+  Output output;
+  const char* operation;
+  const char* xml_name;     // exchange files: "pedido_" / "respuesta_" + this + cuit
+  const char* answer_pair;  // looked up by name
+  const char* file_prefix;  // output file: prefix + key + ".csv"
+  const char* undetermined;
+};
+
+constexpr Lookup kMeatTypes = {
+    Output::kMeatTypes,    "consultarTiposCarne",
+    "tiposcarne_",         "ARRAYTIPOSCARNE",
+    "vexorec_tiposcarne_", "ERROR INDETERMINADO TIPOS CARNE... REVISAR XML RESPUESTA"};
+constexpr Lookup kDomiciles = {
+    Output::kDomiciles,    "consultarCodigosDomicilio",
+    "domicilios_",         "ARRAYDOMICILIOS",
+    "vexorec_domicilios_", "ERROR INDETERMINADO CODIGOS DOMICILIO... REVISAR XML RESPUESTA"};
+constexpr Lookup kReceivers = {
+    Output::kReceivers,      "consultarReceptoresValidos",
+    "consultar_receptores_", "RESULTADO",
+    "vexorec_receptores_",   "ERROR INDETERMINADO CONSULTAR RECEPTORES... REVISAR XML RESPUESTA"};
+
+// The steps the three share: delete the old output file, exchange, write
+// the answer or report the undetermined one.
+ResultRecord RunLookup(RunContext& run, const Lookup& lookup, const std::string& key,
+                       const std::string& body, const std::string& cuit,
+                       const std::string& server_type, bool debug) {
+  const Settings& s = run.s;
+  const std::string file_key = KeyForFileName(key);
+  const std::string output_file = s.CPATHOUT + lookup.file_prefix + file_key + ".csv";
+  BORRA(run, output_file);  // reported by BORRA; the lookup goes on
+
+  RecExchange rec(run, cuit, lookup.operation);
+  rec.SetFiles(s.CPATHIN + "pedido_" + lookup.xml_name + cuit + ".xml",
+               s.CPATHIN + "respuesta_" + lookup.xml_name + cuit + ".xml");
+  if (!rec.Run(server_type, debug, body)) return {};
+
+  const size_t answer = FindByName(rec.pairs(), lookup.answer_pair);
+  if (answer == std::string::npos) {
+    if (!s.LSILENCIOSO) run.ui.MSGBOX(lookup.undetermined, s.CVERSION);
+    WriteErrorLine(run, lookup.undetermined);
+    return {true, {}};
+  }
+  switch (lookup.output) {
+    case Output::kMeatTypes:
+      DumpCodes(run.env, rec.pairs(), answer, output_file);
+      // Shown in every mode, also when the group had no types.
+      run.ui.MSGBOX("SE HA GENERADO ARCHIVO VEXOREC_TIPOSCARNE_" + file_key +
+                        ".CSV CON EL CONTENIDO DE LA TABLA",
+                    s.CVERSION);
+      break;
+    case Output::kDomiciles:
+      DumpCodes(run.env, rec.pairs(), answer, output_file);
+      break;
+    case Output::kReceivers:
+      WRITEFILE(run.env, output_file, Trim(key) + ",RESULTADO," + rec.pairs()[answer].second);
+      break;
+  }
+  return {true, {}};
+}
+
+}  // namespace
+
+std::string KeyForFileName(const std::string& key) {
+  std::string safe = Trim(key);
+  for (char& c : safe) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) c = '_';
+  }
+  return safe;
+}
+
+ResultRecord CONSULTARCARNE(RunContext& run, const std::string& meat_group, const std::string& cuit,
+                            const std::string& server_type, bool debug) {
+  RequestLines body;
+  body.Element(9, "codGrupoCarne", meat_group);
+  return RunLookup(run, kMeatTypes, meat_group, body.text(), cuit, server_type, debug);
+}
+
+ResultRecord CONSULTARDOMI(RunContext& run, const std::string& domicile_cuit,
+                           const std::string& cuit, const std::string& server_type, bool debug) {
+  RequestLines body;
+  body.Element(9, "cuitTitularDomicilio", domicile_cuit);
+  return RunLookup(run, kDomiciles, domicile_cuit, body.text(), cuit, server_type, debug);
+}
+
+ResultRecord CONSULTARRECEPTORES(RunContext& run, const std::string& receiver_cuit,
+                                 const std::string& cuit, const std::string& server_type,
+                                 bool debug) {
+  RequestLines body;
+  body.Line(9, "<arrayReceptores>");
+  body.Line(12, "<receptores>");
+  body.Element(15, "cuitReceptor", receiver_cuit);
+  body.Line(12, "</receptores>");
+  body.Line(9, "</arrayReceptores>");
+  return RunLookup(run, kReceivers, receiver_cuit, body.text(), cuit, server_type, debug);
+}
+
+}  // namespace vexorec

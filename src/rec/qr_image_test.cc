@@ -1,0 +1,60 @@
+#include "rec/qr_image.h"
+
+#include <gtest/gtest.h>
+
+#include "base/test_env.h"
+
+namespace vexorec {
+namespace {
+
+TEST(DecodeBase64LenientTest, DecodesAndSkipsWhatIsOutsideTheAlphabet) {
+  struct Case {
+    const char* text;
+    std::string bytes;
+  } cases[] = {
+      {"", ""},
+      {"TWFu", "Man"},
+      {"TWE=", "Ma"},
+      {"TQ==", "M"},
+      {"TQ", "M"},
+      {"T", ""},
+      {"TW\r\nFu\n", "Man"},
+      {"T*W!F u", "Man"},
+      {"/+/+", std::string("\xff\xef\xfe", 3)},
+      {"AAAA", std::string(3, '\0')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeBase64Lenient(c.text), c.bytes) << c.text;
+}
+
+TEST(QrImageFileTest, NumbersAreZeroPaddedFromTheirLeadingDigits) {
+  struct Case {
+    const char* point;
+    const char* number;
+    const char* name;
+  } cases[] = {
+      {"12", "345", "/o/995_0012_00000345.jpg"},
+      {"", "", "/o/995_0000_00000000.jpg"},
+      {"abc", "7x9", "/o/995_0000_00000007.jpg"},
+      {"0003", "000000000012", "/o/995_0003_00000012.jpg"},
+      {"12345", "123456789", "/o/995_12345_123456789.jpg"},
+      {"-5", "1.5", "/o/995_0000_00000001.jpg"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QrImageFile("/o/", c.point, c.number), c.name);
+}
+
+TEST(WriteQrImageTest, ReplacesTheFileWithTheImageAndTheEndByte) {
+  TempDir dir;
+  TestEnv env;
+  const std::string path = dir.File("995_0001_00000001.jpg");
+  env.WriteFile(path, "an older and longer image", 0644);
+  WriteQrImage(&env, path, "/9j/4A==");
+  std::string content;
+  ASSERT_TRUE(env.ReadFile(path, &content));
+  EXPECT_EQ(content, "\xff\xd8\xff\xe0\x1a");
+  WriteQrImage(&env, path, "");
+  env.ReadFile(path, &content);
+  EXPECT_EQ(content, "\x1a");
+}
+
+}  // namespace
+}  // namespace vexorec

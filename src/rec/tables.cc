@@ -1,0 +1,71 @@
+// CONSULTARTABLAS: the seven reference tables of the service, each fetched
+// with its own call and exchange files and written as a code-description
+// file of the output folder.
+#include "rec/code_dump.h"
+#include "rec/exchange.h"
+#include "rec/operations.h"
+#include "rec/response_reader.h"
+#include "run/output_files.h"
+
+namespace vexorec {
+
+namespace {
+
+struct ReferenceTable {
+  const char* operation;
+  const char* xml_name;     // middle part of the exchange file names
+  const char* answer_pair;  // looked up by name
+  const char* output_file;  // in the output folder
+  const char* undetermined;
+};
+
+constexpr ReferenceTable kTables[] = {
+    {"consultarGruposCarne", "gruposcarne", "ARRAYGRUPOSCARNE", "vexorec_gruposcarne.csv",
+     "ERROR INDETERMINADO GRUPOS CARNE... REVISAR XML RESPUESTA"},
+    {"consultarPuntosEmision", "puntosemision", "ARRAYPUNTOSEMISION", "vexorec_puntosemision.csv",
+     "ERROR INDETERMINADO PUNTOS EMISION... REVISAR XML RESPUESTA"},
+    {"consultarTiposComprobante", "tiposcomprobante", "ARRAYTIPOSCOMPROBANTE",
+     "vexorec_tiposcomprobante.csv",
+     "ERROR INDETERMINADO TIPOS COMPROBANTE... REVISAR XML RESPUESTA"},
+    {"consultarTiposContingencia", "tiposcontingencia", "ARRAYTIPOSCONTINGENCIA",
+     "vexorec_tiposcontingencia.csv",
+     "ERROR INDETERMINADO TIPOS CONTINGENCIA... REVISAR XML RESPUESTA"},
+    {"consultarTiposEstado", "tiposestado", "ARRAYTIPOSESTADO", "vexorec_tiposestado.csv",
+     "ERROR INDETERMINADO TIPOS ESTADO... REVISAR XML RESPUESTA"},
+    {"consultarTiposCategoriaEmisor", "categemisor", "ARRAYCATEGORIASEMISOR",
+     "vexorec_tiposcategoriaemisor.csv",
+     "ERROR INDETERMINADO TIPOS CATEGORIA EMISOR... REVISAR XML RESPUESTA"},
+    {"consultarTiposCategoriaReceptor", "categreceptor", "ARRAYCATEGORIASRECEPTOR",
+     "vexorec_tiposcategoriareceptor.csv",
+     "ERROR INDETERMINADO TIPOS CATEGORIA RECEPTOR... REVISAR XML RESPUESTA"},
+};
+
+}  // namespace
+
+ResultRecord CONSULTARTABLAS(RunContext& run, const std::string& cuit,
+                             const std::string& server_type, bool debug) {
+  const Settings& s = run.s;
+  // Old files go first, so a table that fails now is not left with stale
+  // content; a file that cannot be deleted is reported and the dump goes on.
+  for (const ReferenceTable& table : kTables) BORRA(run, s.CPATHOUT + table.output_file);
+
+  for (const ReferenceTable& table : kTables) {
+    RecExchange rec(run, cuit, table.operation);
+    rec.SetFiles(s.CPATHIN + "pedido_" + table.xml_name + "_" + cuit + ".xml",
+                 s.CPATHIN + "respuesta_" + table.xml_name + "_" + cuit + ".xml");
+    if (!rec.Run(server_type, debug, "")) return {};
+    const size_t answer = FindByName(rec.pairs(), table.answer_pair);
+    if (answer != std::string::npos) {
+      DumpCodes(run.env, rec.pairs(), answer, s.CPATHOUT + table.output_file);
+    } else {
+      if (!s.LSILENCIOSO) run.ui.MSGBOX(table.undetermined, s.CVERSION);
+      WriteErrorLine(run, table.undetermined);
+    }
+  }
+  // Shown in every mode: it tells the operator where the tables went.
+  run.ui.MSGBOX("SE HAN GENERADO ARCHIVOS VEXOREC_*.CSV CON EL CONTENIDO DE LAS TABLAS",
+                s.CVERSION);
+  return {true, {}};
+}
+
+}  // namespace vexorec

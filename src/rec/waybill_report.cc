@@ -1,0 +1,61 @@
+#include "rec/waybill_report.h"
+
+#include "rec/qr_image.h"
+#include "run/output_files.h"
+
+namespace vexorec {
+
+namespace {
+
+constexpr std::array<const char*, 13> kFieldPairs = {
+    "CODREMITO",       "TIPOCOMPROBANTE",   "PUNTOEMISION",    "CUITTITULARMERCADERIA",
+    "CUITRECEPTOR",    "CUITTRANSPORTISTA", "DOMINIOVEHICULO", "FECHAINICIOVIAJE",
+    "ESTADO",          "NROREMITO",         "CODAUTORIZACION", "FECHAEMISION",
+    "FECHAVENCIMIENTO"};
+
+}  // namespace
+
+WaybillData ReadWaybillData(const ResponsePairs& pairs) {
+  WaybillData data;
+  for (size_t i = 0; i < kFieldPairs.size(); ++i) {
+    data.fields[i] = LookupByName(pairs, kFieldPairs[i]);
+  }
+  data.qr = LookupByName(pairs, "QR");
+  return data;
+}
+
+std::string WaybillDataLine(const WaybillData& data, const std::string& image_file) {
+  std::string line;
+  for (const std::string& field : data.fields) {
+    line += field;
+    line += ',';
+  }
+  return line + image_file;
+}
+
+void ReportWaybill(RunContext& run, const ResponsePairs& pairs) {
+  const WaybillData data = ReadWaybillData(pairs);
+  const std::string image_file =
+      QrImageFile(run.s.CPATHOUT, data.point_of_emission(), data.number());  // CFILEJPG
+  WriteQrImage(run.env, image_file, data.qr);
+  if (!run.s.LSILENCIOSO) {
+    run.ui.MSGBOX("REMITO COD. " + data.code() + "\r\nPUNTO DE EMISION N\xBA " +
+                      data.point_of_emission() + "\r\nESTADO " + data.state() +
+                      "\r\nCUIT TITULAR " + data.holder_cuit(),
+                  run.s.CVERSION);
+  }
+  WRITEFILE(run.env, run.s.CFILESALIDA, WaybillDataLine(data, image_file));
+}
+
+void ReportWaybillAnswer(RunContext& run, const ResponsePairs& pairs,
+                         std::string_view answer_pair) {
+  bool answered = false;
+  LookupByName(pairs, answer_pair, &answered);
+  if (answered) {
+    ReportWaybill(run, pairs);
+  } else if (!run.s.LSILENCIOSO) {
+    run.ui.MSGBOX("ERROR INDETERMINADO... REVISAR XML RESPUESTA", run.s.CVERSION);
+  }
+}
+
+}  // namespace vexorec

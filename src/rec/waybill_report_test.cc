@@ -1,0 +1,139 @@
+// The waybill report through the two queries that make it: the waybill
+// query (CONSULTARREMITO) and the last emitted waybill (CONSULTARULTIMO).
+#include "rec/waybill_report.h"
+
+#include <gtest/gtest.h>
+
+#include "rec/operations.h"
+#include "rec/test_rec.h"
+
+namespace vexorec {
+namespace {
+
+// A waybill as the service describes it inside a query answer.
+const char kWaybill[] =
+    "<idReq>77</idReq><remito><codRemito>30000123</codRemito><tipoComprobante>995"
+    "</tipoComprobante><tipoMovimiento>ENV</tipoMovimiento><puntoEmision>12</puntoEmision>"
+    "<cuitTitularMercaderia>20111111112</cuitTitularMercaderia><tipoReceptor>MI</tipoReceptor>"
+    "<cuitReceptor>30222222223</cuitReceptor><codDomOrigen>1</codDomOrigen><viaje>"
+    "<cuitTransportista>20333333334</cuitTransportista><fechaInicioViaje>2022-05-12"
+    "</fechaInicioViaje><distanciaKm>120</distanciaKm><vehiculo><dominioVehiculo>AB123CD"
+    "</dominioVehiculo></vehiculo></viaje><arrayMercaderias><mercaderia><orden>1</orden>"
+    "<codTipoProd>10.1</codTipoProd><kilos>100</kilos></mercaderia></arrayMercaderias>"
+    "<estado>EMI</estado><datosEmision><nroRemito>345</nroRemito><codAutorizacion>"
+    "71234567890123</codAutorizacion><fechaEmision>2022-05-11</fechaEmision>"
+    "<fechaVencimiento>2022-05-21</fechaVencimiento></datosEmision></remito>"
+    "<qr>/9j/\n4A==</qr>";
+
+class WaybillReportTest : public RecTest {
+ protected:
+  std::string Image() const { return run.s.CPATHOUT + "995_0012_00000345.jpg"; }
+  std::string ExpectedLine() const {
+    return "30000123,995,12,20111111112,30222222223,20333333334,AB123CD,12/05/2022,EMI,345,"
+           "71234567890123,11/05/2022,21/05/2022," +
+           Image() + "\r\n";
+  }
+  std::string SoapAction() const {
+    for (const auto& [name, value] : env.http_requests.back().headers) {
+      if (name == "SOAPAction") return value;
+    }
+    return "";
+  }
+};
+
+TEST_F(WaybillReportTest, QueryWritesTheLineTheImageAndTheBox) {
+  AnswerWith(RecAnswer("consultarRemito", kWaybill));
+  ResultRecord result = CONSULTARREMITO(run, kCuit, "H", false, "30000123");
+  EXPECT_TRUE(result.evaluated);
+  EXPECT_TRUE(result.values.empty());
+  ASSERT_EQ(env.http_requests.size(), 1u);
+  EXPECT_EQ(SoapAction(), "http://ar.gob.afip.wsremcarne/RemCarneService/consultarRemito");
+  EXPECT_NE(LastPosted().find("</authRequest>\r\n         <codRemito>30000123</codRemito>\r\n"
+                              "      </rem:consultarRemitoRequest>"),
+            std::string::npos);
+  EXPECT_EQ(Read(run.s.CFILESALIDA), ExpectedLine());
+  EXPECT_EQ(Read(Image()), "\xff\xd8\xff\xe0\x1a");
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"REMITO COD. 30000123\r\n"
+                                                     "PUNTO DE EMISION N\xBA 12\r\n"
+                                                     "ESTADO EMI\r\n"
+                                                     "CUIT TITULAR 20111111112"});
+  EXPECT_EQ(env.boxes[0].caption, "VEXOREC TEST");
+  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "respuestarec_20111111112.xml"));
+}
+
+TEST_F(WaybillReportTest, SparseAnswerLeavesFieldsEmptyAndStillWritesImageAndLine) {
+  run.s.LSILENCIOSO = true;
+  // No code, point of emission, number or QR; a current state listed
+  // before the state is the one reported.
+  AnswerWith(RecAnswer("consultarRemito",
+                       "<remito><estadoActual>ANU</estadoActual><estado>EMI</estado></remito>"));
+  const std::string image = run.s.CPATHOUT + "995_0000_00000000.jpg";
+  env.WriteFile(image, "an image of an earlier query", 0644);
+  CONSULTARREMITO(run, kCuit, "H", false, "30000123");
+  EXPECT_EQ(Read(run.s.CFILESALIDA), ",,,,,,,,ANU,,,,," + image + "\r\n");
+  EXPECT_EQ(Read(image), "\x1a");
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+TEST_F(WaybillReportTest, UndeterminedAnswerWritesNothing) {
+  for (bool silent : {false, true}) {
+    for (const std::string& body :
+         {std::string(), std::string("<html><body>Bad Gateway</body></html>"),
+          RecAnswer("consultarUltimoRemito", kWaybill)}) {
+      env.boxes.clear();
+      run.s.LSILENCIOSO = silent;
+      AnswerWith(body);
+      ResultRecord result = CONSULTARREMITO(run, kCuit, "H", false, "1");
+      EXPECT_TRUE(result.evaluated);
+      EXPECT_TRUE(result.values.empty());
+      std::vector<std::string> expected;
+      if (!silent) expected.push_back("ERROR INDETERMINADO... REVISAR XML RESPUESTA");
+      // An empty body adds the transport's own box, shown in every mode.
+      if (body.empty()) expected.insert(expected.begin(), "Error;Respuesta VACIA");
+      EXPECT_EQ(env.BoxTexts(), expected) << body;
+    }
+  }
+  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_FALSE(env.FileExists(Image()));
+}
+
+TEST_F(WaybillReportTest, ServiceErrorsStopTheQueryWithoutLineOrImage) {
+  run.s.LSILENCIOSO = true;
+  AnswerWith(RecAnswer("consultarRemito",
+                       "<arrayErrores><codigoDescripcion><codigo>2001</codigo><descripcion>"
+                       "Remito inexistente</descripcion></codigoDescripcion></arrayErrores>"));
+  EXPECT_FALSE(CONSULTARREMITO(run, kCuit, "H", false, "9").evaluated);
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{"2001 - Remito inexistente"});
+  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+}
+
+TEST_F(WaybillReportTest, LastEmittedAsksForVoucherType995AndReportsTheSameWay) {
+  AnswerWith(RecAnswer("consultarUltimoRemito", kWaybill));
+  ResultRecord result = CONSULTARULTIMO(run, kCuit, "H", false, "91", "12");
+  EXPECT_TRUE(result.evaluated);
+  EXPECT_EQ(SoapAction(),
+            "http://ar.gob.afip.wsremcarne/RemCarneService/consultarUltimoRemitoEmitido");
+  EXPECT_NE(LastPosted().find("</authRequest>\r\n"
+                              "         <tipoComprobante>995</tipoComprobante>\r\n"
+                              "         <puntoEmision>12</puntoEmision>\r\n"
+                              "      </rem:consultarUltimoRemitoEmitidoRequest>"),
+            std::string::npos);
+  EXPECT_EQ(Read(run.s.CFILESALIDA), ExpectedLine());
+  EXPECT_EQ(Read(Image()), "\xff\xd8\xff\xe0\x1a");
+  EXPECT_EQ(env.BoxTexts().size(), 1u);
+  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "pedidorec_20111111112.xml"));
+}
+
+TEST_F(WaybillReportTest, LastEmittedWithoutItsAnswerElementIsUndetermined) {
+  AnswerWith(RecAnswer("consultarRemito", kWaybill));
+  CONSULTARULTIMO(run, kCuit, "H", false, "995", "12");
+  EXPECT_EQ(env.BoxTexts(),
+            std::vector<std::string>{"ERROR INDETERMINADO... REVISAR XML RESPUESTA"});
+  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_FALSE(env.FileExists(Image()));
+}
+
+}  // namespace
+}  // namespace vexorec
