@@ -21,6 +21,23 @@ TEST(ZeroPaddedTest, PadsAndNeverCuts) {
   EXPECT_EQ(ZeroPadded("123456", 4), "123456");
 }
 
+TEST(DecodeBase64Test, DecodesGroupsAndTrailingPieces) {
+  struct Case {
+    const char* text;
+    std::string bytes;
+  } cases[] = {
+      {"TWFu", "Man"},
+      {"TWE=", "Ma"},
+      {"TQ==", "M"},
+      {"TQ", "M"},
+      {"T", ""},
+      {"T*W!F u", "Man"},
+      {"/+/+", std::string("\xff\xef\xfe", 3)},
+      {"AAAA", std::string(3, '\0')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeBase64(c.text), c.bytes) << c.text;
+}
+
 TEST(DecodeBase64Test, SkipsCharactersOutsideTheAlphabet) {
   EXPECT_EQ(DecodeBase64("SlBH\r\nREFU QQ=="), "JPGDATA");
   EXPECT_EQ(DecodeBase64("/9gAJyJKUEc="), std::string("\xff\xd8\x00'\"JPG", 8));

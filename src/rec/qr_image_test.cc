@@ -7,25 +7,6 @@
 namespace vexorec {
 namespace {
 
-TEST(DecodeBase64LenientTest, DecodesAndSkipsWhatIsOutsideTheAlphabet) {
-  struct Case {
-    const char* text;
-    std::string bytes;
-  } cases[] = {
-      {"", ""},
-      {"TWFu", "Man"},
-      {"TWE=", "Ma"},
-      {"TQ==", "M"},
-      {"TQ", "M"},
-      {"T", ""},
-      {"TW\r\nFu\n", "Man"},
-      {"T*W!F u", "Man"},
-      {"/+/+", std::string("\xff\xef\xfe", 3)},
-      {"AAAA", std::string(3, '\0')},
-  };
-  for (const Case& c : cases) EXPECT_EQ(DecodeBase64Lenient(c.text), c.bytes) << c.text;
-}
-
 TEST(QrImageFileTest, NumbersAreZeroPaddedFromTheirLeadingDigits) {
   struct Case {
     const char* point;
@@ -47,11 +28,11 @@ TEST(WriteQrImageTest, ReplacesTheFileWithTheImageAndTheEndByte) {
   TestEnv env;
   const std::string path = dir.File("995_0001_00000001.jpg");
   env.WriteFile(path, "an older and longer image", 0644);
-  WriteQrImage(&env, path, "/9j/4A==");
+  WriteQrImageFromBase64(&env, path, "/9j/4A==");
   std::string content;
   ASSERT_TRUE(env.ReadFile(path, &content));
   EXPECT_EQ(content, "\xff\xd8\xff\xe0\x1a");
-  WriteQrImage(&env, path, "");
+  WriteQrImageFromBase64(&env, path, "");
   env.ReadFile(path, &content);
   EXPECT_EQ(content, "\x1a");
 }

@@ -37,7 +37,7 @@ void ReportWaybill(RunContext& run, const ResponsePairs& pairs) {
   const WaybillData data = ReadWaybillData(pairs);
   const std::string image_file =
       QrImageFile(run.s.CPATHOUT, data.point_of_emission(), data.number());  // CFILEJPG
-  WriteQrImage(run.env, image_file, data.qr);
+  WriteQrImageFromBase64(run.env, image_file, data.qr);
   if (!run.s.LSILENCIOSO) {
     run.ui.MSGBOX("REMITO COD. " + data.code() + "\r\nPUNTO DE EMISION N\xBA " +
                       data.point_of_emission() + "\r\nESTADO " + data.state() +
