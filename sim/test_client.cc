@@ -1,11 +1,14 @@
 #include "test_client.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/pkcs12.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -171,12 +174,16 @@ TempDir::~TempDir() {
 
 namespace {
 
-// Key material made once per test process and copied into every harness,
-// since making RSA keys is the slow part of starting a simulator.
+// Key material made once and copied into every harness, since making RSA
+// keys is the slow part of starting a simulator. It is kept in the build
+// tree so that the separate test processes share it; a lock keeps two of
+// them from making it at once.
 const std::string& TemplateState() {
-  static TempDir* dir = new TempDir();
   static std::string path = [] {
-    std::string state = dir->path() + "/state";
+    std::string state = AFIP_SIM_TEST_KEYS;
+    std::filesystem::create_directories(state);
+    int lock = open((state + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    flock(lock, LOCK_EX);
     StatePaths paths(state);
     Authority authority;
     std::string error;
@@ -184,6 +191,7 @@ const std::string& TemplateState() {
         !WriteServerCertificate(paths, authority, {"127.0.0.1"}, std::time(nullptr), &error)) {
       ADD_FAILURE() << error;
     }
+    close(lock);
     return state;
   }();
   return path;
