@@ -1,0 +1,50 @@
+// The simulator's clock: the system clock, or a fixed instant for tests.
+// Instants are milliseconds since the Unix epoch.
+#ifndef AFIPSIM_CLOCK_H_
+#define AFIPSIM_CLOCK_H_
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace afipsim {
+
+class Clock {
+ public:
+  // Current instant: the fixed one when set, else the system clock.
+  int64_t NowMs() const;
+  int64_t NowSeconds() const { return NowMs() / 1000; }
+  // Freezes the clock at ms; nullopt returns to the system clock.
+  void SetFixed(std::optional<int64_t> ms);
+  bool IsFixed() const { return fixed_.load() != kUnset; }
+
+ private:
+  static constexpr int64_t kUnset = INT64_MIN;
+  std::atomic<int64_t> fixed_{kUnset};
+};
+
+// Parses "YYYY-MM-DD hh:mm:ss[.fff]" (or with "T") in the host's local time.
+std::optional<int64_t> ParseLocalTime(std::string_view text);
+
+// Parses an xs:dateTime; without a zone designator the text is read in the
+// host's local time. Returns nullopt when the text is not a valid dateTime.
+std::optional<int64_t> ParseXsDateTime(std::string_view text);
+
+// Argentina's fixed offset (UTC-3), in which AFIP writes its times.
+constexpr int64_t kArgentinaOffsetMs = -3LL * 3600 * 1000;
+
+// "YYYY-MM-DDThh:mm:ss.fff-03:00", the form of WSAA's ticket times.
+std::string FormatArgentinaTimestamp(int64_t ms);
+// "YYYY-MM-DD" and "YYYY-MM-DD hh:mm:ss" in Argentina's time.
+std::string FormatArgentinaDate(int64_t ms);
+std::string FormatArgentinaDateTime(int64_t ms);
+// Number of days since the epoch of an Argentina date "YYYY-MM-DD" (or nullopt).
+std::optional<int64_t> DayNumber(std::string_view date);
+// Inverse of DayNumber.
+std::string DateOfDayNumber(int64_t day);
+
+}  // namespace afipsim
+
+#endif  // AFIPSIM_CLOCK_H_

@@ -1,0 +1,58 @@
+// Faults armed for coming calls of one operation, so that a client's
+// handling of every kind of failure can be tried on purpose.
+#ifndef AFIPSIM_FAULTS_H_
+#define AFIPSIM_FAULTS_H_
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace afipsim {
+
+enum class FaultKind {
+  kClose,      // close the connection without answering
+  kDelay,      // answer normally after some seconds
+  kHttp500,    // HTTP 500 with an HTML page
+  kEmpty,      // HTTP 200 with an empty body
+  kSoapFault,  // the service's SOAP fault
+  kTruncate,   // the normal answer cut in half
+  kErrors,     // the operation's answer with a chosen service error list
+};
+
+struct FaultPlan {
+  FaultKind kind = FaultKind::kClose;
+  int count = 1;                                    // calls it applies to
+  int seconds = 0;                                  // for kDelay
+  std::vector<std::pair<int, std::string>> errors;  // for kErrors
+  std::string faultcode, faultstring;               // for kSoapFault; defaults when empty
+};
+
+// Parses "close", "delay", "http500", "empty", "soapfault", "truncate", "errors".
+std::optional<FaultKind> ParseFaultKind(const std::string& text);
+
+// Parses "170,2201:Texto propio": codes separated by commas, each with an
+// optional ":" and its description (the service's own text otherwise).
+bool ParseErrorList(const std::string& text, std::vector<std::pair<int, std::string>>* out);
+
+class FaultBoard {
+ public:
+  // Arms plan for operation op ("loginCms", a REC operation name, or "*"
+  // for any), replacing what was armed for it.
+  void Arm(const std::string& op, const FaultPlan& plan);
+  // The plan for a call of op (its own first, then "*"), counting the call.
+  std::optional<FaultPlan> Take(const std::string& op);
+  void Clear();
+  // One line per armed plan: "op kind count".
+  std::string Describe() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::map<std::string, FaultPlan> plans_;
+};
+
+}  // namespace afipsim
+
+#endif  // AFIPSIM_FAULTS_H_

@@ -1,0 +1,271 @@
+// afip-sim: a local stand-in for AFIP's WSAA and RemCarneService.
+#include <signal.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clock.h"
+#include "server.h"
+#include "state.h"
+
+#ifndef VEXOREC_AFIP_DIR
+#define VEXOREC_AFIP_DIR "afip"
+#endif
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  afip-sim serve [--listen HOST:PORT] [--state DIR] [--production] [--http]\n"
+    "                 [--afip-dir DIR] [--now \"YYYY-MM-DD hh:mm:ss\"] [--page-size N]\n"
+    "                 [--ticket-reuse-minutes N] [--threads N]\n"
+    "  afip-sim issue-cert --cuit CUIT --alias NAME --out FILE.pfx [--password P |\n"
+    "                 --password-file F] [--represents CUIT,...] [--org NAME]\n"
+    "                 [--services wsremcarne,...] [--valid-from \"YYYY-MM-DD hh:mm:ss\"]\n"
+    "                 [--days N] [--state DIR]\n"
+    "  afip-sim fault [--state DIR | --url URL [--ca FILE]] --op OPERATION --kind KIND\n"
+    "                 [--count N] [--seconds S] [--codes 170,4010:Texto]\n"
+    "                 [--faultcode CODE] [--faultstring TEXT]\n"
+    "  afip-sim fault [--state DIR | --url URL [--ca FILE]] --clear\n"
+    "  afip-sim clock [--state DIR | --url URL [--ca FILE]] --now \"YYYY-MM-DD hh:mm:ss\"|system\n"
+    "KIND: close, delay, http500, empty, soapfault, truncate, errors.\n"
+    "OPERATION: loginCms, a RemCarneService operation, or * for any.\n";
+
+using Flags = std::map<std::string, std::string>;
+
+// Parses "--name value" pairs and bare "--switch" flags (value "1").
+bool ParseFlags(int argc, char** argv, const std::vector<std::string>& switches, Flags* out) {
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) {
+      std::cerr << "afip-sim: unexpected argument " << arg << "\n";
+      return false;
+    }
+    std::string name = arg.substr(2);
+    if (std::find(switches.begin(), switches.end(), name) != switches.end()) {
+      (*out)[name] = "1";
+    } else if (i + 1 < argc) {
+      (*out)[name] = argv[++i];
+    } else {
+      std::cerr << "afip-sim: " << arg << " needs a value\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Get(const Flags& f, const std::string& name, const std::string& fallback = "") {
+  auto it = f.find(name);
+  return it == f.end() ? fallback : it->second;
+}
+
+bool ToInt(const std::string& text, int* out) {
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v < 0 || v > 1000000000) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (!item.empty()) out.push_back(item);
+  }
+  return out;
+}
+
+std::string UrlEncode(const std::string& s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || c == '*') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "afip-sim: " << message << "\n";
+  return 2;
+}
+
+int Serve(const Flags& f) {
+  afipsim::ServerOptions o;
+  o.state_dir = Get(f, "state", o.state_dir);
+  o.afip_dir = Get(f, "afip-dir", VEXOREC_AFIP_DIR);
+  o.production = f.count("production") > 0;
+  o.http = f.count("http") > 0;
+  std::string listen = Get(f, "listen", "127.0.0.1:8443");
+  size_t colon = listen.rfind(':');
+  if (colon == std::string::npos || !ToInt(listen.substr(colon + 1), &o.port) || o.port > 65535) {
+    return Fail("--listen takes HOST:PORT");
+  }
+  o.host = listen.substr(0, colon);
+  if (o.host.size() > 2 && o.host.front() == '[' && o.host.back() == ']') {
+    o.host = o.host.substr(1, o.host.size() - 2);
+  }
+  if (f.count("page-size") && (!ToInt(Get(f, "page-size"), &o.page_size) || o.page_size < 1)) {
+    return Fail("--page-size takes a number of 1 or more");
+  }
+  int minutes = 10;
+  if (f.count("ticket-reuse-minutes") && !ToInt(Get(f, "ticket-reuse-minutes"), &minutes)) {
+    return Fail("--ticket-reuse-minutes takes a number of minutes (0 turns the rule off)");
+  }
+  o.reuse_window_ms = static_cast<int64_t>(minutes) * 60 * 1000;
+  if (f.count("threads") && (!ToInt(Get(f, "threads"), &o.threads) || o.threads < 1)) {
+    return Fail("--threads takes a number of 1 or more");
+  }
+  if (f.count("now")) {
+    o.fixed_now_ms = afipsim::ParseLocalTime(Get(f, "now"));
+    if (!o.fixed_now_ms) return Fail("--now takes \"YYYY-MM-DD hh:mm:ss\"");
+  }
+
+  // Signals are taken by one thread that stops the server in order.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  std::string error;
+  auto sim = afipsim::Simulator::Create(o, &error);
+  if (!sim) return Fail(error);
+  for (const std::string& line : sim->Facts()) std::cout << line << "\n";
+  std::cout << "READY" << std::endl;
+
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    sim->Stop();
+  });
+  waiter.detach();
+  sim->Run();
+  return 0;
+}
+
+int IssueCert(const Flags& f) {
+  afipsim::IssueOptions o;
+  o.state_dir = Get(f, "state", o.state_dir);
+  o.cuit = Get(f, "cuit");
+  o.alias = Get(f, "alias");
+  o.out = Get(f, "out");
+  o.organization = Get(f, "org", o.organization);
+  o.password = Get(f, "password");
+  if (f.count("password-file")) {
+    if (!afipsim::ReadFile(Get(f, "password-file"), &o.password)) {
+      return Fail("cannot read " + Get(f, "password-file"));
+    }
+    while (!o.password.empty() && (o.password.back() == '\n' || o.password.back() == '\r')) {
+      o.password.pop_back();
+    }
+  }
+  o.represents = SplitList(Get(f, "represents"));
+  if (f.count("services")) o.services = SplitList(Get(f, "services"));
+  if (f.count("valid-from")) {
+    auto ms = afipsim::ParseLocalTime(Get(f, "valid-from"));
+    if (!ms) return Fail("--valid-from takes \"YYYY-MM-DD hh:mm:ss\"");
+    o.valid_from_s = *ms / 1000;
+  }
+  if (f.count("days") && (!ToInt(Get(f, "days"), &o.days) || o.days < 1)) {
+    return Fail("--days takes a number of 1 or more");
+  }
+  if (o.cuit.empty() || o.alias.empty() || o.out.empty()) {
+    return Fail("issue-cert needs --cuit, --alias and --out");
+  }
+  std::string error;
+  if (!afipsim::IssueCertificate(o, &error)) return Fail(error);
+  std::cout << "CERT " << o.out << std::endl;
+  return 0;
+}
+
+// Finds the server's URL and CA from the flags or the state folder.
+bool Endpoint(const Flags& f, std::string* url, std::string* ca) {
+  if (f.count("url")) {
+    *url = Get(f, "url");
+    *ca = Get(f, "ca");
+    return true;
+  }
+  std::string text;
+  std::string dir = Get(f, "state", "afip-sim-state");
+  if (!afipsim::ReadFile(afipsim::StatePaths(dir).endpoint, &text)) return false;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("URL ", 0) == 0) *url = line.substr(4);
+    if (line.rfind("CA ", 0) == 0) *ca = line.substr(3) == "-" ? "" : line.substr(3);
+  }
+  return !url->empty();
+}
+
+int Admin(const Flags& f, const std::string& target) {
+  std::string url, ca, reply, error;
+  if (!Endpoint(f, &url, &ca)) return Fail("no running simulator found; give --state or --url");
+  if (!afipsim::CallAdmin(url, ca, "POST", target, &reply, &error)) return Fail(error);
+  std::cout << reply;
+  return 0;
+}
+
+int FaultCommand(const Flags& f) {
+  if (f.count("clear")) return Admin(f, "/admin/fault/clear");
+  if (!f.count("op") || !f.count("kind")) return Fail("fault needs --op and --kind (or --clear)");
+  std::string target =
+      "/admin/fault?op=" + UrlEncode(Get(f, "op")) + "&kind=" + UrlEncode(Get(f, "kind"));
+  for (const char* name : {"count", "seconds", "codes", "faultcode", "faultstring"}) {
+    if (f.count(name)) target += std::string("&") + name + "=" + UrlEncode(Get(f, name));
+  }
+  return Admin(f, target);
+}
+
+int ClockCommand(const Flags& f) {
+  if (!f.count("now")) return Fail("clock needs --now");
+  return Admin(f, "/admin/clock?now=" + UrlEncode(Get(f, "now")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  std::string command = argv[1];
+  Flags flags;
+  if (command == "serve") {
+    if (!ParseFlags(argc, argv, {"production", "http"}, &flags)) return 2;
+    return Serve(flags);
+  }
+  if (command == "issue-cert") {
+    if (!ParseFlags(argc, argv, {}, &flags)) return 2;
+    return IssueCert(flags);
+  }
+  if (command == "fault") {
+    if (!ParseFlags(argc, argv, {"clear"}, &flags)) return 2;
+    return FaultCommand(flags);
+  }
+  if (command == "clock") {
+    if (!ParseFlags(argc, argv, {}, &flags)) return 2;
+    return ClockCommand(flags);
+  }
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  std::cerr << kUsage;
+  return 2;
+}

@@ -1,0 +1,302 @@
+#include "rec.h"
+
+#include <gtest/gtest.h>
+
+#include "state.h"
+#include "test_client.h"
+
+namespace afipsim {
+namespace {
+
+const char kIssuer[] = "20111111112";
+const char kHolder[] = "30714170372";
+const char kReceiver[] = "20222222223";
+const char kDepositary[] = "20333333334";
+
+// The body lines of a generation request as the client writes them.
+std::string GenerateBody(const std::string& id_req, const std::string& punto,
+                         const std::string& holder, const std::string& depositary = "",
+                         const std::string& extra_item = "") {
+  std::string body = "         <idReq>" + id_req +
+                     "</idReq>\r\n         <remito>\r\n"
+                     "            <tipoComprobante>995</tipoComprobante>\r\n"
+                     "            <tipoMovimiento>ENV</tipoMovimiento>\r\n"
+                     "            <categoriaEmisor>1</categoriaEmisor>\r\n"
+                     "            <puntoEmision>" +
+                     punto +
+                     "</puntoEmision>\r\n"
+                     "            <cuitTitularMercaderia>" +
+                     holder + "</cuitTitularMercaderia>\r\n";
+  if (!depositary.empty()) {
+    body += "            <cuitDepositario>" + depositary + "</cuitDepositario>\r\n";
+  }
+  body +=
+      "            <tipoReceptor>MI</tipoReceptor>\r\n"
+      "            <categoriaReceptor>1</categoriaReceptor>\r\n"
+      "            <cuitReceptor>" +
+      std::string(kReceiver) +
+      "</cuitReceptor>\r\n"
+      "            <codDomOrigen>0</codDomOrigen>\r\n"
+      "            <codDomDestino>1</codDomDestino>\r\n"
+      "            <viaje>\r\n"
+      "               <cuitTransportista>20111111112</cuitTransportista>\r\n"
+      "               <fechaInicioViaje>2024-03-01</fechaInicioViaje>\r\n"
+      "               <distanciaKm>120</distanciaKm>\r\n"
+      "               <vehiculo>\r\n"
+      "                  <dominioVehiculo>AB123CD</dominioVehiculo>\r\n"
+      "               </vehiculo>\r\n"
+      "            </viaje>\r\n"
+      "            <arrayMercaderias>\r\n"
+      "               <mercaderia>\r\n"
+      "                  <orden>1</orden>\r\n"
+      "                  <codTipoProd>1.1</codTipoProd>\r\n"
+      "                  <kilos>1500.50</kilos>\r\n"
+      "                  <unidades>10</unidades>\r\n"
+      "               </mercaderia>\r\n" +
+      extra_item +
+      "            </arrayMercaderias>\r\n"
+      "         </remito>\r\n";
+  return body;
+}
+
+std::string CodeBody(const std::string& cod, const std::string& more = "") {
+  return "         <codRemito>" + cod + "</codRemito>\r\n" + more;
+}
+
+class RecTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ServerOptions options;
+    options.page_size = 2;
+    harness_ = new SimHarness(options);
+    Identity id = harness_->Issue(kIssuer, "rec", {kHolder, kReceiver, kDepositary});
+    ticket_ = new Ticket(harness_->TicketFor(id));
+  }
+  static void TearDownTestSuite() {
+    delete ticket_;
+    delete harness_;
+  }
+  SimHarness& h() { return *harness_; }
+  std::string Call(const std::string& op, const std::string& body,
+                   const std::string& cuit = kIssuer) {
+    HttpReply r = h().Call(op, *ticket_, cuit, body);
+    EXPECT_EQ(r.curl_code, 0);
+    return r.body;
+  }
+  std::string Generate(const std::string& id_req, const std::string& punto,
+                       const std::string& holder, const std::string& depositary = "") {
+    std::string answer = Call("generarRemito", GenerateBody(id_req, punto, holder, depositary));
+    EXPECT_EQ(FirstText(answer, "resultado"), "A") << answer;
+    return FirstText(answer, "codRemito");
+  }
+  std::string StateOf(const std::string& cod) {
+    return FirstText(Call("consultarRemito", CodeBody(cod)), "estado");
+  }
+  static SimHarness* harness_;
+  static Ticket* ticket_;
+};
+
+SimHarness* RecTest::harness_ = nullptr;
+Ticket* RecTest::ticket_ = nullptr;
+
+TEST_F(RecTest, WaybillLivesThroughAfipsStates) {
+  // Issuer is not the holder: pending authorization by the holder.
+  std::string cod = Generate("100", "7", kHolder);
+  EXPECT_EQ(StateOf(cod), "PAT");
+  std::string denied = Call("autorizarRemito", CodeBody(cod, "         <estado>A</estado>\r\n"));
+  EXPECT_EQ(FirstText(denied, "resultado"), "R");
+  EXPECT_EQ(FirstText(denied, "codigo"), "2201");
+  EXPECT_EQ(FirstText(denied, "descripcion"), "No es un autorizador valido para este remito");
+  std::string ok =
+      Call("autorizarRemito", CodeBody(cod, "         <estado>A</estado>\r\n"), kHolder);
+  EXPECT_EQ(FirstText(ok, "resultado"), "A") << ok;
+  EXPECT_EQ(StateOf(cod), "PEM");
+
+  // Emission assigns number, authorization code, dates and QR image.
+  std::string emitted = Call("emitirRemito", CodeBody(cod));
+  EXPECT_EQ(FirstText(emitted, "resultado"), "A") << emitted;
+  EXPECT_EQ(FirstText(emitted, "estado"), "EMI");
+  EXPECT_EQ(FirstText(emitted, "nroRemito"), "1");
+  EXPECT_EQ(FirstText(emitted, "codAutorizacion").size(), 14u);
+  EXPECT_EQ(FirstText(emitted, "fechaEmision"), FormatArgentinaDate(h().now_ms()));
+  EXPECT_EQ(DayNumber(FirstText(emitted, "fechaVencimiento")).value() -
+                DayNumber(FirstText(emitted, "fechaEmision")).value(),
+            10);
+  std::string png = Base64Decode(FirstText(emitted, "qr")).value_or("");
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  std::string queried = Call("consultarRemito", CodeBody(cod));
+  EXPECT_EQ(FirstText(queried, "estado"), "EMI");
+  EXPECT_EQ(FirstText(queried, "qr"), FirstText(emitted, "qr"));
+  EXPECT_EQ(FirstText(queried, "dominioVehiculo"), "AB123CD");
+
+  // An emitted waybill cannot be cancelled; its receiver accepts it.
+  std::string refused = Call("anularRemito", CodeBody(cod));
+  EXPECT_EQ(FirstText(refused, "codigo"), "170");
+  EXPECT_EQ(FirstText(refused, "descripcion"), "Operación no permitida");
+  std::string received = Call("registrarRecepcion",
+                              CodeBody(cod,
+                                       "         <estado>ACE</estado>\r\n"
+                                       "         <categoriaReceptor>1</categoriaReceptor>\r\n"),
+                              kReceiver);
+  EXPECT_EQ(FirstText(received, "resultado"), "A") << received;
+  EXPECT_EQ(StateOf(cod), "ACE");
+
+  // The issuer holding the goods in its own premises emits at once,
+  // numbered per issuer and point of emission.
+  std::string direct = Call("generarRemito", GenerateBody("101", "7", kIssuer));
+  EXPECT_EQ(FirstText(direct, "estado"), "EMI");
+  EXPECT_EQ(FirstText(direct, "nroRemito"), "2");
+  std::string last = Call("consultarUltimoRemitoEmitido",
+                          "         <tipoComprobante>995</tipoComprobante>\r\n"
+                          "         <puntoEmision>7</puntoEmision>\r\n");
+  EXPECT_EQ(FirstText(last, "nroRemito"), "2");
+
+  // Shipped from a depositary: the depositary decides; a denial ends it.
+  std::string deposited = Generate("102", "7", kIssuer, kDepositary);
+  EXPECT_EQ(StateOf(deposited), "PAD");
+  Call("autorizarRemito", CodeBody(deposited, "         <estado>D</estado>\r\n"), kDepositary);
+  EXPECT_EQ(StateOf(deposited), "DEN");
+
+  // A waybill not yet emitted can be cancelled.
+  std::string pending = Generate("103", "7", kHolder);
+  EXPECT_EQ(FirstText(Call("anularRemito", CodeBody(pending)), "resultado"), "A");
+  EXPECT_EQ(StateOf(pending), "ANU");
+
+  std::string unknown = Call("consultarRemito", CodeBody("999999"));
+  EXPECT_EQ(FirstText(unknown, "codigo"), "4010");
+  EXPECT_EQ(FirstText(unknown, "descripcion"), "No se encontró información");
+}
+
+TEST_F(RecTest, SchemaViolationAnswersFormatErrorsWithoutBusiness) {
+  std::string body = GenerateBody("200", "8", kIssuer);
+  body.replace(body.find("<tipoMovimiento>ENV"), 19, "<tipoMovimiento>XXX");
+  std::string answer = Call("generarRemito", body);
+  EXPECT_EQ(FirstText(answer, "resultado"), "R");
+  std::vector<std::string> codes = AllTexts(answer, "codigo");
+  ASSERT_FALSE(codes.empty()) << answer;
+  EXPECT_EQ(codes[0], "cvc-enumeration-valid");
+  EXPECT_NE(FirstText(answer, "descripcion").find("tipoMovimiento"), std::string::npos);
+  EXPECT_TRUE(FirstText(answer, "codRemito").empty());
+  // Nothing was generated for that point of emission.
+  std::string last = Call("consultarUltimoRemitoEmitido",
+                          "         <tipoComprobante>995</tipoComprobante>\r\n"
+                          "         <puntoEmision>8</puntoEmision>\r\n");
+  EXPECT_EQ(FirstText(last, "codigo"), "4010");
+  // A missing required element is reported with the content-model code.
+  std::string missing = Call("autorizarRemito", CodeBody("1"));
+  EXPECT_EQ(FirstText(missing, "codigo"), "cvc-complex-type.2.4") << missing;
+}
+
+TEST_F(RecTest, RepeatedRequestIdentifierReturnsTheWaybillAlreadyGenerated) {
+  std::string first = Generate("300", "9", kHolder);
+  std::string again = Generate("300", "9", kHolder);
+  EXPECT_EQ(first, again);
+  std::string other_point = Generate("300", "10", kHolder);
+  EXPECT_NE(first, other_point);
+}
+
+TEST_F(RecTest, IssuerListingIsPaged) {
+  for (int i = 0; i < 5; ++i) Generate(std::to_string(400 + i), "11", kHolder);
+  std::vector<std::pair<std::string, size_t>> pages;
+  for (int page = 1; page <= 3; ++page) {
+    std::string answer =
+        Call("consultarRemitosEmisor",
+             "         <rangoFechas>\r\n            <fechaDesde>2000-01-01</fechaDesde>\r\n"
+             "            <fechaHasta>2100-12-31</fechaHasta>\r\n         </rangoFechas>\r\n"
+             "         <puntoEmision>11</puntoEmision>\r\n"
+             "         <tipoComprobante>995</tipoComprobante>\r\n"
+             "         <nroPagina>" +
+                 std::to_string(page) + "</nroPagina>\r\n");
+    EXPECT_EQ(FirstText(answer, "nroPagina"), std::to_string(page));
+    pages.push_back({FirstText(answer, "hayMas"), AllTexts(answer, "cuitEmisor").size()});
+  }
+  std::vector<std::pair<std::string, size_t>> expected = {{"S", 2}, {"S", 2}, {"N", 1}};
+  EXPECT_EQ(pages, expected);
+}
+
+TEST_F(RecTest, AuthRequestIsChecked) {
+  Ticket forged = *ticket_;
+  forged.sign = Base64Encode(std::string(256, 'x'));
+  struct Case {
+    const char* name;
+    Ticket ticket;
+    std::string cuit;
+    const char* fault_start;
+  };
+  const Case cases[] = {
+      {"sign not issued here", forged, kIssuer, "ValidacionDeFirma"},
+      {"CUIT not represented", *ticket_, "20444444440",
+       "ValidacionDeToken: No aparecio CUIT en lista de relaciones: 20444444440"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply r = h().Call("consultarTiposEstado", c.ticket, c.cuit, "");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(FirstText(r.body, "faultcode"), "S:Server");
+    EXPECT_EQ(FirstText(r.body, "faultstring").rfind(c.fault_start, 0), 0u) << r.body;
+  }
+}
+
+// Our answers match AFIP's recorded ones byte for byte but for the date.
+TEST_F(RecTest, TablesAnswerAfipsRecordedValues) {
+  struct Case {
+    const char* op;
+    const char* body;
+    const char* recording;
+  };
+  const Case cases[] = {
+      {"consultarTiposEstado", "", "consultarTiposEstado.xml"},
+      {"consultarGruposCarne", "", "consultarGruposCarne.xml"},
+      {"consultarTiposCarne", "         <codGrupoCarne>10</codGrupoCarne>\r\n",
+       "consultarTiposCarne-grupo10.xml"},
+      {"consultarCodigosDomicilio",
+       "         <cuitTitularDomicilio>20444444440</cuitTitularDomicilio>\r\n",
+       "consultarCodigosDomicilio-empty.xml"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    std::string recorded;
+    ASSERT_TRUE(ReadFile(std::string(VEXOREC_AFIP_DIR) + "/recorded/" + c.recording, &recorded));
+    std::string ours = Call(c.op, c.body);
+    auto strip_date = [](std::string s) {
+      size_t b = s.find("<fecha>"), e = s.find("</fecha>");
+      return b == std::string::npos ? s : s.erase(b, e - b);
+    };
+    EXPECT_EQ(strip_date(ours), strip_date(recorded));
+  }
+}
+
+// Every answer's response element is valid against the service's schema.
+TEST_F(RecTest, AnswersFollowTheSchema) {
+  std::string error;
+  auto schema = Schema::FromFile(std::string(VEXOREC_AFIP_DIR) + "/RemCarneService.xsd", &error);
+  ASSERT_TRUE(schema) << error;
+  std::string cod = Generate("500", "12", kIssuer);
+  const std::pair<const char*, std::string> calls[] = {
+      {"generarRemito", GenerateBody("501", "12", kIssuer)},
+      {"consultarRemito", CodeBody(cod)},
+      {"consultarEstadosRemito", CodeBody(cod)},
+      {"consultarUltimoRemitoEmitido",
+       "         <tipoComprobante>995</tipoComprobante>\r\n         "
+       "<puntoEmision>12</puntoEmision>\r\n"},
+      {"consultarTiposComprobante", ""},
+      {"consultarTiposContingencia", ""},
+      {"consultarTiposCategoriaEmisor", ""},
+      {"consultarPuntosEmision", ""},
+      {"consultarProvincias", ""},
+      {"anularRemito", CodeBody(cod)},
+  };
+  for (const auto& [op, body] : calls) {
+    SCOPED_TRACE(op);
+    std::string answer = Call(op, body);
+    XmlDocPtr doc = ParseXml(answer);
+    ASSERT_TRUE(doc);
+    xmlNode* response = ChildElements(Child(xmlDocGetRootElement(doc.get()), "Body"))[0];
+    for (const SchemaError& e : schema->Validate(response)) {
+      ADD_FAILURE() << e.code << e.message << "\n" << answer;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace afipsim

@@ -1,0 +1,474 @@
+#include "server.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "rec.h"
+#include "state.h"
+#include "store.h"
+#include "wsaa.h"
+
+namespace afipsim {
+
+namespace {
+
+const char kWsaaPath[] = "/ws/services/LoginCms";
+const char kRecPath[] = "/wsremcarne/RemCarneService";
+const char kSoapContentType[] = "text/xml;charset=utf-8";
+
+const char kHttp500Page[] =
+    "<html><head><title>500 Internal Server Error</title></head><body>"
+    "<h1>Internal Server Error</h1><p>The server encountered an internal error or "
+    "misconfiguration and was unable to complete your request.</p></body></html>";
+
+bool IsLoopback(const std::string& addr) {
+  return addr == "127.0.0.1" || addr == "::1" || addr.rfind("127.", 0) == 0 ||
+         addr.rfind("::ffff:127.", 0) == 0;
+}
+
+// The socket of this process connected to addr:port, or -1.
+int FindPeerSocket(const std::string& addr, int port) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int found = -1;
+  while (dirent* e = readdir(dir)) {
+    int fd = std::atoi(e->d_name);
+    if (fd <= 2) continue;
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) continue;
+    char text[INET6_ADDRSTRLEN] = "";
+    int peer_port = -1;
+    if (ss.ss_family == AF_INET) {
+      auto* in = reinterpret_cast<sockaddr_in*>(&ss);
+      inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+      peer_port = ntohs(in->sin_port);
+    } else if (ss.ss_family == AF_INET6) {
+      auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
+      inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+      peer_port = ntohs(in6->sin6_port);
+    }
+    if (peer_port == port && addr == text) {
+      found = fd;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// Ends the request's connection at once; nothing of an answer reaches the peer.
+void DropConnection(const httplib::Request& req) {
+  int fd = req.ssl ? SSL_get_fd(req.ssl) : FindPeerSocket(req.remote_addr, req.remote_port);
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+// The WSDL text with its service address replaced by url.
+std::string RewriteAddress(std::string wsdl, const std::string& url) {
+  const std::string marker = "address location=\"";
+  size_t pos = 0;
+  while ((pos = wsdl.find(marker, pos)) != std::string::npos) {
+    pos += marker.size();
+    size_t end = wsdl.find('"', pos);
+    if (end == std::string::npos) break;
+    wsdl.replace(pos, end - pos, url);
+    pos += url.size();
+  }
+  return wsdl;
+}
+
+bool WantsWsdl(const httplib::Request& req) {
+  for (const auto& [key, value] : req.params) {
+    std::string k = key;
+    for (char& ch : k) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (k == "wsdl") return true;
+  }
+  return false;
+}
+
+std::string UrlHost(const std::string& host) {
+  if (host == "0.0.0.0" || host.empty()) return "127.0.0.1";
+  if (host == "::") return "[::1]";
+  if (host.find(':') != std::string::npos) return "[" + host + "]";
+  return host;
+}
+
+}  // namespace
+
+class Simulator::Impl {
+ public:
+  ServerOptions options;
+  StatePaths paths{""};
+  Authority authority;
+  std::unique_ptr<Store> store;
+  Clock clock;
+  FaultBoard faults;
+  std::unique_ptr<Wsaa> wsaa;
+  std::unique_ptr<Rec> rec;
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+  int port = 0;
+  std::string wsaa_wsdl, rec_wsdl;
+
+  std::string BaseUrl() const {
+    return std::string(options.http ? "http://" : "https://") + UrlHost(options.host) + ":" +
+           std::to_string(port);
+  }
+
+  void Answer(httplib::Response& res, const SoapAnswer& a) {
+    res.status = a.status;
+    res.set_content(a.body, kSoapContentType);
+  }
+
+  // Runs a SOAP call, applying an armed fault when there is one.
+  void Serve(const std::string& op, const httplib::Request& req, httplib::Response& res,
+             const std::function<SoapAnswer()>& normal,
+             const std::function<SoapAnswer(const FaultPlan&)>& fault_answer) {
+    std::optional<FaultPlan> plan = faults.Take(op);
+    if (!plan) return Answer(res, normal());
+    switch (plan->kind) {
+      case FaultKind::kClose:
+        DropConnection(req);
+        res.status = 500;
+        return;
+      case FaultKind::kDelay:
+        std::this_thread::sleep_for(std::chrono::seconds(std::min(plan->seconds, 3600)));
+        return Answer(res, normal());
+      case FaultKind::kHttp500:
+        res.status = 500;
+        res.set_content(kHttp500Page, "text/html; charset=iso-8859-1");
+        return;
+      case FaultKind::kEmpty:
+        res.status = 200;
+        res.set_content("", kSoapContentType);
+        return;
+      case FaultKind::kTruncate: {
+        SoapAnswer a = normal();
+        a.body.resize(a.body.size() / 2);
+        return Answer(res, a);
+      }
+      case FaultKind::kSoapFault:
+      case FaultKind::kErrors:
+        return Answer(res, fault_answer(*plan));
+    }
+  }
+
+  void Routes() {
+    server->Post(kWsaaPath, [this](const httplib::Request& req, httplib::Response& res) {
+      Serve(
+          "loginCms", req, res,
+          [&] { return wsaa->LoginCms(req.has_header("SOAPAction"), req.body); },
+          [&](const FaultPlan& p) {
+            return WsaaFault(p.faultcode.empty() ? "ns1:wsn.unavailable" : p.faultcode,
+                             p.faultstring.empty()
+                                 ? "El servicio al que se desea acceder se encuentra "
+                                   "moment\xc3\xa1neamente fuera de servicio"
+                                 : p.faultstring,
+                             options.production ? "wsaa-sim" : "wsaahomo-sim");
+          });
+    });
+    server->Post(kRecPath, [this](const httplib::Request& req, httplib::Response& res) {
+      std::string action = req.get_header_value("SOAPAction");
+      std::string op = Rec::OperationOf(action, req.body);
+      Serve(
+          op, req, res, [&] { return rec->Handle(action, req.body); },
+          [&](const FaultPlan& p) {
+            if (p.kind == FaultKind::kErrors) return rec->ErrorsAnswer(op, p.errors);
+            return Rec::Fault(p.faultcode.empty() ? "S:Server" : p.faultcode,
+                              p.faultstring.empty() ? "Error interno del servicio" : p.faultstring);
+          });
+    });
+    server->Get(kWsaaPath, [this](const httplib::Request& req, httplib::Response& res) {
+      if (WantsWsdl(req)) {
+        return res.set_content(RewriteAddress(wsaa_wsdl, BaseUrl() + kWsaaPath), "text/xml");
+      }
+      res.set_content("<h1>LoginCms</h1><p>Hi there, this is an AXIS service!</p>", "text/html");
+    });
+    server->Get(kRecPath, [this](const httplib::Request& req, httplib::Response& res) {
+      if (WantsWsdl(req)) {
+        return res.set_content(RewriteAddress(rec_wsdl, BaseUrl() + kRecPath), kSoapContentType);
+      }
+      res.set_content("<html><body><h1>Web Services</h1><p>RemCarneService</p></body></html>",
+                      "text/html");
+    });
+    AdminRoutes();
+  }
+
+  void AdminRoutes() {
+    server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+      if (req.path.rfind("/admin", 0) == 0 && !IsLoopback(req.remote_addr)) {
+        res.status = 403;
+        res.set_content("admin interface only on loopback\n", "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server->Get("/admin/health", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("OK\n", "text/plain");
+    });
+    server->Post("/admin/fault", [this](const httplib::Request& req, httplib::Response& res) {
+      FaultPlan plan;
+      auto kind = ParseFaultKind(req.get_param_value("kind"));
+      std::string op = req.get_param_value("op");
+      std::string problem;
+      if (op.empty()) problem = "op is required";
+      if (!kind)
+        problem = "kind must be close, delay, http500, empty, soapfault, truncate or errors";
+      if (problem.empty()) {
+        plan.kind = *kind;
+        plan.count = req.has_param("count") ? std::atoi(req.get_param_value("count").c_str()) : 1;
+        plan.seconds = std::atoi(req.get_param_value("seconds").c_str());
+        plan.faultcode = req.get_param_value("faultcode");
+        plan.faultstring = req.get_param_value("faultstring");
+        if (plan.count < 1) problem = "count must be 1 or more";
+        if (plan.kind == FaultKind::kDelay && plan.seconds < 1)
+          problem = "seconds must be 1 or more";
+        if (plan.kind == FaultKind::kErrors &&
+            !ParseErrorList(req.get_param_value("codes"), &plan.errors)) {
+          problem = "codes must be a list such as 170,4010:Texto";
+        }
+      }
+      if (!problem.empty()) {
+        res.status = 400;
+        return res.set_content(problem + "\n", "text/plain");
+      }
+      faults.Arm(op, plan);
+      res.set_content("OK\n", "text/plain");
+    });
+    server->Post("/admin/fault/clear", [this](const httplib::Request&, httplib::Response& res) {
+      faults.Clear();
+      res.set_content("OK\n", "text/plain");
+    });
+    server->Get("/admin/faults", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(faults.Describe(), "text/plain");
+    });
+    server->Post("/admin/clock", [this](const httplib::Request& req, httplib::Response& res) {
+      std::string now = req.get_param_value("now");
+      if (now == "system" || now.empty()) {
+        clock.SetFixed(std::nullopt);
+      } else if (auto ms = ParseLocalTime(now)) {
+        clock.SetFixed(*ms);
+      } else {
+        res.status = 400;
+        return res.set_content("now must be YYYY-MM-DD hh:mm:ss or system\n", "text/plain");
+      }
+      res.set_content("OK\n", "text/plain");
+    });
+    server->Get("/admin/clock", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(FormatArgentinaTimestamp(clock.NowMs()) + "\n", "text/plain");
+    });
+  }
+};
+
+Simulator::Simulator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Simulator::~Simulator() { Stop(); }
+
+std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::string* error) {
+  signal(SIGPIPE, SIG_IGN);
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  impl->clock.SetFixed(options.fixed_now_ms);
+  std::string dir = options.state_dir;
+  impl->paths = StatePaths(dir);
+  int64_t real_now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  if (!EnsureState(impl->paths, real_now, &impl->authority, error)) return nullptr;
+  if (char* abs = realpath(dir.c_str(), nullptr)) {
+    impl->paths = StatePaths(abs);
+    free(abs);
+  }
+  impl->store = Store::Open(impl->paths.database, error);
+  if (!impl->store) return nullptr;
+  if (!ReadFile(options.afip_dir + "/LoginCms.wsdl", &impl->wsaa_wsdl) ||
+      !ReadFile(options.afip_dir + "/RemCarneService.wsdl", &impl->rec_wsdl)) {
+    *error = "cannot read the WSDL files in " + options.afip_dir;
+    return nullptr;
+  }
+  WsaaConfig wsaa_config;
+  wsaa_config.production = options.production;
+  wsaa_config.reuse_window_ms = options.reuse_window_ms;
+  wsaa_config.hostname = options.production ? "wsaa-sim" : "wsaahomo-sim";
+  impl->wsaa =
+      std::make_unique<Wsaa>(impl->authority.ca_cert.get(), impl->authority.ticket_key.get(),
+                             impl->store.get(), &impl->clock, wsaa_config);
+  RecConfig rec_config;
+  rec_config.production = options.production;
+  rec_config.page_size = options.page_size;
+  std::string schema_error;
+  impl->rec = std::make_unique<Rec>(options.afip_dir, impl->store.get(), impl->wsaa.get(),
+                                    &impl->clock, rec_config, &schema_error);
+  if (!schema_error.empty()) {
+    *error = schema_error + " (" + options.afip_dir + "/RemCarneService.xsd)";
+    return nullptr;
+  }
+
+  if (options.http) {
+    impl->server = std::make_unique<httplib::Server>();
+  } else {
+    std::vector<std::string> names = {"127.0.0.1", "::1", "localhost"};
+    if (options.host != "0.0.0.0" && options.host != "::" &&
+        std::find(names.begin(), names.end(), options.host) == names.end()) {
+      names.push_back(options.host);
+    }
+    char hostname[256] = "";
+    if (gethostname(hostname, sizeof hostname - 1) == 0 && hostname[0] != '\0') {
+      names.push_back(hostname);
+    }
+    if (!WriteServerCertificate(impl->paths, impl->authority, names, real_now, error)) {
+      return nullptr;
+    }
+    impl->server = std::make_unique<httplib::SSLServer>(impl->paths.server_cert.c_str(),
+                                                        impl->paths.server_key.c_str());
+  }
+  if (!impl->server->is_valid()) {
+    *error = "cannot set up the HTTPS server with " + impl->paths.server_cert;
+    return nullptr;
+  }
+  int threads = options.threads > 0 ? options.threads : 16;
+  impl->server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  impl->server->set_payload_max_length(8 * 1024 * 1024);
+  impl->server->set_read_timeout(30, 0);
+  impl->Routes();
+  if (options.port == 0) {
+    impl->port = impl->server->bind_to_any_port(options.host);
+  } else {
+    impl->port = impl->server->bind_to_port(options.host, options.port) ? options.port : -1;
+  }
+  if (impl->port <= 0) {
+    *error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
+    return nullptr;
+  }
+  std::unique_ptr<Simulator> sim(new Simulator(std::move(impl)));
+  std::string text;
+  for (const std::string& line : sim->Facts()) text += line + "\n";
+  if (!WriteFile(sim->impl_->paths.endpoint, text, false)) {
+    *error = "cannot write " + sim->impl_->paths.endpoint;
+    return nullptr;
+  }
+  return sim;
+}
+
+std::vector<std::string> Simulator::Facts() const {
+  std::string url = impl_->BaseUrl();
+  return {"URL " + url,
+          "WSAA " + url + kWsaaPath,
+          "REC " + url + kRecPath,
+          "CA " + (impl_->options.http ? std::string("-") : impl_->paths.ca_cert),
+          "ADMIN " + url + "/admin",
+          "STATE " + impl_->paths.dir,
+          std::string("MODE ") + (impl_->options.production ? "production" : "homologation")};
+}
+
+int Simulator::port() const { return impl_->port; }
+std::string Simulator::base_url() const { return impl_->BaseUrl(); }
+std::string Simulator::ca_file() const { return impl_->paths.ca_cert; }
+Clock& Simulator::clock() { return impl_->clock; }
+FaultBoard& Simulator::faults() { return impl_->faults; }
+
+void Simulator::Run() { impl_->server->listen_after_bind(); }
+
+void Simulator::Start() {
+  impl_->thread = std::thread([this] { Run(); });
+  for (int i = 0; i < 5000 && !impl_->server->is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void Simulator::Stop() {
+  if (!impl_) return;
+  impl_->server->stop();
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+bool IssueCertificate(const IssueOptions& o, std::string* error) {
+  if (!IsValidCuit(o.cuit)) {
+    *error = "not a valid CUIT: " + o.cuit;
+    return false;
+  }
+  for (const std::string& c : o.represents) {
+    if (!IsValidCuit(c)) {
+      *error = "not a valid CUIT: " + c;
+      return false;
+    }
+  }
+  if (o.alias.empty() || o.out.empty()) {
+    *error = "the alias and the output file are required";
+    return false;
+  }
+  int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                    std::chrono::system_clock::now().time_since_epoch())
+                    .count();
+  StatePaths paths(o.state_dir);
+  Authority authority;
+  if (!EnsureState(paths, now, &authority, error)) return false;
+  auto store = Store::Open(paths.database, error);
+  if (!store) return false;
+
+  EvpPkeyPtr key = GenerateRsaKey(2048);
+  CertSpec spec;
+  spec.subject = {
+      {"C", "AR"}, {"O", o.organization}, {"CN", o.alias}, {"serialNumber", "CUIT " + o.cuit}};
+  spec.not_before = o.valid_from_s ? *o.valid_from_s : now - 24 * 3600;
+  spec.not_after = spec.not_before + static_cast<int64_t>(o.days) * 24 * 3600;
+  X509Ptr cert = MakeCertificate(spec, key.get(), authority.ca_cert.get(), authority.ca_key.get());
+  if (!cert) {
+    *error = "cannot build the certificate";
+    return false;
+  }
+  std::string p12 = MakePkcs12(key.get(), cert.get(), authority.ca_cert.get(), o.password, o.alias);
+  if (p12.empty() || !WriteFile(o.out, p12, true)) {
+    *error = "cannot write " + o.out;
+    return false;
+  }
+  CertRecord record;
+  record.fingerprint = Fingerprint(cert.get());
+  record.dn = AfipStyleDn(X509_get_subject_name(cert.get()));
+  record.cuit = o.cuit;
+  record.alias = o.alias;
+  record.relations = {o.cuit};
+  for (const std::string& c : o.represents) {
+    if (c != o.cuit) record.relations.push_back(c);
+  }
+  record.services = o.services;
+  if (!store->PutCert(record)) {
+    *error = "cannot register the certificate in " + paths.database;
+    return false;
+  }
+  return true;
+}
+
+bool CallAdmin(const std::string& base_url, const std::string& ca_file, const std::string& method,
+               const std::string& target, std::string* reply, std::string* error) {
+  httplib::Client client(base_url);
+  if (!ca_file.empty()) {
+    client.set_ca_cert_path(ca_file.c_str());
+    client.enable_server_certificate_verification(true);
+  }
+  client.set_connection_timeout(10, 0);
+  auto res = method == "GET" ? client.Get(target.c_str())
+                             : client.Post(target.c_str(), "", "application/x-www-form-urlencoded");
+  if (!res) {
+    *error = "cannot reach " + base_url + ": " + httplib::to_string(res.error());
+    return false;
+  }
+  *reply = res->body;
+  if (res->status != 200) {
+    *error = "the simulator answered " + std::to_string(res->status) + ": " + res->body;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace afipsim

@@ -1,0 +1,43 @@
+// The simulator's state folder: its CA, the HTTPS server certificate, the
+// key that signs access tickets, the database and the endpoint file.
+#ifndef AFIPSIM_STATE_H_
+#define AFIPSIM_STATE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pki.h"
+
+namespace afipsim {
+
+struct StatePaths {
+  explicit StatePaths(const std::string& dir);
+  std::string dir, ca_cert, ca_key, server_cert, server_key, ticket_key, database, endpoint;
+};
+
+// Key material loaded from the state folder.
+struct Authority {
+  X509Ptr ca_cert;
+  EvpPkeyPtr ca_key;
+  EvpPkeyPtr ticket_key;
+};
+
+// Creates the folder (mode 0700) and, when missing, the CA and the ticket
+// key; loads them into *out. now_s dates a new CA. False with *error set
+// when the folder or a file cannot be made or read.
+bool EnsureState(const StatePaths& paths, int64_t now_s, Authority* out, std::string* error);
+
+// Writes a server certificate for the given host names and addresses,
+// signed by the CA, creating the server key when missing.
+bool WriteServerCertificate(const StatePaths& paths, const Authority& authority,
+                            const std::vector<std::string>& names, int64_t now_s,
+                            std::string* error);
+
+// Whole-file read and write; secret files are written with mode 0600.
+bool ReadFile(const std::string& path, std::string* out);
+bool WriteFile(const std::string& path, const std::string& data, bool secret);
+
+}  // namespace afipsim
+
+#endif  // AFIPSIM_STATE_H_

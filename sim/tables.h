@@ -1,0 +1,48 @@
+// The service's reference tables and its error texts. AFIP's real values
+// where they are known (states, meat groups, meat types of group 10),
+// plausible ones elsewhere.
+#ifndef AFIPSIM_TABLES_H_
+#define AFIPSIM_TABLES_H_
+
+#include <string>
+#include <vector>
+
+namespace afipsim {
+
+struct CodeText {
+  std::string code;
+  std::string text;
+};
+
+const std::vector<CodeText>& TiposComprobante();
+const std::vector<CodeText>& TiposEstado();
+const std::vector<CodeText>& CategoriasEmisor();
+const std::vector<CodeText>& CategoriasReceptor();
+const std::vector<CodeText>& TiposContingencia();
+const std::vector<CodeText>& GruposCarne();
+const std::vector<CodeText>& Provincias();
+// Meat types of a meat group; null for an unknown group.
+const std::vector<CodeText>* TiposCarne(const std::string& grupo);
+
+// Service error codes the simulator answers.
+enum ErrorCode {
+  kOperacionNoPermitida = 170,
+  kTipoComprobanteInvalido = 1001,
+  kFaltaPuntoEmision = 1002,
+  kFaltaTitular = 1003,
+  kFaltaReceptor = 1004,
+  kReceptorInvalido = 1005,
+  kNoEsEmisor = 2101,
+  kNoEsAutorizador = 2201,
+  kNoEsReceptor = 2301,
+  kFaltaViaje = 3001,
+  kSinInformacion = 4010,
+  kErrorInterno = 4030,
+};
+
+// The description of a service error code ("Error" + code when unknown).
+std::string ErrorText(int code);
+
+}  // namespace afipsim
+
+#endif  // AFIPSIM_TABLES_H_
