@@ -1,0 +1,48 @@
+// A running afip-sim for end-to-end tests: started on a free loopback port
+// with its own state folder, stopped when the object goes away.
+#ifndef VEXOREC_TESTS_E2E_AFIP_SIM_H_
+#define VEXOREC_TESTS_E2E_AFIP_SIM_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+
+class AfipSim {
+ public:
+  // Starts `afip-sim serve` with the extra arguments and waits until it
+  // has printed READY.
+  explicit AfipSim(const std::vector<std::string>& extra_args = {});
+  ~AfipSim();
+
+  bool ok() const { return pid_ > 0 && !wsaa_url_.empty(); }
+  const std::string& wsaa_url() const { return wsaa_url_; }
+  const std::string& rec_url() const { return rec_url_; }
+  const std::string& ca_file() const { return ca_file_; }
+  const std::string& state() const { return state_.path(); }
+
+  // Issues a PKCS#12 certificate for `cuit` (valid from 2026-01-01) into
+  // `out`, protected by `password`.
+  bool IssueCert(const std::string& cuit, const std::string& alias, const std::string& out,
+                 const std::string& password, const std::string& represents = "");
+
+  // Runs `afip-sim fault ...` against this simulator.
+  bool Fault(const std::vector<std::string>& args);
+
+  // The environment that points vexorec at this simulator.
+  std::map<std::string, std::string> ClientEnv() const;
+
+ private:
+  Folder state_;
+  int pid_ = -1;
+  std::string wsaa_url_;
+  std::string rec_url_;
+  std::string ca_file_;
+};
+
+}  // namespace e2e
+
+#endif  // VEXOREC_TESTS_E2E_AFIP_SIM_H_
