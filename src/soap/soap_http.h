@@ -34,6 +34,12 @@ std::string DeclaredCharset(const std::string& content_type);
 HttpResponse PostSoap(RunContext& run, const std::string& url, const HttpHeaders& headers,
                       const std::string& body);
 
+// Shows the warning box of an exchange that got no answer: the
+// no-connection text when the server could not be reached, otherwise the
+// generic text followed by the transport's description. `server` names the
+// AFIP server in both texts ("NEGOCIOS", "AUTENTICACION").
+void ReportUnanswered(RunContext& run, const HttpResponse& response, const std::string& server);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_SOAP_SOAP_HTTP_H_

@@ -23,19 +23,7 @@ std::string LLAMARALWSNEG(RunContext& run, const std::string& request,
     return "ERROR";
   }
   if (!response.answered) {
-    if (response.unreachable) {
-      run.ui.MSGEXCLAMATION(
-          "NO HAY CONEXION CON EL SERVIDOR DE NEGOCIOS DE LA AFIP\r\nCausas posibles:\r\n"
-          "1. AFIP fuera de servicio\r\n2. Sin servicio de internet\r\n"
-          "3. Problemas de red o conexionado\r\n4. Otras causas no determinadas\r\n\r\n"
-          "CONSULTE CON SU PROFESIONAL DE SISTEMAS",
-          run.s.CVERSION);
-    } else {
-      run.ui.MSGEXCLAMATION(
-          "ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE NEGOCIOS DE LA AFIP\r\n" +
-              response.error,
-          run.s.CVERSION);
-    }
+    ReportUnanswered(run, response, "NEGOCIOS");
     return "ERROR";
   }
   if (response.body.empty()) run.ui.MSGBOX("Error;Respuesta VACIA");

@@ -26,19 +26,7 @@ std::string LLAMARALWSAA(RunContext& run, const std::string& cms_base64) {
     return "ERROR";
   }
   if (!response.answered) {
-    if (response.unreachable) {
-      run.ui.MSGEXCLAMATION(
-          "NO HAY CONEXION CON EL SERVIDOR DE AUTENTICACION DE LA AFIP\r\nCausas posibles:\r\n"
-          "1. AFIP fuera de servicio\r\n2. Sin servicio de internet\r\n"
-          "3. Problemas de red o conexionado\r\n4. Otras causas no determinadas\r\n\r\n"
-          "CONSULTE CON SU PROFESIONAL DE SISTEMAS",
-          run.s.CVERSION);
-    } else {
-      run.ui.MSGEXCLAMATION(
-          "ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE AUTENTICACION DE LA AFIP\r\n" +
-              response.error,
-          run.s.CVERSION);
-    }
+    ReportUnanswered(run, response, "AUTENTICACION");
     return "ERROR";
   }
   if (response.body.empty()) {
