@@ -179,7 +179,8 @@ class Simulator::Impl {
     });
     server->Post(kRecPath, [this](const httplib::Request& req, httplib::Response& res) {
       std::string action = req.get_header_value("SOAPAction");
-      std::string op = Rec::OperationOf(action, req.body);
+      // The operation is only told apart (a second parse) when a fault is armed.
+      std::string op = faults.Empty() ? "" : Rec::OperationOf(action, req.body);
       Serve(
           op, req, res, [&] { return rec->Handle(action, req.body); },
           [&](const FaultPlan& p) {

@@ -116,6 +116,13 @@ XmlDocPtr ParseXml(std::string_view text, std::string* error) {
     *error = err && err->message ? TrimWs(err->message) : "not well-formed XML";
   }
   xmlFreeParserCtxt(ctxt);
+  // SOAP messages carry no document type declaration; refusing one keeps
+  // entity definitions (and their expansion) out of every request.
+  if (doc != nullptr && doc->intSubset != nullptr) {
+    xmlFreeDoc(doc);
+    if (error) *error = "a document type declaration is not allowed";
+    return nullptr;
+  }
   return XmlDocPtr(doc);
 }
 

@@ -40,7 +40,8 @@ struct XmlDocFree {
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 // Parses text without network access, DTD loading or entity substitution.
-// Returns null and sets *error (when given) on malformed input.
+// Returns null and sets *error (when given) on malformed input and on a
+// document with a document type declaration.
 XmlDocPtr ParseXml(std::string_view text, std::string* error = nullptr);
 
 // Local name and namespace URI of an element ("" when it has none).
