@@ -339,6 +339,7 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
   }
   int threads = options.threads > 0 ? options.threads : 16;
   impl->server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  impl->server->set_tcp_nodelay(true);
   impl->server->set_payload_max_length(8 * 1024 * 1024);
   impl->server->set_read_timeout(30, 0);
   impl->Routes();
