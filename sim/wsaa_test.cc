@@ -189,7 +189,9 @@ TEST(WsaaWindowTest, ZeroWindowIssuesATicketEveryTime) {
   std::string tra = MakeTra(LocalXsTime(now - kHour), LocalXsTime(now + kHour), "wsremcarne",
                             "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239");
   HttpReply first = h.Login(id, tra);
-  HttpReply second = h.Login(id, tra);
+  // Production's WSAA address carries "?WSDL"; a POST there is a login.
+  HttpReply second =
+      HttpPost(h.wsaa_url() + "?WSDL", LoginEnvelope(SignCms(tra, id)), "None", h.ca());
   ASSERT_EQ(first.status, 200) << first.body;
   ASSERT_EQ(second.status, 200) << second.body;
   EXPECT_EQ(FirstText(FirstText(first.body, "loginCmsReturn"), "source"),
