@@ -419,12 +419,13 @@ bool IssueCertificate(const IssueOptions& o, std::string* error) {
   if (!store) return false;
 
   EvpPkeyPtr key = GenerateRsaKey(2048);
-  CertSpec spec;
-  spec.subject = {
+  CertProfile profile;
+  profile.subject = {
       {"C", "AR"}, {"O", o.organization}, {"CN", o.alias}, {"serialNumber", "CUIT " + o.cuit}};
-  spec.not_before = o.valid_from_s ? *o.valid_from_s : now - 24 * 3600;
-  spec.not_after = spec.not_before + static_cast<int64_t>(o.days) * 24 * 3600;
-  X509Ptr cert = MakeCertificate(spec, key.get(), authority.ca_cert.get(), authority.ca_key.get());
+  profile.not_before = o.valid_from_s ? *o.valid_from_s : now - 24 * 3600;
+  profile.not_after = profile.not_before + static_cast<int64_t>(o.days) * 24 * 3600;
+  X509Ptr cert =
+      MakeCertificate(profile, key.get(), authority.ca_cert.get(), authority.ca_key.get());
   if (!cert) {
     *error = "cannot build the certificate";
     return false;
