@@ -3,26 +3,18 @@
 // keep-alive connections. Reports calls per second.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <openssl/bio.h>
-#include <openssl/cms.h>
-#include <openssl/pkcs12.h>
 #include <stdlib.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "pki.h"
+#include "clock.h"
 #include "server.h"
-#include "state.h"
+#include "stock_client.h"
 
 namespace {
-
-using afipsim::Base64Encode;
 
 const char kCuit[] = "20111111112";
 const char kNs[] = "http://ar.gob.afip.wsremcarne/RemCarneService/";
@@ -30,7 +22,7 @@ const char kNs[] = "http://ar.gob.afip.wsremcarne/RemCarneService/";
 struct Shared {
   std::string dir;
   std::unique_ptr<afipsim::Simulator> sim;
-  std::string token, sign;
+  afipsim::Ticket ticket;
 };
 
 size_t Collect(char* data, size_t size, size_t n, void* user) {
@@ -67,31 +59,6 @@ class Client {
   std::string body_;
 };
 
-std::string Between(const std::string& s, const std::string& open, const std::string& close) {
-  size_t b = s.find(open);
-  if (b == std::string::npos) return {};
-  b += open.size();
-  return s.substr(b, s.find(close, b) - b);
-}
-
-std::string Unescape(std::string s) {
-  for (auto [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"},
-                          {"&gt;", ">"},
-                          {"&quot;", "\""},
-                          {"&amp;", "&"}}) {
-    for (size_t p; (p = s.find(from)) != std::string::npos;) s.replace(p, from.size(), to);
-  }
-  return s;
-}
-
-std::string LocalXs(time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  return buf;
-}
-
 // Starts the simulator once and obtains a ticket for the benchmark's CUIT.
 Shared& Setup() {
   static Shared* shared = [] {
@@ -118,55 +85,23 @@ Shared& Setup() {
       std::fprintf(stderr, "sim_throughput: %s\n", error.c_str());
       std::exit(1);
     }
-    std::string der;
-    afipsim::ReadFile(io.out, &der);
-    BIO* bio = BIO_new_mem_buf(der.data(), static_cast<int>(der.size()));
-    PKCS12* p12 = d2i_PKCS12_bio(bio, nullptr);
-    EVP_PKEY* key = nullptr;
-    X509* cert = nullptr;
-    PKCS12_parse(p12, "", &key, &cert, nullptr);
-    time_t now = time(nullptr);
+    auto id = afipsim::LoadPkcs12(io.out, "");
+    if (!id) std::exit(1);
+    int64_t now = afipsim::SystemNowSeconds() * 1000;
     std::string tra =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><loginTicketRequest "
-        "version=\"1.0\"><header><uniqueId>1</uniqueId><generationTime>" +
-        LocalXs(now - 3600) + "</generationTime><expirationTime>" + LocalXs(now + 3600) +
-        "</expirationTime></header><service>wsremcarne</service>"
-        "</loginTicketRequest>";
-    BIO* in = BIO_new_mem_buf(tra.data(), static_cast<int>(tra.size()));
-    CMS_ContentInfo* cms = CMS_sign(cert, key, nullptr, in, CMS_BINARY);
-    BIO* out = BIO_new(BIO_s_mem());
-    i2d_CMS_bio(out, cms);
-    char* data = nullptr;
-    long len = BIO_get_mem_data(out, &data);
-    std::string envelope =
-        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><loginCms>"
-        "<in0>" +
-        Base64Encode(std::string(data, static_cast<size_t>(len))) +
-        "</in0></loginCms></s:Body></s:Envelope>";
+        afipsim::MakeTra(afipsim::LocalXsTime(now - 3600000), afipsim::LocalXsTime(now + 3600000));
     Client client(s->sim->ca_file());
-    std::string ticket =
-        Unescape(client.Post(s->sim->base_url() + "/ws/services/LoginCms", envelope, "None"));
-    s->token = Between(ticket, "<token>", "</token>");
-    s->sign = Between(ticket, "<sign>", "</sign>");
-    BIO_free(out);
-    BIO_free(in);
-    BIO_free(bio);
-    CMS_ContentInfo_free(cms);
-    PKCS12_free(p12);
-    EVP_PKEY_free(key);
-    X509_free(cert);
+    std::string answer = client.Post(s->sim->base_url() + "/ws/services/LoginCms",
+                                     afipsim::LoginEnvelope(afipsim::SignCms(tra, *id)), "None");
+    std::string ticket = afipsim::FirstText(answer, "loginCmsReturn");
+    s->ticket = {afipsim::FirstText(ticket, "token"), afipsim::FirstText(ticket, "sign")};
     return s;
   }();
   return *shared;
 }
 
 std::string Request(const Shared& s, const std::string& op, const std::string& body) {
-  return "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-         "xmlns:rem=\"" +
-         std::string(kNs) + "\"><soapenv:Header/><soapenv:Body><rem:" + op +
-         "Request><authRequest><token>" + s.token + "</token><sign>" + s.sign +
-         "</sign><cuitRepresentada>" + kCuit + "</cuitRepresentada></authRequest>" + body +
-         "</rem:" + op + "Request></soapenv:Body></soapenv:Envelope>";
+  return afipsim::RecEnvelope(op, s.ticket, kCuit, body);
 }
 
 void Check(benchmark::State& state, const std::string& answer, const char* expected) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "state.h"
-#include "test_client.h"
+#include "test_harness.h"
 
 namespace afipsim {
 namespace {

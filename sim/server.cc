@@ -282,9 +282,7 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
   impl->clock.SetFixed(options.fixed_now_ms);
   std::string dir = options.state_dir;
   impl->paths = StatePaths(dir);
-  int64_t real_now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+  int64_t real_now = SystemNowSeconds();
   if (!EnsureState(impl->paths, real_now, &impl->authority, error)) return nullptr;
   if (char* abs = realpath(dir.c_str(), nullptr)) {
     impl->paths = StatePaths(abs);
@@ -409,9 +407,7 @@ bool IssueCertificate(const IssueOptions& o, std::string* error) {
     *error = "the alias and the output file are required";
     return false;
   }
-  int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                    std::chrono::system_clock::now().time_since_epoch())
-                    .count();
+  int64_t now = SystemNowSeconds();
   StatePaths paths(o.state_dir);
   Authority authority;
   if (!EnsureState(paths, now, &authority, error)) return false;

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "state.h"
-#include "test_client.h"
+#include "test_harness.h"
 #include "xml.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "state.h"
-#include "test_client.h"
+#include "test_harness.h"
 
 namespace afipsim {
 namespace {

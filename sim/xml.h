@@ -13,6 +13,9 @@
 
 namespace afipsim {
 
+// The text without blanks, tabs, CR and LF at both ends.
+std::string TrimWhitespace(std::string_view text);
+
 // Escapes &, <, > and " for element text and attribute values.
 std::string XmlEscape(std::string_view text);
 
