@@ -174,6 +174,19 @@ TEST_F(ServerTest, WsdlsAreServedWithTheSimulatorsAddress) {
   }
 }
 
+TEST(PlainHttpTest, ServesAndDropsConnectionsToo) {
+  ServerOptions options;
+  options.http = true;
+  SimHarness h(options);
+  EXPECT_EQ(h.sim().Facts()[3], "CA -");
+  HttpReply normal = HttpPost(h.rec_url(), kDummyRequest, kDummyAction, "");
+  EXPECT_EQ(FirstText(normal.body, "appserver"), "OK");
+  h.Admin("/admin/fault?op=dummy&kind=close");
+  HttpReply dropped = HttpPost(h.rec_url(), kDummyRequest, kDummyAction, "");
+  EXPECT_NE(dropped.curl_code, 0);
+  EXPECT_EQ(dropped.status, 0);
+}
+
 // Runs a program to its end; its exit status, its standard output in *out.
 int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr) {
   int fds[2];
