@@ -223,11 +223,19 @@ TEST_F(RecTest, AuthRequestIsChecked) {
     std::string cuit;
     const char* fault_start;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"sign not issued here", forged, kIssuer, "ValidacionDeFirma"},
       {"CUIT not represented", *ticket_, "20444444440",
        "ValidacionDeToken: No aparecio CUIT en lista de relaciones: 20444444440"},
   };
+  Identity other = h().Issue(kIssuer, "otroservicio", {}, std::nullopt, 730, {"wsfe"});
+  int64_t now = h().now_ms();
+  HttpReply login =
+      h().Login(other, MakeTra(LocalXsTime(now - 3600000), LocalXsTime(now + 3600000), "wsfe"));
+  std::string wsfe = FirstText(login.body, "loginCmsReturn");
+  Ticket wsfe_ticket{FirstText(wsfe, "token"), FirstText(wsfe, "sign")};
+  cases.push_back({"ticket of another service", wsfe_ticket, kIssuer,
+                   "ValidacionDeToken: El token no fue emitido para el servicio wsremcarne"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HttpReply r = h().Call("consultarTiposEstado", c.ticket, c.cuit, "");
@@ -235,6 +243,13 @@ TEST_F(RecTest, AuthRequestIsChecked) {
     EXPECT_EQ(FirstText(r.body, "faultcode"), "S:Server");
     EXPECT_EQ(FirstText(r.body, "faultstring").rfind(c.fault_start, 0), 0u) << r.body;
   }
+  h().sim().clock().SetFixed(now + 12 * 3600000);
+  HttpReply expired = h().Call("consultarTiposEstado", *ticket_, kIssuer, "");
+  h().sim().clock().SetFixed(now);
+  EXPECT_EQ(FirstText(expired.body, "faultstring")
+                .rfind("ValidacionDeToken: No validaron las fechas del token", 0),
+            0u)
+      << expired.body;
 }
 
 // Our answers match AFIP's recorded ones byte for byte but for the date.
