@@ -121,6 +121,12 @@ int64_t Clock::NowMs() const {
       .count();
 }
 
+int64_t SystemNowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 void Clock::SetFixed(std::optional<int64_t> ms) { fixed_.store(ms ? *ms : kUnset); }
 
 std::optional<int64_t> ParseLocalTime(std::string_view text) {

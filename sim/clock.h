@@ -25,6 +25,10 @@ class Clock {
   std::atomic<int64_t> fixed_{kUnset};
 };
 
+// The system clock in epoch seconds, whatever the simulator's clock says
+// (certificates are checked by peers against real time).
+int64_t SystemNowSeconds();
+
 // Parses "YYYY-MM-DD hh:mm:ss[.fff]" (or with "T") in the host's local time.
 std::optional<int64_t> ParseLocalTime(std::string_view text);
 

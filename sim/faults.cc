@@ -64,6 +64,11 @@ void FaultBoard::Clear() {
   plans_.clear();
 }
 
+bool FaultBoard::Empty() const {
+  std::lock_guard<std::mutex> l(mu_);
+  return plans_.empty();
+}
+
 std::string FaultBoard::Describe() const {
   std::lock_guard<std::mutex> l(mu_);
   std::string out;

@@ -45,6 +45,8 @@ class FaultBoard {
   // The plan for a call of op (its own first, then "*"), counting the call.
   std::optional<FaultPlan> Take(const std::string& op);
   void Clear();
+  // True when nothing is armed.
+  bool Empty() const;
   // One line per armed plan: "op kind count".
   std::string Describe() const;
 

@@ -49,7 +49,7 @@ bool IsIpAddress(const std::string& s) {
 
 EvpPkeyPtr GenerateRsaKey(int bits) { return EvpPkeyPtr(EVP_RSA_gen(static_cast<unsigned>(bits))); }
 
-X509Ptr MakeCertificate(const CertSpec& spec, EVP_PKEY* public_key, X509* issuer_cert,
+X509Ptr MakeCertificate(const CertProfile& profile, EVP_PKEY* public_key, X509* issuer_cert,
                         EVP_PKEY* issuer_key) {
   X509Ptr cert(X509_new());
   if (!cert) return nullptr;
@@ -60,10 +60,10 @@ X509Ptr MakeCertificate(const CertSpec& spec, EVP_PKEY* public_key, X509* issuer
   BIGNUM* bn = BN_bin2bn(serial_bytes, sizeof serial_bytes, nullptr);
   BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
   BN_free(bn);
-  ASN1_TIME_set(X509_getm_notBefore(cert.get()), static_cast<time_t>(spec.not_before));
-  ASN1_TIME_set(X509_getm_notAfter(cert.get()), static_cast<time_t>(spec.not_after));
+  ASN1_TIME_set(X509_getm_notBefore(cert.get()), static_cast<time_t>(profile.not_before));
+  ASN1_TIME_set(X509_getm_notAfter(cert.get()), static_cast<time_t>(profile.not_after));
   X509_NAME* name = X509_get_subject_name(cert.get());
-  for (const auto& [field, value] : spec.subject) {
+  for (const auto& [field, value] : profile.subject) {
     if (!X509_NAME_add_entry_by_txt(name, field.c_str(), MBSTRING_UTF8,
                                     reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1,
                                     0)) {
@@ -73,18 +73,18 @@ X509Ptr MakeCertificate(const CertSpec& spec, EVP_PKEY* public_key, X509* issuer
   X509_set_issuer_name(cert.get(), issuer_cert ? X509_get_subject_name(issuer_cert) : name);
   X509_set_pubkey(cert.get(), public_key);
   AddExtension(cert.get(), issuer_cert, NID_subject_key_identifier, "hash");
-  if (spec.is_ca) {
+  if (profile.is_ca) {
     AddExtension(cert.get(), issuer_cert, NID_basic_constraints, "critical,CA:TRUE");
     AddExtension(cert.get(), issuer_cert, NID_key_usage, "critical,keyCertSign,cRLSign");
   } else {
     AddExtension(cert.get(), issuer_cert, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert.get(), issuer_cert, NID_authority_key_identifier, "keyid");
-    if (spec.server) {
+    if (profile.server) {
       AddExtension(cert.get(), issuer_cert, NID_key_usage,
                    "critical,digitalSignature,keyEncipherment");
       AddExtension(cert.get(), issuer_cert, NID_ext_key_usage, "serverAuth");
       std::string san;
-      for (const std::string& n : spec.names) {
+      for (const std::string& n : profile.names) {
         if (!san.empty()) san += ",";
         san += (IsIpAddress(n) ? "IP:" : "DNS:") + n;
       }

@@ -28,7 +28,7 @@ using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyFree>;
 // A fresh RSA key of the given size.
 EvpPkeyPtr GenerateRsaKey(int bits = 2048);
 
-struct CertSpec {
+struct CertProfile {
   // Subject entries in order, e.g. {"C","AR"}, {"CN","alias"}, {"serialNumber","CUIT 1"}.
   std::vector<std::pair<std::string, std::string>> subject;
   int64_t not_before = 0;  // epoch seconds
@@ -40,7 +40,7 @@ struct CertSpec {
 
 // Builds a certificate for public_key, signed by issuer_key (the issuer's
 // name from issuer_cert; self-signed when issuer_cert is null). SHA-256.
-X509Ptr MakeCertificate(const CertSpec& spec, EVP_PKEY* public_key, X509* issuer_cert,
+X509Ptr MakeCertificate(const CertProfile& profile, EVP_PKEY* public_key, X509* issuer_cert,
                         EVP_PKEY* issuer_key);
 
 // PEM text of a certificate or a private key, and back (null on failure).

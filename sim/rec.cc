@@ -489,7 +489,8 @@ void Rec::Emit(Waybill* w) {
   int64_t now = clock_->NowMs();
   uint64_t random = 0;
   RAND_bytes(reinterpret_cast<unsigned char*>(&random), sizeof random);
-  w->nro_remito = std::to_string(store_->NextNumber(w->cuit_emisor, w->punto_emision));
+  w->nro_remito =
+      std::to_string(store_->NextNumber(w->cuit_emisor, w->tipo_comprobante, w->punto_emision));
   w->cod_autorizacion = std::to_string(70000000000000ULL + random % 10000000000000ULL);
   w->fecha_emision = FormatArgentinaDate(now);
   w->fecha_vencimiento = DateOfDayNumber(*DayNumber(w->fecha_emision) + kDaysToExpire);

@@ -24,7 +24,6 @@ struct RecConfig {
   int page_size = 2000;  // records per page of the waybill listings
 };
 
-class Rec;
 struct RecCall;
 
 class Rec {

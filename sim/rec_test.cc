@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "state.h"
-#include "test_client.h"
+#include "test_harness.h"
 
 namespace afipsim {
 namespace {
@@ -223,11 +223,19 @@ TEST_F(RecTest, AuthRequestIsChecked) {
     std::string cuit;
     const char* fault_start;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"sign not issued here", forged, kIssuer, "ValidacionDeFirma"},
       {"CUIT not represented", *ticket_, "20444444440",
        "ValidacionDeToken: No aparecio CUIT en lista de relaciones: 20444444440"},
   };
+  Identity other = h().Issue(kIssuer, "otroservicio", {}, std::nullopt, 730, {"wsfe"});
+  int64_t now = h().now_ms();
+  HttpReply login =
+      h().Login(other, MakeTra(LocalXsTime(now - 3600000), LocalXsTime(now + 3600000), "wsfe"));
+  std::string wsfe = FirstText(login.body, "loginCmsReturn");
+  Ticket wsfe_ticket{FirstText(wsfe, "token"), FirstText(wsfe, "sign")};
+  cases.push_back({"ticket of another service", wsfe_ticket, kIssuer,
+                   "ValidacionDeToken: El token no fue emitido para el servicio wsremcarne"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HttpReply r = h().Call("consultarTiposEstado", c.ticket, c.cuit, "");
@@ -235,6 +243,13 @@ TEST_F(RecTest, AuthRequestIsChecked) {
     EXPECT_EQ(FirstText(r.body, "faultcode"), "S:Server");
     EXPECT_EQ(FirstText(r.body, "faultstring").rfind(c.fault_start, 0), 0u) << r.body;
   }
+  h().sim().clock().SetFixed(now + 12 * 3600000);
+  HttpReply expired = h().Call("consultarTiposEstado", *ticket_, kIssuer, "");
+  h().sim().clock().SetFixed(now);
+  EXPECT_EQ(FirstText(expired.body, "faultstring")
+                .rfind("ValidacionDeToken: No validaron las fechas del token", 0),
+            0u)
+      << expired.body;
 }
 
 // Our answers match AFIP's recorded ones byte for byte but for the date.
@@ -266,29 +281,92 @@ TEST_F(RecTest, TablesAnswerAfipsRecordedValues) {
   }
 }
 
-// Every answer's response element is valid against the service's schema.
-TEST_F(RecTest, AnswersFollowTheSchema) {
+std::string NoCategBody(const std::string& id_req, const std::string& importe = "") {
+  return "         <idReq>" + id_req +
+         "</idReq>\r\n         <remito>\r\n"
+         "            <tipoMovimiento>ENV</tipoMovimiento>\r\n"
+         "            <puntoEmision>13</puntoEmision>\r\n"
+         "            <cuitTitularMercaderia>20111111112</cuitTitularMercaderia>\r\n"
+         "            <documentoReceptor>30123456</documentoReceptor>\r\n"
+         "            <denomReceptor>Juan Perez</denomReceptor>\r\n"
+         "            <domDestinoCalle>San Martin</domDestinoCalle>\r\n"
+         "            <domDestinoNumero>100</domDestinoNumero>\r\n"
+         "            <domDestinoCp>5000</domDestinoCp>\r\n"
+         "            <domDestinoLoc>Cordoba</domDestinoLoc>\r\n"
+         "            <domDestinoIdPcia>3</domDestinoIdPcia>\r\n"
+         "            <viaje><cuitTransportista>20111111112</cuitTransportista>"
+         "<fechaInicioViaje>2024-03-01</fechaInicioViaje><distanciaKm>5</distanciaKm>"
+         "<vehiculo><dominioVehiculo>AB123CD</dominioVehiculo></vehiculo></viaje>\r\n"
+         "            <arrayMercaderias><mercaderia><orden>1</orden><codTipoProd>1.1</codTipoProd>"
+         "</mercaderia></arrayMercaderias>\r\n" +
+         (importe.empty() ? "" : "<importeCot>" + importe + "</importeCot>") +
+         "         </remito>\r\n";
+}
+
+// Every operation of the service answers a valid request with a success
+// whose response element is valid against the service's schema.
+TEST_F(RecTest, EveryOperationAnswersWithinTheSchema) {
   std::string error;
   auto schema = Schema::FromFile(std::string(VEXOREC_AFIP_DIR) + "/RemCarneService.xsd", &error);
   ASSERT_TRUE(schema) << error;
-  std::string cod = Generate("500", "12", kIssuer);
-  const std::pair<const char*, std::string> calls[] = {
-      {"generarRemito", GenerateBody("501", "12", kIssuer)},
-      {"consultarRemito", CodeBody(cod)},
-      {"consultarEstadosRemito", CodeBody(cod)},
-      {"consultarUltimoRemitoEmitido",
-       "         <tipoComprobante>995</tipoComprobante>\r\n         "
-       "<puntoEmision>12</puntoEmision>\r\n"},
-      {"consultarTiposComprobante", ""},
-      {"consultarTiposContingencia", ""},
-      {"consultarTiposCategoriaEmisor", ""},
-      {"consultarPuntosEmision", ""},
-      {"consultarProvincias", ""},
-      {"anularRemito", CodeBody(cod)},
+  std::string cod = Generate("500", "12", kHolder);
+  Call("autorizarRemito", CodeBody(cod, "<estado>A</estado>"), kHolder);
+  std::string pending = Generate("501", "12", kHolder);
+  std::string with_amount = GenerateBody("502", "12", kIssuer);
+  with_amount.insert(with_amount.find("         </remito>"), "<importeCot>150.50</importeCot>");
+  const std::string range =
+      "<rangoFechas><fechaDesde>2000-01-01</fechaDesde><fechaHasta>2100-12-31</fechaHasta>"
+      "</rangoFechas>";
+  struct Step {
+    const char* op;
+    std::string body;
+    std::string cuit;
   };
-  for (const auto& [op, body] : calls) {
-    SCOPED_TRACE(op);
-    std::string answer = Call(op, body);
+  const Step steps[] = {
+      {"generarRemito", GenerateBody("503", "12", kIssuer), kIssuer},
+      {"generarRemitoImporte", with_amount, kIssuer},
+      {"generarRemitoRecNoCateg", NoCategBody("504"), kIssuer},
+      {"generarRemitoRecNoCategImporte", NoCategBody("505", "99.90"), kIssuer},
+      {"emitirRemito", CodeBody(cod), kIssuer},
+      {"modificarViaje",
+       CodeBody(cod,
+                "<cuitTransportista>20333333334</cuitTransportista>"
+                "<vehiculo><dominioVehiculo>ZZ999ZZ</dominioVehiculo></vehiculo>"),
+       kIssuer},
+      {"informarContingencia",
+       CodeBody(cod,
+                "<contingencia><tipoContingencia>1</tipoContingencia>"
+                "<observacion>Pinchadura</observacion></contingencia>"),
+       kIssuer},
+      {"consultarRemito", CodeBody(cod), kIssuer},
+      {"consultarRemitoImporte", "<idReq>502</idReq>", kIssuer},
+      {"consultarEstadosRemito", CodeBody(cod), kHolder},
+      {"consultarUltimoRemitoEmitido",
+       "<tipoComprobante>995</tipoComprobante><puntoEmision>12</puntoEmision>", kIssuer},
+      {"consultarRemitosEmisor", range + "<puntoEmision>12</puntoEmision>", kIssuer},
+      {"consultarRemitosAutorizador",
+       "<rolAutorizador>TIT</rolAutorizador><estadoAutorizacion>AU</estadoAutorizacion>", kHolder},
+      {"consultarRemitosReceptor", "<estadoRecepcion>PEN</estadoRecepcion>", kReceiver},
+      {"registrarRecepcion",
+       CodeBody(cod, "<estado>ACP</estado><categoriaReceptor>2</categoriaReceptor>"), kReceiver},
+      {"anularRemito", CodeBody(pending), kIssuer},
+      {"consultarTiposComprobante", "", kIssuer},
+      {"consultarTiposEstado", "", kIssuer},
+      {"consultarTiposCategoriaEmisor", "", kIssuer},
+      {"consultarTiposCategoriaReceptor", "", kIssuer},
+      {"consultarTiposContingencia", "", kIssuer},
+      {"consultarGruposCarne", "", kIssuer},
+      {"consultarTiposCarne", "<codGrupoCarne>6</codGrupoCarne>", kIssuer},
+      {"consultarProvincias", "", kIssuer},
+      {"consultarPuntosEmision", "", kIssuer},
+      {"consultarCodigosDomicilio", "<cuitTitularDomicilio>30714170372</cuitTitularDomicilio>",
+       kIssuer},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.op);
+    std::string answer = Call(s.op, s.body, s.cuit);
+    EXPECT_TRUE(AllTexts(answer, "arrayErrores").empty()) << answer;
+    EXPECT_TRUE(AllTexts(answer, "arrayErroresFormato").empty()) << answer;
     XmlDocPtr doc = ParseXml(answer);
     ASSERT_TRUE(doc);
     xmlNode* response = ChildElements(Child(xmlDocGetRootElement(doc.get()), "Body"))[0];
@@ -296,6 +374,17 @@ TEST_F(RecTest, AnswersFollowTheSchema) {
       ADD_FAILURE() << e.code << e.message << "\n" << answer;
     }
   }
+  EXPECT_EQ(StateOf(cod), "ACP");
+  std::string contingencies = Call("consultarRemito", CodeBody(cod));
+  EXPECT_EQ(FirstText(contingencies, "observacion"), "Pinchadura");
+  EXPECT_EQ(FirstText(contingencies, "dominioVehiculo"), "ZZ999ZZ");
+  EXPECT_EQ(FirstText(Call("consultarRemitoImporte", "<idReq>502</idReq>"), "importeCot"),
+            "150.50");
+  std::string receivers = Call("consultarReceptoresValidos",
+                               "<arrayReceptores><receptores><cuitReceptor>20222222223"
+                               "</cuitReceptor></receptores><receptores><cuitReceptor>20222222224"
+                               "</cuitReceptor></receptores></arrayReceptores>");
+  EXPECT_EQ(AllTexts(receivers, "resultado"), (std::vector<std::string>{"S", "N"}));
 }
 
 }  // namespace

@@ -179,7 +179,8 @@ class Simulator::Impl {
     });
     server->Post(kRecPath, [this](const httplib::Request& req, httplib::Response& res) {
       std::string action = req.get_header_value("SOAPAction");
-      std::string op = Rec::OperationOf(action, req.body);
+      // The operation is only told apart (a second parse) when a fault is armed.
+      std::string op = faults.Empty() ? "" : Rec::OperationOf(action, req.body);
       Serve(
           op, req, res, [&] { return rec->Handle(action, req.body); },
           [&](const FaultPlan& p) {
@@ -281,9 +282,7 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
   impl->clock.SetFixed(options.fixed_now_ms);
   std::string dir = options.state_dir;
   impl->paths = StatePaths(dir);
-  int64_t real_now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+  int64_t real_now = SystemNowSeconds();
   if (!EnsureState(impl->paths, real_now, &impl->authority, error)) return nullptr;
   if (char* abs = realpath(dir.c_str(), nullptr)) {
     impl->paths = StatePaths(abs);
@@ -338,6 +337,7 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
   }
   int threads = options.threads > 0 ? options.threads : 16;
   impl->server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  impl->server->set_tcp_nodelay(true);
   impl->server->set_payload_max_length(8 * 1024 * 1024);
   impl->server->set_read_timeout(30, 0);
   impl->Routes();
@@ -407,9 +407,7 @@ bool IssueCertificate(const IssueOptions& o, std::string* error) {
     *error = "the alias and the output file are required";
     return false;
   }
-  int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                    std::chrono::system_clock::now().time_since_epoch())
-                    .count();
+  int64_t now = SystemNowSeconds();
   StatePaths paths(o.state_dir);
   Authority authority;
   if (!EnsureState(paths, now, &authority, error)) return false;
@@ -417,12 +415,13 @@ bool IssueCertificate(const IssueOptions& o, std::string* error) {
   if (!store) return false;
 
   EvpPkeyPtr key = GenerateRsaKey(2048);
-  CertSpec spec;
-  spec.subject = {
+  CertProfile profile;
+  profile.subject = {
       {"C", "AR"}, {"O", o.organization}, {"CN", o.alias}, {"serialNumber", "CUIT " + o.cuit}};
-  spec.not_before = o.valid_from_s ? *o.valid_from_s : now - 24 * 3600;
-  spec.not_after = spec.not_before + static_cast<int64_t>(o.days) * 24 * 3600;
-  X509Ptr cert = MakeCertificate(spec, key.get(), authority.ca_cert.get(), authority.ca_key.get());
+  profile.not_before = o.valid_from_s ? *o.valid_from_s : now - 24 * 3600;
+  profile.not_after = profile.not_before + static_cast<int64_t>(o.days) * 24 * 3600;
+  X509Ptr cert =
+      MakeCertificate(profile, key.get(), authority.ca_cert.get(), authority.ca_key.get());
   if (!cert) {
     *error = "cannot build the certificate";
     return false;

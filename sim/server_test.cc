@@ -10,7 +10,7 @@
 #include <map>
 
 #include "state.h"
-#include "test_client.h"
+#include "test_harness.h"
 #include "xml.h"
 
 extern char** environ;
@@ -128,6 +128,40 @@ TEST_F(ServerTest, ClockCanBeSetThroughTheAdminInterface) {
   h().sim().clock().SetFixed(before);
 }
 
+TEST_F(ServerTest, MalformedRequestsGetASoapFault) {
+  const std::string soap11 = "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"";
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* action;
+    const char* faultcode;
+  };
+  const Case cases[] = {
+      {"not XML", "<<no", kDummyAction, "S:Client"},
+      {"entity definitions",
+       "<?xml version=\"1.0\"?><!DOCTYPE s:Envelope [<!ENTITY a \"aaaaaaaa\">]><s:Envelope " +
+           soap11 + "><s:Body>&a;</s:Body></s:Envelope>",
+       kDummyAction, "S:Client"},
+      {"SOAP 1.2",
+       "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body/></e:Envelope>",
+       kDummyAction, "S:VersionMismatch"},
+      {"unknown operation",
+       "<s:Envelope " + soap11 + "><s:Body><x:borrarTodo xmlns:x=\"urn:x\"/></s:Body></s:Envelope>",
+       kDummyAction, "S:Client"},
+      {"action of another operation",
+       "<s:Envelope " + soap11 +
+           "><s:Body><r:consultarTiposEstadoRequest "
+           "xmlns:r=\"http://ar.gob.afip.wsremcarne/RemCarneService/\"/></s:Body></s:Envelope>",
+       kDummyAction, "S:Client"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply r = HttpPost(h().rec_url(), c.body, c.action, h().ca());
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(FirstText(r.body, "faultcode"), c.faultcode) << r.body;
+  }
+}
+
 TEST_F(ServerTest, WsdlsAreServedWithTheSimulatorsAddress) {
   for (const std::string& url : {h().rec_url(), h().wsaa_url()}) {
     SCOPED_TRACE(url);
@@ -138,6 +172,19 @@ TEST_F(ServerTest, WsdlsAreServedWithTheSimulatorsAddress) {
     EXPECT_EQ(r.body.find("location=\"https://fwshomo"), std::string::npos);
     EXPECT_TRUE(ParseXml(r.body));
   }
+}
+
+TEST(PlainHttpTest, ServesAndDropsConnectionsToo) {
+  ServerOptions options;
+  options.http = true;
+  SimHarness h(options);
+  EXPECT_EQ(h.sim().Facts()[3], "CA -");
+  HttpReply normal = HttpPost(h.rec_url(), kDummyRequest, kDummyAction, "");
+  EXPECT_EQ(FirstText(normal.body, "appserver"), "OK");
+  h.Admin("/admin/fault?op=dummy&kind=close");
+  HttpReply dropped = HttpPost(h.rec_url(), kDummyRequest, kDummyAction, "");
+  EXPECT_NE(dropped.curl_code, 0);
+  EXPECT_EQ(dropped.status, 0);
 }
 
 // Runs a program to its end; its exit status, its standard output in *out.

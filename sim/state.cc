@@ -77,12 +77,12 @@ bool EnsureState(const StatePaths& paths, int64_t now_s, Authority* out, std::st
   }
   if (!Exists(paths.ca_cert) || !Exists(paths.ca_key)) {
     EvpPkeyPtr key = GenerateRsaKey(2048);
-    CertSpec spec;
-    spec.subject = {{"C", "AR"}, {"O", "afip-sim"}, {"CN", "afip-sim CA"}};
-    spec.not_before = now_s - kDay;
-    spec.not_after = now_s + 20 * 365 * kDay;
-    spec.is_ca = true;
-    X509Ptr cert = MakeCertificate(spec, key.get(), nullptr, key.get());
+    CertProfile profile;
+    profile.subject = {{"C", "AR"}, {"O", "afip-sim"}, {"CN", "afip-sim CA"}};
+    profile.not_before = now_s - kDay;
+    profile.not_after = now_s + 20 * 365 * kDay;
+    profile.is_ca = true;
+    X509Ptr cert = MakeCertificate(profile, key.get(), nullptr, key.get());
     if (!cert || !WriteFile(paths.ca_key, KeyToPem(key.get()), true) ||
         !WriteFile(paths.ca_cert, CertToPem(cert.get()), false)) {
       *error = "cannot write the CA into " + paths.dir;
@@ -125,13 +125,15 @@ bool WriteServerCertificate(const StatePaths& paths, const Authority& authority,
       return false;
     }
   }
-  CertSpec spec;
-  spec.subject = {{"C", "AR"}, {"O", "afip-sim"}, {"CN", names.empty() ? "localhost" : names[0]}};
-  spec.not_before = now_s - kDay;
-  spec.not_after = now_s + 825 * kDay;
-  spec.server = true;
-  spec.names = names;
-  X509Ptr cert = MakeCertificate(spec, key.get(), authority.ca_cert.get(), authority.ca_key.get());
+  CertProfile profile;
+  profile.subject = {
+      {"C", "AR"}, {"O", "afip-sim"}, {"CN", names.empty() ? "localhost" : names[0]}};
+  profile.not_before = now_s - kDay;
+  profile.not_after = now_s + 825 * kDay;
+  profile.server = true;
+  profile.names = names;
+  X509Ptr cert =
+      MakeCertificate(profile, key.get(), authority.ca_cert.get(), authority.ca_key.get());
   if (!cert || !WriteFile(paths.server_cert, CertToPem(cert.get()), false)) {
     *error = "cannot write " + paths.server_cert;
     return false;

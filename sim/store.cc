@@ -354,10 +354,13 @@ std::optional<Waybill> Store::LastEmitted(const std::string& cuit_emisor, const 
       {cuit_emisor, tipo, punto});
 }
 
-int64_t Store::NextNumber(const std::string& cuit_emisor, const std::string& punto) {
+int64_t Store::NextNumber(const std::string& cuit_emisor, const std::string& tipo,
+                          const std::string& punto) {
   auto l = lock();
-  Stmt s(db_, "SELECT COALESCE(MAX(nro), 0) + 1 FROM waybills WHERE cuit_emisor = ? AND punto = ?");
-  s.Bind(1, cuit_emisor).Bind(2, punto);
+  Stmt s(db_,
+         "SELECT COALESCE(MAX(nro), 0) + 1 FROM waybills WHERE cuit_emisor = ? AND tipo = ? "
+         "AND punto = ?");
+  s.Bind(1, cuit_emisor).Bind(2, tipo).Bind(3, punto);
   return s.Step() ? s.Int(0) : 1;
 }
 

@@ -106,8 +106,9 @@ class Store {
                                       const std::string& punto, const std::string& nro);
   std::optional<Waybill> LastEmitted(const std::string& cuit_emisor, const std::string& tipo,
                                      const std::string& punto);
-  // The next waybill number of an issuer's point of emission.
-  int64_t NextNumber(const std::string& cuit_emisor, const std::string& punto);
+  // The next waybill number of an issuer's voucher type and point of emission.
+  int64_t NextNumber(const std::string& cuit_emisor, const std::string& tipo,
+                     const std::string& punto);
   // Waybills matching the filter ordered by code, skipping offset, at most limit.
   std::vector<Waybill> List(const WaybillFilter& filter, int64_t offset, int64_t limit);
   // True when a registered certificate belongs to or represents the CUIT.

@@ -71,12 +71,6 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 // A DN reduced to its sorted, lower-cased type=value pairs.
 std::string NormalizeDn(const std::string& dn) {
   std::vector<std::string> parts;
@@ -86,9 +80,10 @@ std::string NormalizeDn(const std::string& dn) {
     std::string part = dn.substr(start, comma == std::string::npos ? comma : comma - start);
     size_t eq = part.find('=');
     if (eq != std::string::npos) {
-      parts.push_back(Lower(Trim(part.substr(0, eq))) + "=" + Lower(Trim(part.substr(eq + 1))));
-    } else if (!Trim(part).empty()) {
-      parts.push_back(Lower(Trim(part)));
+      parts.push_back(Lower(TrimWhitespace(part.substr(0, eq))) + "=" +
+                      Lower(TrimWhitespace(part.substr(eq + 1))));
+    } else if (!TrimWhitespace(part).empty()) {
+      parts.push_back(Lower(TrimWhitespace(part)));
     }
     if (comma == std::string::npos) break;
     start = comma + 1;

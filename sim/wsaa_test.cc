@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "state.h"
-#include "test_client.h"
+#include "test_harness.h"
 
 namespace afipsim {
 namespace {
@@ -34,11 +34,11 @@ SimHarness* WsaaTest::harness_ = nullptr;
 // A certificate signed by a CA other than the simulator's.
 Identity ForeignIdentity(int64_t now_s) {
   EvpPkeyPtr key = GenerateRsaKey(2048);
-  CertSpec spec;
-  spec.subject = {{"C", "AR"}, {"CN", "intruso"}, {"serialNumber", "CUIT 20111111112"}};
-  spec.not_before = now_s - 3600;
-  spec.not_after = now_s + 86400;
-  X509Ptr cert = MakeCertificate(spec, key.get(), nullptr, key.get());
+  CertProfile profile;
+  profile.subject = {{"C", "AR"}, {"CN", "intruso"}, {"serialNumber", "CUIT 20111111112"}};
+  profile.not_before = now_s - 3600;
+  profile.not_after = now_s + 86400;
+  X509Ptr cert = MakeCertificate(profile, key.get(), nullptr, key.get());
   return {std::move(cert), std::move(key)};
 }
 
@@ -48,11 +48,12 @@ Identity UnregisteredIdentity(const std::string& state_dir, int64_t now_s) {
   std::string error;
   EXPECT_TRUE(EnsureState(StatePaths(state_dir), now_s, &authority, &error)) << error;
   EvpPkeyPtr key = GenerateRsaKey(2048);
-  CertSpec spec;
-  spec.subject = {{"C", "AR"}, {"CN", "sin-alta"}, {"serialNumber", "CUIT 20111111112"}};
-  spec.not_before = now_s - 3600;
-  spec.not_after = now_s + 86400;
-  X509Ptr cert = MakeCertificate(spec, key.get(), authority.ca_cert.get(), authority.ca_key.get());
+  CertProfile profile;
+  profile.subject = {{"C", "AR"}, {"CN", "sin-alta"}, {"serialNumber", "CUIT 20111111112"}};
+  profile.not_before = now_s - 3600;
+  profile.not_after = now_s + 86400;
+  X509Ptr cert =
+      MakeCertificate(profile, key.get(), authority.ca_cert.get(), authority.ca_key.get());
   return {std::move(cert), std::move(key)};
 }
 
@@ -189,7 +190,9 @@ TEST(WsaaWindowTest, ZeroWindowIssuesATicketEveryTime) {
   std::string tra = MakeTra(LocalXsTime(now - kHour), LocalXsTime(now + kHour), "wsremcarne",
                             "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239");
   HttpReply first = h.Login(id, tra);
-  HttpReply second = h.Login(id, tra);
+  // Production's WSAA address carries "?WSDL"; a POST there is a login.
+  HttpReply second =
+      HttpPost(h.wsaa_url() + "?WSDL", LoginEnvelope(SignCms(tra, id)), "None", h.ca());
   ASSERT_EQ(first.status, 200) << first.body;
   ASSERT_EQ(second.status, 200) << second.body;
   EXPECT_EQ(FirstText(FirstText(first.body, "loginCmsReturn"), "source"),

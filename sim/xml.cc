@@ -14,13 +14,6 @@ void InitLibxml() {
   std::call_once(once, [] { xmlInitParser(); });
 }
 
-std::string TrimWs(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(b, e - b + 1));
-}
-
 struct ErrorSink {
   std::vector<SchemaError>* errors;
 };
@@ -28,13 +21,20 @@ struct ErrorSink {
 void CollectError(void* user, xmlErrorPtr err) {
   auto* sink = static_cast<ErrorSink*>(user);
   if (err == nullptr || err->level < XML_ERR_ERROR) return;
-  std::string message = err->message ? TrimWs(err->message) : std::string();
+  std::string message = err->message ? TrimWhitespace(err->message) : std::string();
   sink->errors->push_back({SchemaErrorCode(err->code), " " + message});
 }
 
 void IgnoreError(void*, xmlErrorPtr) {}
 
 }  // namespace
+
+std::string TrimWhitespace(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(b, e - b + 1));
+}
 
 std::string XmlEscape(std::string_view text) {
   std::string out;
@@ -113,9 +113,16 @@ XmlDocPtr ParseXml(std::string_view text, std::string* error) {
                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (doc == nullptr && error != nullptr) {
     xmlErrorPtr err = xmlCtxtGetLastError(ctxt);
-    *error = err && err->message ? TrimWs(err->message) : "not well-formed XML";
+    *error = err && err->message ? TrimWhitespace(err->message) : "not well-formed XML";
   }
   xmlFreeParserCtxt(ctxt);
+  // SOAP messages carry no document type declaration; refusing one keeps
+  // entity definitions (and their expansion) out of every request.
+  if (doc != nullptr && doc->intSubset != nullptr) {
+    xmlFreeDoc(doc);
+    if (error) *error = "a document type declaration is not allowed";
+    return nullptr;
+  }
   return XmlDocPtr(doc);
 }
 
@@ -149,7 +156,7 @@ std::string Text(const xmlNode* node) {
   if (node == nullptr) return {};
   xmlChar* content = xmlNodeGetContent(node);
   if (content == nullptr) return {};
-  std::string out = TrimWs(reinterpret_cast<const char*>(content));
+  std::string out = TrimWhitespace(reinterpret_cast<const char*>(content));
   xmlFree(content);
   return out;
 }

@@ -13,6 +13,9 @@
 
 namespace afipsim {
 
+// The text without blanks, tabs, CR and LF at both ends.
+std::string TrimWhitespace(std::string_view text);
+
 // Escapes &, <, > and " for element text and attribute values.
 std::string XmlEscape(std::string_view text);
 
@@ -40,7 +43,8 @@ struct XmlDocFree {
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 // Parses text without network access, DTD loading or entity substitution.
-// Returns null and sets *error (when given) on malformed input.
+// Returns null and sets *error (when given) on malformed input and on a
+// document with a document type declaration.
 XmlDocPtr ParseXml(std::string_view text, std::string* error = nullptr);
 
 // Local name and namespace URI of an element ("" when it has none).

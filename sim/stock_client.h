@@ -1,17 +1,15 @@
-// A stock SOAP client for the simulator's tests: HTTPS with libcurl,
-// CMS signing of login ticket requests, request envelopes like the
-// client's, and a simulator started on a free port in a temporary folder.
-#ifndef AFIPSIM_TEST_CLIENT_H_
-#define AFIPSIM_TEST_CLIENT_H_
+// A stock SOAP client of the simulator, for its tests and benchmarks:
+// HTTPS with libcurl, CMS signing of login ticket requests, and request
+// envelopes written the way the client writes them.
+#ifndef AFIPSIM_STOCK_CLIENT_H_
+#define AFIPSIM_STOCK_CLIENT_H_
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pki.h"
-#include "server.h"
 
 namespace afipsim {
 
@@ -62,51 +60,6 @@ struct Ticket {
 std::string RecEnvelope(const std::string& op, const Ticket& t, const std::string& cuit,
                         const std::string& body);
 
-// A temporary folder removed with the object.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// A simulator serving on a free loopback port from a fresh state folder,
-// with its clock fixed at the current second unless told otherwise.
-class SimHarness {
- public:
-  explicit SimHarness(ServerOptions options = {});
-  ~SimHarness();
-
-  Simulator& sim() { return *sim_; }
-  const std::string& root() const { return dir_.path(); }
-  std::string wsaa_url() const;
-  std::string rec_url() const;
-  std::string ca() const;
-  int64_t now_ms() const { return sim_->clock().NowMs(); }
-
-  // Issues and loads a certificate for cuit that may also represent others.
-  Identity Issue(const std::string& cuit, const std::string& alias,
-                 const std::vector<std::string>& represents = {},
-                 std::optional<int64_t> valid_from_s = std::nullopt, int days = 730,
-                 const std::vector<std::string>& services = {"wsremcarne"});
-  // loginCms with a TRA signed by id; the raw reply.
-  HttpReply Login(const Identity& id, const std::string& tra);
-  // A ticket for id (gen one hour ago, expiry in one hour), or fails the test.
-  Ticket TicketFor(const Identity& id);
-  // A REC call of op for the represented cuit.
-  HttpReply Call(const std::string& op, const Ticket& t, const std::string& cuit,
-                 const std::string& body);
-  // Arms a fault through the admin interface; the admin reply.
-  std::string Admin(const std::string& target);
-
- private:
-  TempDir dir_;
-  std::unique_ptr<Simulator> sim_;
-};
-
 }  // namespace afipsim
 
-#endif  // AFIPSIM_TEST_CLIENT_H_
+#endif  // AFIPSIM_STOCK_CLIENT_H_
