@@ -40,24 +40,65 @@ TEST_F(QueriesTest, WaybillInEachState) {
   Generate("5", kHolder);
   Generate("5", kHolder);
   Generate("5", kHolder);
-  // The step that brings a waybill into the state, before its query.
+  // The step that brings a waybill into the state, before its query, and
+  // the request it sends.
   struct Step {
     const Party* party;
     Call call;
     const char* code;
     const char* state;
+    const char* operation;
+    std::string body;
   } steps[] = {
-      {nullptr, {}, "1", "PAT"},
-      {&holder, {.command = "A", .arg9 = "1"}, "1", "PEM"},
-      {&issuer, {.command = "E", .arg9 = "1"}, "1", "EMI"},
-      {&receiver, {.command = "R", .arg9 = "1", .arg10 = "ACE", .arg11 = "1"}, "1", "ACE"},
-      {&holder, {.command = "D", .arg9 = "2"}, "2", "DEN"},
-      {&issuer, {.command = "X", .arg9 = "3"}, "3", "ANU"},
+      {nullptr, {}, "1", "PAT", "", ""},
+      {&holder,
+       {.command = "A", .arg9 = "1"},
+       "1",
+       "PEM",
+       "autorizarRemito",
+       "         <codRemito>1</codRemito>\r\n         <estado>A</estado>\r\n"},
+      {&issuer,
+       {.command = "E", .arg9 = "1"},
+       "1",
+       "EMI",
+       "emitirRemito",
+       "         <codRemito>1</codRemito>\r\n"
+       "            <viaje>\r\n"
+       "               <cuitTransportista>20111111112</cuitTransportista>\r\n"
+       "               <fechaInicioViaje>2026-03-01</fechaInicioViaje>\r\n"
+       "               <distanciaKm>120</distanciaKm>\r\n"
+       "               <vehiculo>\r\n"
+       "                  <dominioVehiculo>AB123CD</dominioVehiculo>\r\n"
+       "               </vehiculo>\r\n"
+       "            </viaje>\r\n"},
+      {&receiver,
+       {.command = "R", .arg9 = "1", .arg10 = "ACE", .arg11 = "1"},
+       "1",
+       "ACE",
+       "registrarRecepcion",
+       "         <codRemito>1</codRemito>\r\n         <estado>ACE</estado>\r\n"
+       "         <categoriaReceptor>1</categoriaReceptor>\r\n"},
+      {&holder,
+       {.command = "D", .arg9 = "2"},
+       "2",
+       "DEN",
+       "autorizarRemito",
+       "         <codRemito>2</codRemito>\r\n         <estado>D</estado>\r\n"},
+      {&issuer,
+       {.command = "X", .arg9 = "3"},
+       "3",
+       "ANU",
+       "anularRemito",
+       "         <codRemito>3</codRemito>\r\n"},
   };
   for (const Step& step : steps) {
     if (step.party) {
       Run(*step.party, step.call);
       ASSERT_EQ(Errors(*step.party), "") << step.state;
+      EXPECT_EQ(Result(*step.party).substr(0, 2), std::string(step.code) + ",") << step.state;
+      EXPECT_EQ(Read(*step.party, "in/pedidorec_" + step.party->cuit + ".xml"),
+                Request(*step.party, step.operation, step.body))
+          << step.state;
     }
     Run(issuer, {.command = "C", .arg9 = step.code, .silent = "N"});
     std::string line = Result(issuer);
