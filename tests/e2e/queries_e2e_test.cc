@@ -182,6 +182,19 @@ TEST_F(ListingTest, ThreePagesAndTheLastEmitted) {
 }
 
 TEST_F(QueriesTest, TablesDumpWritesTheSevenFiles) {
+  // A table whose answer is an error page is told and skipped; the others
+  // are written, and the closing notice comes all the same.
+  ASSERT_TRUE(sim().Fault({"--op", "consultarTiposEstado", "--kind", "http500"}));
+  Run(issuer, {.command = "T", .silent = "N"});
+  EXPECT_FALSE(Exists(PathOf(issuer, "out/vexorec_tiposestado.csv")));
+  EXPECT_TRUE(Exists(PathOf(issuer, "out/vexorec_tiposcategoriareceptor.csv")));
+  EXPECT_EQ(Errors(issuer), "ERROR INDETERMINADO TIPOS ESTADO... REVISAR XML RESPUESTA\r\n");
+  EXPECT_EQ(Boxes(issuer),
+            (std::vector<std::string>{
+                "MSGBOX: ERROR INDETERMINADO TIPOS ESTADO... REVISAR XML RESPUESTA",
+                "MSGBOX: SE HAN GENERADO ARCHIVOS VEXOREC_*.CSV CON EL CONTENIDO DE LAS TABLAS"}));
+
+  // Run again, every file is written anew.
   Run(issuer, {.command = "T"});
   struct Table {
     const char* xml;
