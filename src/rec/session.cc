@@ -30,6 +30,12 @@ std::string Override(Env* env, const char* variable, const char* fallback) {
 
 }  // namespace
 
+void ReportTicketFailure(RunContext& run) {
+  run.ui.MSGEXCLAMATION("PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...",
+                        run.s.CVERSION);
+  WriteErrorLine(run, "PROBLEMAS CON EL TICKET DE ACCESO");
+}
+
 bool CONEXIONWS(RunContext& run, OperationState& op, const std::string& cuit,
                 const std::string& server_type, bool /*debug: no effect here*/) {
   Settings& s = run.s;
@@ -43,9 +49,7 @@ bool CONEXIONWS(RunContext& run, OperationState& op, const std::string& cuit,
 
   const std::string ticket_file = TicketFileName(s.CPATHOUT, cuit, server_type);
   if (!LEERULTIMOTKT(run, op, ticket_file, cuit)) {
-    run.ui.MSGEXCLAMATION("PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...",
-                          s.CVERSION);
-    WriteErrorLine(run, "PROBLEMAS CON EL TICKET DE ACCESO");
+    ReportTicketFailure(run);
     return false;
   }
   if (Trim(op.CTOKEN).empty() || Trim(op.CSIGN).empty()) {

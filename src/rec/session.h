@@ -29,6 +29,10 @@ struct OperationState {
 bool CONEXIONWS(RunContext& run, OperationState& op, const std::string& cuit,
                 const std::string& server_type, bool debug);
 
+// The warning and the error line "PROBLEMAS CON EL TICKET DE ACCESO" with
+// which CONEXIONWS reports that no ticket could be had.
+void ReportTicketFailure(RunContext& run);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_REC_SESSION_H_

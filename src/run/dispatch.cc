@@ -2,9 +2,11 @@
 #include "input/csv_reader.h"
 #include "input/sql_reader.h"
 #include "rec/operations.h"
+#include "rec/session.h"
 #include "run/output_files.h"
 #include "run/params.h"
 #include "run/vexorec.h"
+#include "wsaa/cert_files.h"
 #include "wsaa/certificate_cuit.h"
 
 namespace vexorec {
@@ -73,10 +75,19 @@ bool PreChecks(RunContext& run) {
 bool SetIssuerCuit(RunContext& run) {
   Settings& s = run.s;
   s.CCUITPROPIO = Trim(run.env->GetEnv("VEXOREC_CUIT"));
+  bool password_refused = false;
   if (s.CCUITPROPIO.empty()) {
-    s.CCUITPROPIO = CuitFromCertificate(run.env, s.CCERTIFICADO, s.CCERTIFICADOPASSWORD);
+    s.CCUITPROPIO =
+        CuitFromCertificate(run.env, s.CCERTIFICADO, s.CCERTIFICADOPASSWORD, &password_refused);
   }
   if (!s.CCUITPROPIO.empty()) return true;
+  if (password_refused) {
+    // A wrong password is told as preparing the certificate tells it, with
+    // the ticket failure that follows from it.
+    run.ui.MSGEXCLAMATION(WrongPasswordWarning(), s.CVERSION);
+    ReportTicketFailure(run);
+    return false;
+  }
   run.ui.MSGEXCLAMATION(
       "NO SE PUEDE DETERMINAR EL CUIT DEL EMISOR\r\nDEFINA VEXOREC_CUIT O USE UN CERTIFICADO "
       "CON serialNumber=CUIT nnnnnnnnnnn",

@@ -4,6 +4,8 @@
 
 #include "base/test_env.h"
 #include "run/params.h"
+#include "wsaa/cert_files.h"
+#include "wsaa/test_pki.h"
 
 namespace vexorec {
 namespace {
@@ -224,6 +226,21 @@ TEST_F(MainTest, IssuerCuitComesFromTheEnvironmentOrTheCertificate) {
   env.DeleteFile("vexoerro.txt");
   Main("0,,cert.pfx,S,,,,I");
   EXPECT_FALSE(env.FileExists("vexoerro.txt"));
+}
+
+TEST_F(MainTest, CertificateRefusingThePasswordIsToldAsSuch) {
+  // The CUIT would come from the certificate, which the password cannot
+  // open: the run says the password is wrong, not that the CUIT is missing.
+  Put("cert.pfx", MakePkcs12(SharedTestPki(), "clave"));
+  env.vars.erase("VEXOREC_CUIT");
+  Main("0,,cert.pfx,S,,,otra,T");
+  EXPECT_EQ(Read("vexoerro.txt"), "PROBLEMAS CON EL TICKET DE ACCESO\r\n");
+  ASSERT_EQ(env.boxes.size(), 2u);
+  EXPECT_EQ(env.boxes[0].text, WrongPasswordWarning());
+  EXPECT_NE(env.boxes[0].text.find("NO COINCIDE CONTRASE\xD1"
+                                   "A DEL CERTIFICADO"),
+            std::string::npos);
+  EXPECT_EQ(env.boxes[1].text, "PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...");
 }
 
 TEST(DispatchTest, FirstSetFlagWins) {

@@ -14,6 +14,8 @@ namespace {
 constexpr const char* kTempPem = "tempcrt.pem";
 constexpr const char* kCommandDump = "comando2.bat";
 constexpr int kSecretMode = 0600;
+// What `openssl pkcs12` prints for a password the file refuses.
+constexpr const char* kWrongPasswordDetail = "Mac verify error: invalid password?";
 
 // What the `openssl pkcs12` command would have ended with: its exit code and
 // its two outputs, from opening the PKCS#12 file in process.
@@ -38,7 +40,7 @@ Opened OpenPkcs12(Env* env, const std::string& path, const std::string& password
       break;
     case Pkcs12Status::kBadPassword:
       opened.exit_code = 1;
-      opened.err = "Mac verify error: invalid password?";
+      opened.err = kWrongPasswordDetail;
       break;
     case Pkcs12Status::kNotPkcs12:
       opened.exit_code = 13;
@@ -162,6 +164,13 @@ bool CREARFILESCERT(RunContext& run, const std::string& cuit) {
   s.CSOURCE = SourceFromSubjectLine("subject=" + subject);
   if (s.LDEBUG) WRITEFILE(run.env, files.source, s.CSOURCE);
   return true;
+}
+
+std::string WrongPasswordWarning() {
+  Opened refused;
+  refused.exit_code = 1;
+  refused.err = kWrongPasswordDetail;
+  return FailureText(refused);
 }
 
 }  // namespace vexorec

@@ -38,6 +38,10 @@ std::string Pkcs12CommandLine(const Settings& s);
 // command would have failed, leaves no private-key file and returns false.
 bool CREARFILESCERT(RunContext& run, const std::string& cuit);
 
+// The warning CREARFILESCERT shows when the PKCS#12 file refuses the
+// password.
+std::string WrongPasswordWarning();
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_WSAA_CERT_FILES_H_

@@ -18,11 +18,14 @@ std::string CuitFromSerialNumber(const std::string& serial_number) {
 }
 
 std::string CuitFromCertificate(Env* env, const std::string& pkcs12_path,
-                                const std::string& password) {
+                                const std::string& password, bool* password_refused) {
+  if (password_refused) *password_refused = false;
   std::string der;
   if (!env->ReadFile(pkcs12_path, &der)) return "";
   Pkcs12Contents contents;
-  if (ParsePkcs12(der, password, &contents) != Pkcs12Status::kOk) return "";
+  Pkcs12Status status = ParsePkcs12(der, password, &contents);
+  if (password_refused) *password_refused = status == Pkcs12Status::kBadPassword;
+  if (status != Pkcs12Status::kOk) return "";
   X509_NAME* subject = X509_get_subject_name(contents.certificate.get());
   int index = X509_NAME_get_index_by_NID(subject, NID_serialNumber, -1);
   if (index < 0) return "";

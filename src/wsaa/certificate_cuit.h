@@ -10,9 +10,10 @@ namespace vexorec {
 
 // Opens the PKCS#12 file with its password and returns the 11 digits of the
 // subject's "serialNumber=CUIT nnnnnnnnnnn"; "" when the file cannot be
-// opened or its subject carries no CUIT.
+// opened or its subject carries no CUIT. When `password_refused` is given it
+// tells whether the file refused the password.
 std::string CuitFromCertificate(Env* env, const std::string& pkcs12_path,
-                                const std::string& password);
+                                const std::string& password, bool* password_refused = nullptr);
 
 // The 11 digits of a subject serial number "CUIT nnnnnnnnnnn"; "" otherwise.
 std::string CuitFromSerialNumber(const std::string& serial_number);
