@@ -103,7 +103,7 @@ bool Resolve(void* lib, const char* name, F* out) {
 const CurlApi* Curl(std::string* error) {
   static std::string load_error;
   static const CurlApi* api = []() -> const CurlApi* {
-    void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    void* lib = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
     if (!lib) {
       const char* why = dlerror();
       load_error = why ? why : "libcurl.so.4 cannot be loaded";
