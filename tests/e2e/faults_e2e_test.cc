@@ -26,7 +26,7 @@ constexpr char kNow[] = "2026-03-02 10:00:00";
 // Seconds one exchange may take in these runs, and the longest a run may
 // last before the harness kills it (a hang).
 constexpr int kExchangeSeconds = 3;
-constexpr int kRunLimitSeconds = kExchangeSeconds + 12;
+constexpr int kRunLimitSeconds = kExchangeSeconds + 8;
 
 constexpr char kTicketFile[] = "out/vexorec_20123456786_test.tkt";
 constexpr char kResponseFile[] = "in/respuestarec_20123456786.xml";
