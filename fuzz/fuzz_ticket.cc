@@ -12,8 +12,7 @@
 using namespace vexorec;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TempDir* dir = new TempDir;
-  (void)dir;
+  static TempDir dir;  // the working folder, removed at exit
   std::string text(reinterpret_cast<const char*>(data), size);
   TestEnv env;
   env.now = DateTime{2021, 8, 1, 20, 0, 0, 0};

@@ -13,7 +13,8 @@ const std::pair<const char*, FaultKind> kKinds[] = {
     {"close", FaultKind::kClose},         {"delay", FaultKind::kDelay},
     {"http500", FaultKind::kHttp500},     {"empty", FaultKind::kEmpty},
     {"soapfault", FaultKind::kSoapFault}, {"truncate", FaultKind::kTruncate},
-    {"errors", FaultKind::kErrors},
+    {"errors", FaultKind::kErrors},       {"huge", FaultKind::kHuge},
+    {"latin1", FaultKind::kLatin1},
 };
 
 }  // namespace
@@ -40,6 +41,44 @@ bool ParseErrorList(const std::string& text, std::vector<std::pair<int, std::str
     out->push_back({static_cast<int>(code), description});
   }
   return !out->empty();
+}
+
+std::string PadAnswer(const std::string& body, size_t bytes) {
+  size_t at = 0;
+  if (body.rfind("<?xml", 0) == 0) {
+    size_t end = body.find("?>");
+    if (end != std::string::npos) at = end + 2;
+  }
+  const size_t frame = 7;  // "<!--" and "-->"
+  size_t filler = body.size() + frame >= bytes ? 0 : bytes - body.size() - frame;
+  std::string out;
+  out.reserve(body.size() + frame + filler);
+  out.append(body, 0, at);
+  out += "<!--";
+  out.append(filler, 'x');
+  out += "-->";
+  out.append(body, at, std::string::npos);
+  return out;
+}
+
+std::string Utf8ToLatin1(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (i + len > text.size()) len = text.size() - i;
+    if (len == 1 && c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (len == 2 && c >= 0xC2 && c <= 0xC3) {
+      out +=
+          static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+    } else {
+      out += '?';
+    }
+    i += len;
+  }
+  return out;
 }
 
 void FaultBoard::Arm(const std::string& op, const FaultPlan& plan) {

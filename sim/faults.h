@@ -3,6 +3,7 @@
 #ifndef AFIPSIM_FAULTS_H_
 #define AFIPSIM_FAULTS_H_
 
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -20,7 +21,12 @@ enum class FaultKind {
   kSoapFault,  // the service's SOAP fault
   kTruncate,   // the normal answer cut in half
   kErrors,     // the operation's answer with a chosen service error list
+  kHuge,       // the normal answer made about 20 MB long, still well-formed
+  kLatin1,     // the normal answer in ISO-8859-1 while it declares UTF-8
 };
+
+// Size of the answer a kHuge fault gives.
+inline constexpr size_t kHugeAnswerBytes = 20u << 20;
 
 struct FaultPlan {
   FaultKind kind = FaultKind::kClose;
@@ -30,12 +36,22 @@ struct FaultPlan {
   std::string faultcode, faultstring;               // for kSoapFault; defaults when empty
 };
 
-// Parses "close", "delay", "http500", "empty", "soapfault", "truncate", "errors".
+// Parses "close", "delay", "http500", "empty", "soapfault", "truncate",
+// "errors", "huge", "latin1".
 std::optional<FaultKind> ParseFaultKind(const std::string& text);
 
 // Parses "170,2201:Texto propio": codes separated by commas, each with an
 // optional ":" and its description (the service's own text otherwise).
 bool ParseErrorList(const std::string& text, std::vector<std::pair<int, std::string>>* out);
+
+// `body` grown to at least `bytes` by an XML comment placed after its XML
+// declaration (at the start when it has none), so that it stays the same
+// well-formed answer.
+std::string PadAnswer(const std::string& body, size_t bytes);
+
+// UTF-8 `text` written in ISO-8859-1: characters up to U+00FF become their
+// single byte, any other character '?'.
+std::string Utf8ToLatin1(const std::string& text);
 
 class FaultBoard {
  public:

@@ -36,7 +36,7 @@ const char kUsage[] =
     "                 [--faultcode CODE] [--faultstring TEXT]\n"
     "  afip-sim fault [--state DIR | --url URL [--ca FILE]] --clear\n"
     "  afip-sim clock [--state DIR | --url URL [--ca FILE]] --now \"YYYY-MM-DD hh:mm:ss\"|system\n"
-    "KIND: close, delay, http500, empty, soapfault, truncate, errors.\n"
+    "KIND: close, delay, http500, empty, soapfault, truncate, errors, huge, latin1.\n"
     "OPERATION: loginCms, a RemCarneService operation, or * for any.\n";
 
 using Flags = std::map<std::string, std::string>;

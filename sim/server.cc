@@ -157,6 +157,16 @@ class Simulator::Impl {
         a.body.resize(a.body.size() / 2);
         return Answer(res, a);
       }
+      case FaultKind::kHuge: {
+        SoapAnswer a = normal();
+        a.body = PadAnswer(a.body, kHugeAnswerBytes);
+        return Answer(res, a);
+      }
+      case FaultKind::kLatin1: {
+        SoapAnswer a = normal();
+        a.body = Utf8ToLatin1(a.body);
+        return Answer(res, a);
+      }
       case FaultKind::kSoapFault:
       case FaultKind::kErrors:
         return Answer(res, fault_answer(*plan));
@@ -224,7 +234,9 @@ class Simulator::Impl {
       std::string problem;
       if (op.empty()) problem = "op is required";
       if (!kind)
-        problem = "kind must be close, delay, http500, empty, soapfault, truncate or errors";
+        problem =
+            "kind must be close, delay, http500, empty, soapfault, truncate, errors, huge or "
+            "latin1";
       if (problem.empty()) {
         plan.kind = *kind;
         plan.count = req.has_param("count") ? std::atoi(req.get_param_value("count").c_str()) : 1;

@@ -87,6 +87,17 @@ TEST_F(ServerTest, EveryFaultKindIsInjectedForTheArmedCallsOnly) {
          EXPECT_EQ(AllTexts(r.body, "descripcion")[1], "Otro texto");
          EXPECT_EQ(FirstText(r.body, "descripcion").rfind("Error: 219379.", 0), 0u);
        }},
+      {"kind=huge",
+       [](const HttpReply& r) {
+         EXPECT_GE(r.body.size(), kHugeAnswerBytes);
+         EXPECT_NE(r.body.find("<appserver>OK</appserver>"), std::string::npos);
+       }},
+      {"kind=latin1",
+       [](const HttpReply& r) {
+         // AFIP's dummy answer names its version with an accented letter.
+         EXPECT_EQ(r.content_type, "text/xml;charset=utf-8");
+         EXPECT_NE(r.body.find("Versi\xF3n"), std::string::npos);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);

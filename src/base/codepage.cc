@@ -7,12 +7,20 @@ namespace vexorec {
 
 namespace {
 
-// Length of the UTF-8 sequence that starts with `lead`; 1 for a stray byte.
-size_t Utf8Length(unsigned char lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC2) return 2;
-  return 1;
+// Length of the well-formed UTF-8 sequence that starts `text` (at most
+// `left` bytes); 1 for a byte that starts none, so that a stray byte never
+// swallows the bytes after it.
+size_t Utf8Length(const char* text, size_t left) {
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  size_t len = lead >= 0xF0 && lead < 0xF5   ? 4
+               : lead >= 0xE0 && lead < 0xF0 ? 3
+               : lead >= 0xC2 && lead < 0xE0 ? 2
+                                             : 1;
+  if (len > left) return 1;
+  for (size_t i = 1; i < len; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
+  }
+  return len;
 }
 
 std::string Convert(std::string_view text, const char* to, const char* from, bool from_utf8) {
@@ -34,7 +42,7 @@ std::string Convert(std::string_view text, const char* to, const char* from, boo
       continue;
     }
     // Invalid or unrepresentable input: one '?' for the whole character.
-    size_t skip = from_utf8 ? Utf8Length(static_cast<unsigned char>(*in)) : 1;
+    size_t skip = from_utf8 ? Utf8Length(in, in_left) : 1;
     if (skip > in_left) skip = in_left;
     in += skip;
     in_left -= skip;

@@ -1,5 +1,6 @@
 // The real machine behind Env.
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -75,6 +76,62 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
+// libcurl, loaded on the first HTTP exchange rather than with the program:
+// it pulls in some thirty libraries of its own (TLS, LDAP, Kerberos, SSH,
+// IDN...) whose loading and symbol binding cost more than the whole rest
+// of a run's start-up, and runs that end before any exchange need none.
+struct CurlApi {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+};
+
+template <typename F>
+bool Resolve(void* lib, const char* name, F* out) {
+  *out = reinterpret_cast<F>(dlsym(lib, name));
+  return *out != nullptr;
+}
+
+// The loaded and initialised library, or nullptr (with `error` set) when it
+// cannot be had. Loaded once per process.
+const CurlApi* Curl(std::string* error) {
+  static std::string load_error;
+  static const CurlApi* api = []() -> const CurlApi* {
+    void* lib = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      load_error = why ? why : "libcurl.so.4 cannot be loaded";
+      return nullptr;
+    }
+    static CurlApi c;
+    if (!Resolve(lib, "curl_global_init", &c.global_init) ||
+        !Resolve(lib, "curl_easy_init", &c.easy_init) ||
+        !Resolve(lib, "curl_easy_setopt", &c.easy_setopt) ||
+        !Resolve(lib, "curl_easy_perform", &c.easy_perform) ||
+        !Resolve(lib, "curl_easy_getinfo", &c.easy_getinfo) ||
+        !Resolve(lib, "curl_easy_strerror", &c.easy_strerror) ||
+        !Resolve(lib, "curl_easy_cleanup", &c.easy_cleanup) ||
+        !Resolve(lib, "curl_slist_append", &c.slist_append) ||
+        !Resolve(lib, "curl_slist_free_all", &c.slist_free_all)) {
+      load_error = "libcurl.so.4 lacks a function";
+      return nullptr;
+    }
+    if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      load_error = "curl_global_init failed";
+      return nullptr;
+    }
+    return &c;
+  }();
+  if (!api) *error = load_error;
+  return api;
+}
+
 size_t CurlCollect(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
@@ -82,7 +139,7 @@ size_t CurlCollect(char* data, size_t size, size_t count, void* user) {
 
 class PosixEnv : public Env {
  public:
-  PosixEnv() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  PosixEnv() = default;
 
   DateTime Now() override {
     std::string fixed = GetEnv("VEXOREC_NOW");
@@ -327,52 +384,53 @@ ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const s
 
 HttpResponse PosixEnv::HttpPost(const HttpRequest& request) {
   HttpResponse response;
-  CURL* curl = curl_easy_init();
+  const CurlApi* api = Curl(&response.error);
+  CURL* curl = api ? api->easy_init() : nullptr;
   if (!curl) {
     response.no_client = true;
-    response.error = "curl_easy_init failed";
+    if (api) response.error = "curl_easy_init failed";
     return response;
   }
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) {
-    headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    headers = api->slist_append(headers, (name + ": " + value).c_str());
   }
   // No "Expect: 100-continue" round trip.
-  headers = curl_slist_append(headers, "Expect:");
+  headers = api->slist_append(headers, "Expect:");
   char error[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlCollect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.timeout_seconds);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  api->easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  api->easy_setopt(curl, CURLOPT_POST, 1L);
+  api->easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+  api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlCollect);
+  api->easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  api->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
+  api->easy_setopt(curl, CURLOPT_TIMEOUT, request.timeout_seconds);
+  api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   if (!request.ca_file.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
-    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    api->easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
+    api->easy_setopt(curl, CURLOPT_CAPATH, nullptr);
   }
-  CURLcode rc = curl_easy_perform(curl);
+  CURLcode rc = api->easy_perform(curl);
   if (rc == CURLE_OK) {
     response.answered = true;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     const char* content_type = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &content_type);
+    api->easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &content_type);
     if (content_type) response.content_type = content_type;
   } else {
     response.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT ||
                            rc == CURLE_COULDNT_RESOLVE_PROXY;
-    response.error = error[0] ? error : curl_easy_strerror(rc);
+    response.error = error[0] ? error : api->easy_strerror(rc);
     response.body.clear();
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  api->slist_free_all(headers);
+  api->easy_cleanup(curl);
   return response;
 }
 

@@ -34,24 +34,28 @@ std::string ListingBody(const std::string& point_of_emission, const std::string&
   return body.text();
 }
 
-// Appends one line per record of the page: CUIT, code, voucher type, point
-// of emission, number, state, request id, date, then the page's flag and
-// number. A record cut short by the end of the answer gets empty fields.
-void WriteListingLines(RunContext& run, const ResponsePairs& pairs, const std::string& more,
-                       const std::string& page_number) {
+}  // namespace
+
+std::string ListingLines(const ResponsePairs& pairs, const std::string& more,
+                         const std::string& page_number) {
+  std::string lines;
   const size_t start = FindExact(pairs, "REMITOSCONSULTA");
-  if (start == std::string::npos) return;
+  if (start == std::string::npos) return lines;
   for (size_t i = start + 1; i < pairs.size(); ++i) {
     if (pairs[i].first != "CUITEMISOR") continue;
-    std::array<std::string, kRecordPairs> r;
-    for (size_t k = 0; k < kRecordPairs && i + k < pairs.size(); ++k) r[k] = pairs[i + k].second;
-    WRITEFILE(run.env, run.s.CFILESALIDA,
-              r[0] + "," + r[1] + "," + r[3] + "," + r[2] + "," + r[4] + "," + r[6] + "," + r[5] +
-                  "," + r[7] + "," + more + "," + page_number);
+    std::array<const std::string*, kRecordPairs> r;
+    static const std::string kNone;
+    for (size_t k = 0; k < kRecordPairs; ++k) {
+      r[k] = i + k < pairs.size() ? &pairs[i + k].second : &kNone;
+    }
+    for (size_t k : {0, 1, 3, 2, 4, 6, 5, 7}) (lines += *r[k]) += ',';
+    lines += more;
+    lines += ',';
+    lines += page_number;
+    lines += "\r\n";
   }
+  return lines;
 }
-
-}  // namespace
 
 long NextListingPage(const std::string& more, const std::string& page_number, long requested) {
   if (more != "S") return 0;
@@ -92,7 +96,9 @@ ResultRecord LISTADOEMISOR(RunContext& run, const std::string& cuit, const std::
     }
     const std::string more = LookupByName(rec.pairs(), "HAYMAS");            // CHAYMAS
     const std::string page_number = LookupByName(rec.pairs(), "NROPAGINA");  // CNROPAGINA
-    WriteListingLines(run, rec.pairs(), more, page_number);
+    // One append for the whole page: the same bytes as a WRITEFILE per line.
+    const std::string lines = ListingLines(rec.pairs(), more, page_number);
+    if (!lines.empty()) run.env->AppendFile(run.s.CFILESALIDA, lines);
     page = NextListingPage(more, page_number, page);
   }
   return {true, {}};

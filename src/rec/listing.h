@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "soap/xml_pairs.h"
+
 namespace vexorec {
 
 // The highest page the listing asks for: page numbers are short integers
@@ -18,6 +20,15 @@ inline constexpr long kLastListingPage = 32767;
 // beyond `requested` (the answer would lead back over pages already
 // written) or beyond kLastListingPage ends the listing, so a listing always
 // ends.
+// The result lines of one answered page, each ended with CR LF: one per
+// CUITEMISOR pair after the first REMITOSCONSULTA pair, made of that pair
+// and the seven after it read by position (CUIT, code, voucher type, point
+// of emission, number, state, request id, date, in the line's order), then
+// `more` and `page_number`. A record cut short by the end of the answer
+// gets empty fields. No lines when there is no REMITOSCONSULTA pair.
+std::string ListingLines(const ResponsePairs& pairs, const std::string& more,
+                         const std::string& page_number);
+
 long NextListingPage(const std::string& more, const std::string& page_number, long requested);
 
 }  // namespace vexorec

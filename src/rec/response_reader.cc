@@ -135,6 +135,7 @@ ResponsePairs LEERXMLREC(RunContext& run, const std::string& response,
   DumpPairs(run, all);
   ResponsePairs kept;
   if (Upper(selector) != "TODOS") return kept;
+  kept.reserve(all.size());
   for (auto& pair : all) {
     if (IsRecElementName(pair.first)) kept.push_back(std::move(pair));
   }

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+
 #include "run/output_files.h"
 
 namespace vexorec {
@@ -10,20 +12,25 @@ namespace {
 
 constexpr const char* kDumpFile = "valores.txt";
 
-std::string TrimValue(std::string_view text) {
+// Leading blanks, tabs, CR and LF and trailing blanks removed.
+std::string_view TrimView(std::string_view text) {
   size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return "";
+  if (first == std::string_view::npos) return {};
   size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
+  return text.substr(first, last - first + 1);
 }
 
+// The name upper-cased (ASCII) and without blanks at either end, built in
+// one allocation at most: one is made per node of every answer.
 std::string UpperTrimmed(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  size_t first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+  size_t first = name.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
 }
 
 // The text of an element when it holds exactly one run of character data.
@@ -66,19 +73,24 @@ class Walker : public pugi::xml_tree_walker {
 }  // namespace
 
 std::string ValueRule(std::string_view text) {
-  std::string value = TrimValue(text);
-  if (value.size() >= 8 && value[4] == '-' && value[7] == '-') {
-    if (value.size() == 10) {
-      value = value.substr(8, 2) + "/" + value.substr(5, 2) + "/" + value.substr(0, 4);
-    } else {
-      value = value.substr(0, 10) + " " + (value.size() > 11 ? value.substr(11, 12) : "");
-    }
+  const std::string_view value = TrimView(text);
+  if (value.size() < 8 || value[4] != '-' || value[7] != '-') return std::string(value);
+  std::string rewritten;
+  if (value.size() == 10) {
+    rewritten.append(value.substr(8, 2)).append("/").append(value.substr(5, 2)).append("/");
+    rewritten.append(value.substr(0, 4));
+  } else {
+    rewritten.append(value.substr(0, 10)).append(" ");
+    if (value.size() > 11) rewritten.append(value.substr(11, 12));
   }
-  return TrimValue(value);
+  return std::string(TrimView(rewritten));
 }
 
 ResponsePairs WalkXml(const std::string& text) {
   ResponsePairs pairs;
+  // About one named node per 40 bytes of a typical answer: most pushes then
+  // need no reallocation of the whole list.
+  pairs.reserve(std::min<size_t>(text.size() / 40 + 8, 1 << 16));
   pugi::xml_document doc;
   // Without parse_declaration: an XML declaration in the middle of a
   // decoded ticket would otherwise end the parse before token and sign.

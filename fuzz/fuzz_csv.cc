@@ -1,0 +1,36 @@
+// Input files of any content: FPARSEARCH and the CSV waybill reader must
+// end normally. The bytes up to the first NUL are the header file, the rest
+// the item file (all of them both files when there is no NUL).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/test_env.h"
+#include "input/csv_file.h"
+#include "input/csv_reader.h"
+#include "run/output_files.h"
+
+using namespace vexorec;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TempDir dir;
+  std::string bytes(reinterpret_cast<const char*>(data), size);
+  ParseDelimited(bytes);
+  size_t nul = bytes.find('\0');
+  std::string header = nul == std::string::npos ? bytes : bytes.substr(0, nul);
+  std::string items = nul == std::string::npos ? bytes : bytes.substr(nul + 1);
+
+  TestEnv env;
+  RunContext run(&env);
+  run.s.CVERSION = "VEXOREC";
+  run.s.CFILECABECERA = dir.File("vexocabe.csv");
+  run.s.CFILEITEM = dir.File("vexoitem.csv");
+  run.s.CFILEERROR = dir.File("vexoerro.txt");
+  run.s.CPTOVTADEFAULT = size % 2 ? "7" : "";
+  run.s.LDEBUG = size % 3 == 0;
+  env.WriteFile(run.s.CFILECABECERA, header, 0644);
+  env.WriteFile(run.s.CFILEITEM, items, 0644);
+  LEODATOSENTRADACSV(run);
+  env.DeleteFile(run.s.CFILEERROR);
+  return 0;
+}

@@ -1,0 +1,30 @@
+// A REC answer of any content: the flattening (LEERXMLREC), the report of
+// faults and service errors (HAYERRORES_REC) and the walk of a listing page
+// must end normally.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/test_env.h"
+#include "rec/listing.h"
+#include "rec/response_reader.h"
+
+using namespace vexorec;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static TempDir dir;  // also the working folder (valores.txt)
+  std::string text(reinterpret_cast<const char*>(data), size);
+  TestEnv env;
+  RunContext run(&env);
+  run.s.CVERSION = "VEXOREC";
+  run.s.CFILEERROR = dir.File("vexoerro.txt");
+  run.s.LSILENCIOSO = size % 2 == 0;
+  ResponsePairs pairs = LEERXMLREC(run, text, "TODOS");
+  HAYERRORES_REC(run, pairs);
+  const std::string more = LookupByName(pairs, "HAYMAS");
+  const std::string page = LookupByName(pairs, "NROPAGINA");
+  ListingLines(pairs, more, page);
+  NextListingPage(more, page, 1);
+  env.DeleteFile(run.s.CFILEERROR);
+  return 0;
+}

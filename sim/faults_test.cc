@@ -1,0 +1,35 @@
+#include "faults.h"
+
+#include <gtest/gtest.h>
+
+namespace afipsim {
+namespace {
+
+TEST(FaultsTest, EveryKindHasItsName) {
+  for (const char* name : {"close", "delay", "http500", "empty", "soapfault", "truncate", "errors",
+                           "huge", "latin1"}) {
+    EXPECT_TRUE(ParseFaultKind(name).has_value()) << name;
+  }
+  EXPECT_FALSE(ParseFaultKind("HUGE").has_value());
+}
+
+TEST(FaultsTest, PaddingKeepsTheAnswerAfterItsDeclaration) {
+  const std::string decl = "<?xml version='1.0' encoding='UTF-8'?>";
+  const std::string body = decl + "<a>1</a>";
+  std::string padded = PadAnswer(body, 1000);
+  EXPECT_EQ(padded.size(), 1000u);
+  EXPECT_EQ(padded.substr(0, decl.size() + 4), decl + "<!--");
+  EXPECT_EQ(padded.substr(padded.size() - 11), "--><a>1</a>");
+  // Without a declaration the comment leads; an answer already long enough
+  // only gets the empty comment.
+  EXPECT_EQ(PadAnswer("<a/>", 12), "<!--x--><a/>");
+  EXPECT_EQ(PadAnswer("<a/>", 2), "<!----><a/>");
+}
+
+TEST(FaultsTest, Latin1HoldsWhatItCanAndMarksTheRest) {
+  EXPECT_EQ(Utf8ToLatin1("Operaci\xC3\xB3n \xE2\x82\xAC ok"), "Operaci\xF3n ? ok");
+  EXPECT_EQ(Utf8ToLatin1("cut \xC3"), "cut ?");
+}
+
+}  // namespace
+}  // namespace afipsim
