@@ -19,8 +19,7 @@ ResultRecord AUTORIZARREMITO(RunContext& run, const std::string& cuit,
   const ResponsePairs& pairs = rec.pairs();
   if (FindExact(pairs, "AUTORIZARREMITORETURN") == std::string::npos) {
     const char* text = "ERROR INDETERMINADO AUTORIZAR REMITO... REVISAR XML RESPUESTA";
-    if (!s.LSILENCIOSO) run.ui.MSGBOX(text, s.CVERSION);
-    WriteErrorLine(run, text);
+    ReportAnswerProblem(run, text);
     return {true, {}};
   }
   const std::string code = LookupByName(pairs, "CODREMITO");

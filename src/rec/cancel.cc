@@ -17,8 +17,7 @@ ResultRecord ANULARREMITO(RunContext& run, const std::string& cuit, const std::s
   const ResponsePairs& pairs = rec.pairs();
   if (FindExact(pairs, "ANULARREMITORETURN") == std::string::npos) {
     const char* text = "ERROR INDETERMINADO ANULAR REMITO... REVISAR XML RESPUESTA";
-    if (!s.LSILENCIOSO) run.ui.MSGBOX(text, s.CVERSION);
-    WriteErrorLine(run, text);
+    ReportAnswerProblem(run, text);
     return {true, {}};
   }
   const std::string code = LookupByName(pairs, "CODREMITO");

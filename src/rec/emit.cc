@@ -34,12 +34,6 @@ struct Emitted {
         CRESULTADO(LookupByName(pairs, "RESULTADO")) {}
 };
 
-// Shows a box unless silent and writes its text as an error line.
-void Report(RunContext& run, const std::string& text) {
-  if (!run.s.LSILENCIOSO) run.ui.MSGBOX(text, run.s.CVERSION);
-  WriteErrorLine(run, text);
-}
-
 }  // namespace
 
 std::string EmitBody(const std::string& waybill_code, const std::vector<InputRecord>& headers) {
@@ -56,7 +50,7 @@ ResultRecord EMITIRREMITO(RunContext& run, const std::string& cuit, const std::s
   RecExchange rec(run, cuit, "emitirRemito");
   if (!rec.Run(server_type, debug, EmitBody(waybill_code, headers))) return {};
   if (FindExact(rec.pairs(), "EMITIRREMITORETURN") == std::string::npos) {
-    Report(run, kUndetermined);
+    ReportAnswerProblem(run, kUndetermined);
     return {true, {}};
   }
   Emitted e(rec.pairs());
@@ -65,7 +59,7 @@ ResultRecord EMITIRREMITO(RunContext& run, const std::string& cuit, const std::s
     return {true, {"F"}};
   }
   if (NumericValue(e.CNROREMITO) <= 0) {
-    Report(run, kNoNumber);
+    ReportAnswerProblem(run, kNoNumber);
     return {true, {"F"}};
   }
   if (!s.LSILENCIOSO) {

@@ -120,4 +120,9 @@ bool RecExchange::Run(const std::string& server_type, bool debug, const std::str
   return Connect(server_type, debug) && Send(body);
 }
 
+void ReportAnswerProblem(RunContext& run, const std::string& text) {
+  if (!run.s.LSILENCIOSO) run.ui.MSGBOX(text, run.s.CVERSION);
+  WriteErrorLine(run, text);
+}
+
 }  // namespace vexorec

@@ -64,6 +64,11 @@ std::string RecRequest(std::string_view operation, const OperationState& op, std
 std::string StandardRequestFile(const Settings& s, const std::string& cuit);
 std::string StandardResponseFile(const Settings& s, const std::string& cuit);
 
+// How an operation reports an answer it cannot use: `text` in a box
+// (caption CVERSION) unless the run is silent, and as an error line in
+// every mode.
+void ReportAnswerProblem(RunContext& run, const std::string& text);
+
 class RecExchange {
  public:
   // `operation` is the service operation ("generarRemito"); the exchange

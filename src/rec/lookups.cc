@@ -55,8 +55,7 @@ ResultRecord RunLookup(RunContext& run, const Lookup& lookup, const std::string&
 
   const size_t answer = FindByName(rec.pairs(), lookup.answer_pair);
   if (answer == std::string::npos) {
-    if (!s.LSILENCIOSO) run.ui.MSGBOX(lookup.undetermined, s.CVERSION);
-    WriteErrorLine(run, lookup.undetermined);
+    ReportAnswerProblem(run, lookup.undetermined);
     return {true, {}};
   }
   switch (lookup.output) {

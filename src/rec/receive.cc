@@ -20,8 +20,7 @@ ResultRecord ACEPTARREMITO(RunContext& run, const std::string& cuit, const std::
   const ResponsePairs& pairs = rec.pairs();
   if (FindExact(pairs, "REGISTRARRECEPCIONRETURN") == std::string::npos) {
     const char* text = "ERROR INDETERMINADO RECEPCION REMITO... REVISAR XML RESPUESTA";
-    if (!s.LSILENCIOSO) run.ui.MSGBOX(text, s.CVERSION);
-    WriteErrorLine(run, text);
+    ReportAnswerProblem(run, text);
     return {};
   }
   const std::string code = LookupByName(pairs, "CODREMITO");

@@ -58,8 +58,7 @@ ResultRecord CONSULTARTABLAS(RunContext& run, const std::string& cuit,
     if (answer != std::string::npos) {
       DumpCodes(run.env, rec.pairs(), answer, s.CPATHOUT + table.output_file);
     } else {
-      if (!s.LSILENCIOSO) run.ui.MSGBOX(table.undetermined, s.CVERSION);
-      WriteErrorLine(run, table.undetermined);
+      ReportAnswerProblem(run, table.undetermined);
     }
   }
   // Shown in every mode: it tells the operator where the tables went.
