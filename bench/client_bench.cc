@@ -39,18 +39,18 @@ std::string ListingPage(int count) {
       "</consultarRemitosReturn></ns2:consultarRemitosEmisorResponse></S:Body></S:Envelope>");
 }
 
-// LEERXMLREC, the error check, the look-ups and the listing walk of one
+// ReadRecAnswer, the error check, the look-ups and the listing walk of one
 // page of 2000 waybills: what the client does with a page once it arrived.
 void BM_FlattenListingPage(benchmark::State& state) {
   TempDir dir;
   TestEnv env;
   RunContext run(&env);
-  run.s.CFILEERROR = dir.File("vexoerro.txt");
+  run.s.files.error = dir.File("vexoerro.txt");
   const std::string page = ListingPage(static_cast<int>(state.range(0)));
   size_t lines = 0;
   for (auto _ : state) {
-    ResponsePairs pairs = LEERXMLREC(run, page, "TODOS");
-    if (HAYERRORES_REC(run, pairs)) state.SkipWithError("unexpected error list");
+    ResponsePairs pairs = ReadRecAnswer(run, page, "TODOS");
+    if (ReportRecErrors(run, pairs)) state.SkipWithError("unexpected error list");
     const std::string more = LookupByName(pairs, "HAYMAS");
     const std::string number = LookupByName(pairs, "NROPAGINA");
     lines = ListingLines(pairs, more, number).size();
@@ -60,24 +60,24 @@ void BM_FlattenListingPage(benchmark::State& state) {
 }
 BENCHMARK(BM_FlattenListingPage)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// LEODATOSENTRADACSV on a header and an item file of 10,000 lines.
+// ReadCsvInput on a header and an item file of 10,000 lines.
 void BM_CsvItemFile(benchmark::State& state) {
   TempDir dir;
   TestEnv env;
   RunContext run(&env);
-  run.s.CFILECABECERA = dir.File("vexocabe.csv");
-  run.s.CFILEITEM = dir.File("vexoitem.csv");
-  run.s.CFILEERROR = dir.File("vexoerro.txt");
-  env.WriteFile(run.s.CFILECABECERA,
+  run.s.files.header_csv = dir.File("vexocabe.csv");
+  run.s.files.items_csv = dir.File("vexoitem.csv");
+  run.s.files.error = dir.File("vexoerro.txt");
+  env.WriteFile(run.s.files.header_csv,
                 "1,5,30712345671,,MI,1,30500000003,0,1,20111111112,,20260302,120,AB123CD,1,"
                 "ENV,0\r\n",
                 0644);
   std::string items;
   for (int i = 0; i < state.range(0); ++i) items += "1.1,,1500.50," + std::to_string(i) + "\r\n";
-  env.WriteFile(run.s.CFILEITEM, items, 0644);
+  env.WriteFile(run.s.files.items_csv, items, 0644);
   for (auto _ : state) {
-    if (!LEODATOSENTRADACSV(run)) state.SkipWithError("item file refused");
-    benchmark::DoNotOptimize(run.s.ACABITE.data());
+    if (!ReadCsvInput(run)) state.SkipWithError("item file refused");
+    benchmark::DoNotOptimize(run.s.input.items.data());
   }
 }
 BENCHMARK(BM_CsvItemFile)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,4 +1,4 @@
-// Input files of any content: FPARSEARCH and the CSV waybill reader must
+// Input files of any content: ReadDelimitedFile and the CSV waybill reader must
 // end normally. The bytes up to the first NUL are the header file, the rest
 // the item file (all of them both files when there is no NUL).
 #include <cstddef>
@@ -22,15 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TestEnv env;
   RunContext run(&env);
-  run.s.CVERSION = "VEXOREC";
-  run.s.CFILECABECERA = dir.File("vexocabe.csv");
-  run.s.CFILEITEM = dir.File("vexoitem.csv");
-  run.s.CFILEERROR = dir.File("vexoerro.txt");
-  run.s.CPTOVTADEFAULT = size % 2 ? "7" : "";
-  run.s.LDEBUG = size % 3 == 0;
-  env.WriteFile(run.s.CFILECABECERA, header, 0644);
-  env.WriteFile(run.s.CFILEITEM, items, 0644);
-  LEODATOSENTRADACSV(run);
-  env.DeleteFile(run.s.CFILEERROR);
+  run.s.version = "VEXOREC";
+  run.s.files.header_csv = dir.File("vexocabe.csv");
+  run.s.files.items_csv = dir.File("vexoitem.csv");
+  run.s.files.error = dir.File("vexoerro.txt");
+  run.s.default_punto_emision = size % 2 ? "7" : "";
+  run.s.debug = size % 3 == 0;
+  env.WriteFile(run.s.files.header_csv, header, 0644);
+  env.WriteFile(run.s.files.items_csv, items, 0644);
+  ReadCsvInput(run);
+  env.DeleteFile(run.s.files.error);
   return 0;
 }

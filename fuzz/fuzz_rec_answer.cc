@@ -1,5 +1,5 @@
-// A REC answer of any content: the flattening (LEERXMLREC), the report of
-// faults and service errors (HAYERRORES_REC) and the walk of a listing page
+// A REC answer of any content: the flattening (ReadRecAnswer), the report of
+// faults and service errors (ReportRecErrors) and the walk of a listing page
 // must end normally.
 #include <cstddef>
 #include <cstdint>
@@ -16,15 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   TestEnv env;
   RunContext run(&env);
-  run.s.CVERSION = "VEXOREC";
-  run.s.CFILEERROR = dir.File("vexoerro.txt");
-  run.s.LSILENCIOSO = size % 2 == 0;
-  ResponsePairs pairs = LEERXMLREC(run, text, "TODOS");
-  HAYERRORES_REC(run, pairs);
+  run.s.version = "VEXOREC";
+  run.s.files.error = dir.File("vexoerro.txt");
+  run.s.params.silent = size % 2 == 0;
+  ResponsePairs pairs = ReadRecAnswer(run, text, "TODOS");
+  ReportRecErrors(run, pairs);
   const std::string more = LookupByName(pairs, "HAYMAS");
   const std::string page = LookupByName(pairs, "NROPAGINA");
   ListingLines(pairs, more, page);
   NextListingPage(more, page, 1);
-  env.DeleteFile(run.s.CFILEERROR);
+  env.DeleteFile(run.s.files.error);
   return 0;
 }

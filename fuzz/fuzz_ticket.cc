@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   env.process = [](const std::vector<std::string>&, const std::string&) { return ProcessResult{}; };
   RunContext run(&env);
-  run.s.CVERSION = "VEXOREC";
-  run.s.CFILEERROR = "vexoerro.txt";
-  LEERXML(run, text, "TA");
+  run.s.version = "VEXOREC";
+  run.s.files.error = "vexoerro.txt";
+  ReadTicketXml(run, text, "TA");
   WriteWhole(&env, "vexorec_20123456789_test.tkt", text);
   OperationState op;
-  LEERULTIMOTKT(run, op, "vexorec_20123456789_test.tkt", "20123456789");
+  GetAccessTicket(run, op, "vexorec_20123456789_test.tkt", "20123456789");
   return 0;
 }

@@ -14,13 +14,13 @@ namespace {
 
 const char* IconLabel(BoxKind kind) {
   switch (kind) {
-    case BoxKind::kExclamation:
+    case BoxKind::kWarn:
       return "[!] ";
-    case BoxKind::kYesNo:
+    case BoxKind::kAsk:
       return "[?] ";
     case BoxKind::kStop:
       return "[X] ";
-    case BoxKind::kMsgBox:
+    case BoxKind::kInform:
       break;
   }
   return "";
@@ -59,7 +59,7 @@ class HeadlessBackend : public BoxBackend {
   bool Show(BoxKind kind, const std::string& caption, const std::string& text) override {
     std::string box = RenderBox(kind, caption, text);
     bool answer = true;
-    if (kind == BoxKind::kYesNo) {
+    if (kind == BoxKind::kAsk) {
       answer = NextAnswer();
       box += std::string("answer: ") + (answer ? "Yes" : "No") + "\n";
     }
@@ -92,11 +92,11 @@ class TtyBackend : public BoxBackend {
 
   bool Show(BoxKind kind, const std::string& caption, const std::string& text) override {
     std::string box = RenderBox(kind, caption, text);
-    box += kind == BoxKind::kYesNo ? "Yes/No (y/n)? " : "Press Enter to continue... ";
+    box += kind == BoxKind::kAsk ? "Yes/No (y/n)? " : "Press Enter to continue... ";
     Write(box);
     for (;;) {
       std::string reply = ReadLine();
-      if (kind != BoxKind::kYesNo) return true;
+      if (kind != BoxKind::kAsk) return true;
       if (reply == "\x04") return false;  // End of input counts as No.
       // Yes is the default button: a bare Enter answers Yes.
       if (reply.empty() || reply[0] == 'y' || reply[0] == 'Y' || reply[0] == 's' ||

@@ -27,7 +27,7 @@ struct HostVersion {
 };
 
 // The kinds of message box; the names are those of the box log.
-enum class BoxKind { kMsgBox, kExclamation, kYesNo, kStop };
+enum class BoxKind { kInform, kWarn, kAsk, kStop };
 
 // Result of a child process. exit_code is -1 when the program could not be
 // started at all.

@@ -29,7 +29,7 @@ ProcessResult TestEnv::RunProcess(const std::vector<std::string>& argv, const st
 
 bool TestEnv::ShowBox(BoxKind kind, const std::string& caption, const std::string& text) {
   boxes.push_back({kind, caption, text});
-  if (kind != BoxKind::kYesNo) return true;
+  if (kind != BoxKind::kAsk) return true;
   return next_answer_ < answers.size() ? answers[next_answer_++] : false;
 }
 

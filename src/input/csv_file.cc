@@ -67,7 +67,7 @@ std::vector<InputRecord> ParseDelimited(const std::string& bytes) {
   return records;
 }
 
-std::vector<InputRecord> FPARSEARCH(Env* env, const std::string& file) {
+std::vector<InputRecord> ReadDelimitedFile(Env* env, const std::string& file) {
   std::string bytes;
   if (!env->ReadFile(file, &bytes)) return {};
   return ParseDelimited(bytes);

@@ -1,4 +1,4 @@
-// FPARSEARCH: the reader of the system's comma-separated files.
+// ReadDelimitedFile: the reader of the system's comma-separated files.
 //
 // The format, with its quirks kept because the ERPs that write these files
 // rely on them:
@@ -34,7 +34,7 @@ std::vector<InputRecord> ParseDelimited(const std::string& bytes);
 
 // The records of the file, read through the Env; the empty list when the
 // file holds no complete line or cannot be read.
-std::vector<InputRecord> FPARSEARCH(Env* env, const std::string& file);
+std::vector<InputRecord> ReadDelimitedFile(Env* env, const std::string& file);
 
 }  // namespace vexorec
 

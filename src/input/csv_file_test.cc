@@ -53,8 +53,8 @@ TEST(CsvFileTest, FparsearchReadsThroughTheEnv) {
   TempDir dir;
   TestEnv env;
   env.WriteFile("f.csv", "1,2\r\n", 0644);
-  EXPECT_EQ(FPARSEARCH(&env, "f.csv"), (Records{{"1", "2"}}));
-  EXPECT_TRUE(FPARSEARCH(&env, "missing.csv").empty());
+  EXPECT_EQ(ReadDelimitedFile(&env, "f.csv"), (Records{{"1", "2"}}));
+  EXPECT_TRUE(ReadDelimitedFile(&env, "missing.csv").empty());
 }
 
 }  // namespace

@@ -15,20 +15,19 @@ constexpr int64_t kMinimumHeaderBytes = 70;
 constexpr char kLineEndReference[] = "https://en.wikipedia.org/wiki/Newline";
 
 void MissingLineEnd(RunContext& run, const std::string& shown_name) {
-  run.ui.PLAYBEEP();
-  run.ui.MSGEXCLAMATION("FALTA CARACTER DE FIN DE LINEA EN ARCHIVO \"" + shown_name +
-                            "\".\r\n\r\nCADA REGISTRO DEBE FINALIZAR CON UN CARACTER DE FIN DE "
-                            "LINEA,\r\nHABITUALMENTE CHR(10)+CHR(13).\r\n" +
-                            kLineEndReference,
-                        run.s.CVERSION);
+  run.ui.Beep();
+  run.ui.Warn("FALTA CARACTER DE FIN DE LINEA EN ARCHIVO \"" + shown_name +
+                  "\".\r\n\r\nCADA REGISTRO DEBE FINALIZAR CON UN CARACTER DE FIN DE "
+                  "LINEA,\r\nHABITUALMENTE CHR(10)+CHR(13).\r\n" +
+                  kLineEndReference,
+              run.s.version);
 }
 
 // The count warning, the listing box (shown in every mode) and the line.
 bool WrongFieldCount(RunContext& run, const std::string& shown_name, const std::string& rule,
                      const std::string& listing) {
-  run.ui.MSGEXCLAMATION("CANTIDAD INCORRECTA DE CAMPOS EN " + shown_name + "\r\n\r\n" + rule,
-                        run.s.CVERSION);
-  run.ui.MSGEXCLAMATION(listing, shown_name);
+  run.ui.Warn("CANTIDAD INCORRECTA DE CAMPOS EN " + shown_name + "\r\n\r\n" + rule, run.s.version);
+  run.ui.Warn(listing, shown_name);
   WriteErrorLine(run, "ERROR EN CANTIDAD DE CAMPOS " + shown_name);
   return false;
 }
@@ -43,39 +42,37 @@ void ApplyHeaderDefaults(InputRecord& header) {
 
 bool ReadHeader(RunContext& run) {
   Settings& s = run.s;
-  if (run.env->FileSize(s.CFILECABECERA) < kMinimumHeaderBytes) {
-    run.ui.PLAYBEEP();
-    run.ui.MSGEXCLAMATION("ARCHIVO " + s.CFILECABECERA + " CON TAMA\xD1O INCONSISTENTE",
-                          s.CVERSION);
+  if (run.env->FileSize(s.files.header_csv) < kMinimumHeaderBytes) {
+    run.ui.Beep();
+    run.ui.Warn("ARCHIVO " + s.files.header_csv + " CON TAMA\xD1O INCONSISTENTE", s.version);
     return false;
   }
-  s.ACABENT = FPARSEARCH(run.env, s.CFILECABECERA);
-  if (s.ACABENT.empty()) {
+  s.input.headers = ReadDelimitedFile(run.env, s.files.header_csv);
+  if (s.input.headers.empty()) {
     MissingLineEnd(run, "VEXOCABE.CSV");
     return false;
   }
-  InputRecord& header = s.ACABENT.front();
+  InputRecord& header = s.input.headers.front();
   ApplyHeaderDefaults(header);
   const std::string listing = FieldListing("DEBEN SER 16 O MAS CAMPOS\r\n", header);
-  if (s.LDEBUG) run.ui.MSGEXCLAMATION(listing, "VEXOCABE.CSV");
+  if (s.debug) run.ui.Warn(listing, "VEXOCABE.CSV");
   if (header.size() != kHeaderFields) {
     return WrongFieldCount(run, "VEXOCABE.CSV", "DEBEN SER 16 O MAS CAMPOS", listing);
   }
-  if (!s.CPTOVTADEFAULT.empty()) header[0] = s.CPTOVTADEFAULT;
+  if (!s.default_punto_emision.empty()) header[0] = s.default_punto_emision;
   return true;
 }
 
 bool ReadItems(RunContext& run) {
   Settings& s = run.s;
-  s.ACABITE = FPARSEARCH(run.env, s.CFILEITEM);
-  if (s.ACABITE.empty()) {
+  s.input.items = ReadDelimitedFile(run.env, s.files.items_csv);
+  if (s.input.items.empty()) {
     MissingLineEnd(run, "VEXOITEM.CSV");
     return false;
   }
   const std::string kRule = "DEBEN SER 04 CAMPOS";
-  if (s.LDEBUG)
-    run.ui.MSGEXCLAMATION(FieldListing(kRule + "\r\n", s.ACABITE.front()), "VEXOITEM.CSV");
-  for (const InputRecord& item : s.ACABITE) {
+  if (s.debug) run.ui.Warn(FieldListing(kRule + "\r\n", s.input.items.front()), "VEXOITEM.CSV");
+  for (const InputRecord& item : s.input.items) {
     if (item.size() != kItemFields) {
       return WrongFieldCount(run, "VEXOITEM.CSV", kRule, FieldListing(kRule + "\r\n", item));
     }
@@ -85,6 +82,6 @@ bool ReadItems(RunContext& run) {
 
 }  // namespace
 
-bool LEODATOSENTRADACSV(RunContext& run) { return ReadHeader(run) && ReadItems(run); }
+bool ReadCsvInput(RunContext& run) { return ReadHeader(run) && ReadItems(run); }
 
 }  // namespace vexorec

@@ -9,14 +9,14 @@
 
 namespace vexorec {
 
-// Reads CFILECABECERA into ACABENT and CFILEITEM into ACABITE with
-// FPARSEARCH (input/csv_file.h), applying the header defaults (a 16-field
+// Reads header_csv into headers and items_csv into items with
+// ReadDelimitedFile (input/csv_file.h), applying the header defaults (a 16-field
 // header gets a 17th field "0", an empty 17th field becomes "0") and
-// vexoptovtarec (CPTOVTADEFAULT replaces header field 1); true when both
+// vexoptovtarec (default_punto_emision replaces header field 1); true when both
 // were read and accepted. Reports every problem with its boxes (shown in
-// every mode) and, for wrong field counts, its error line. ACABENT keeps
+// every mode) and, for wrong field counts, its error line. headers keeps
 // what the header file held even when its record is then refused.
-bool LEODATOSENTRADACSV(RunContext& run);
+bool ReadCsvInput(RunContext& run);
 
 }  // namespace vexorec
 

@@ -87,7 +87,7 @@ std::vector<Case> Cases() {
        "",
        false,
        false,
-       {{BoxKind::kExclamation, kV, "ARCHIVO vexocabe.csv CON TAMA\xD1O INCONSISTENTE"}},
+       {{BoxKind::kWarn, kV, "ARCHIVO vexocabe.csv CON TAMA\xD1O INCONSISTENTE"}},
        1,
        "",
        0,
@@ -98,8 +98,8 @@ std::vector<Case> Cases() {
        "",
        false,
        false,
-       {{BoxKind::kExclamation, kV, kCountHeader},
-        {BoxKind::kExclamation, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader15))}},
+       {{BoxKind::kWarn, kV, kCountHeader},
+        {BoxKind::kWarn, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader15))}},
        0,
        "ERROR EN CANTIDAD DE CAMPOS VEXOCABE.CSV\r\n",
        1,
@@ -110,8 +110,8 @@ std::vector<Case> Cases() {
        "",
        false,
        false,
-       {{BoxKind::kExclamation, kV, kCountHeader},
-        {BoxKind::kExclamation, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader18))}},
+       {{BoxKind::kWarn, kV, kCountHeader},
+        {BoxKind::kWarn, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader18))}},
        0,
        "ERROR EN CANTIDAD DE CAMPOS VEXOCABE.CSV\r\n",
        1,
@@ -122,7 +122,7 @@ std::vector<Case> Cases() {
        "",
        false,
        false,
-       {{BoxKind::kExclamation, kV, MissingLineEndText("VEXOCABE.CSV")}},
+       {{BoxKind::kWarn, kV, MissingLineEndText("VEXOCABE.CSV")}},
        1,
        "",
        0,
@@ -133,7 +133,7 @@ std::vector<Case> Cases() {
        "",
        false,
        false,
-       {{BoxKind::kExclamation, kV, MissingLineEndText("VEXOCABE.CSV")}},
+       {{BoxKind::kWarn, kV, MissingLineEndText("VEXOCABE.CSV")}},
        1,
        "",
        0,
@@ -144,7 +144,7 @@ std::vector<Case> Cases() {
        "",
        false,
        false,
-       {{BoxKind::kExclamation, kV, MissingLineEndText("VEXOITEM.CSV")}},
+       {{BoxKind::kWarn, kV, MissingLineEndText("VEXOITEM.CSV")}},
        1,
        "",
        1,
@@ -166,8 +166,8 @@ std::vector<Case> Cases() {
        "",
        false,
        false,
-       {{BoxKind::kExclamation, kV, kCountItem},
-        {BoxKind::kExclamation, "VEXOITEM.CSV", "DEBEN SER 04 CAMPOS\r\n01 -> \r\n"}},
+       {{BoxKind::kWarn, kV, kCountItem},
+        {BoxKind::kWarn, "VEXOITEM.CSV", "DEBEN SER 04 CAMPOS\r\n01 -> \r\n"}},
        0,
        "ERROR EN CANTIDAD DE CAMPOS VEXOITEM.CSV\r\n",
        1,
@@ -178,8 +178,8 @@ std::vector<Case> Cases() {
        "",
        false,
        false,
-       {{BoxKind::kExclamation, kV, kCountItem},
-        {BoxKind::kExclamation, "VEXOITEM.CSV",
+       {{BoxKind::kWarn, kV, kCountItem},
+        {BoxKind::kWarn, "VEXOITEM.CSV",
          "DEBEN SER 04 CAMPOS\r\n01 -> A03\r\n02 -> 1\r\n03 -> 2\r\n"}},
        0,
        "ERROR EN CANTIDAD DE CAMPOS VEXOITEM.CSV\r\n",
@@ -202,8 +202,8 @@ std::vector<Case> Cases() {
        "",
        true,
        true,
-       {{BoxKind::kExclamation, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader17))},
-        {BoxKind::kExclamation, "VEXOITEM.CSV",
+       {{BoxKind::kWarn, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader17))},
+        {BoxKind::kWarn, "VEXOITEM.CSV",
          "DEBEN SER 04 CAMPOS\r\n01 -> A01\r\n02 -> 123456\r\n03 -> 1234.5\r\n04 -> 10\r\n"}},
        0,
        "",
@@ -224,10 +224,10 @@ class CsvReaderTest : public ::testing::Test {
   std::unique_ptr<RunContext> Run(const std::optional<std::string>& header,
                                   const std::optional<std::string>& items) {
     auto run = std::make_unique<RunContext>(&env);
-    run->s.CVERSION = kV;
-    run->s.CFILECABECERA = "vexocabe.csv";
-    run->s.CFILEITEM = "vexoitem.csv";
-    run->s.CFILEERROR = "vexoerro.txt";
+    run->s.version = kV;
+    run->s.files.header_csv = "vexocabe.csv";
+    run->s.files.items_csv = "vexoitem.csv";
+    run->s.files.error = "vexoerro.txt";
     if (header) env.WriteFile("vexocabe.csv", *header, 0644);
     if (items) env.WriteFile("vexoitem.csv", *items, 0644);
     return run;
@@ -246,16 +246,16 @@ TEST_F(CsvReaderTest, AcceptsAndRefusesWithTheSystemsBoxesAndLines) {
     env.boxes.clear();
     env.beeps = 0;
     auto run = Run(c.header, c.items);
-    run->s.CPTOVTADEFAULT = c.ptovta;
-    run->s.LDEBUG = c.debug;
-    EXPECT_EQ(LEODATOSENTRADACSV(*run), c.result);
+    run->s.default_punto_emision = c.ptovta;
+    run->s.debug = c.debug;
+    EXPECT_EQ(ReadCsvInput(*run), c.result);
     std::vector<Box> boxes;
     for (const ShownBox& b : env.boxes) boxes.push_back({b.kind, b.caption, b.text});
     EXPECT_EQ(boxes, c.boxes);
     EXPECT_EQ(env.beeps, c.beeps);
     EXPECT_EQ(Read("vexoerro.txt"), c.error_file);
-    EXPECT_EQ(run->s.ACABENT.size(), c.header_records);
-    EXPECT_EQ(run->s.ACABITE.size(), c.item_records);
+    EXPECT_EQ(run->s.input.headers.size(), c.header_records);
+    EXPECT_EQ(run->s.input.items.size(), c.item_records);
   }
 }
 
@@ -273,25 +273,25 @@ TEST_F(CsvReaderTest, HeaderDefaultsAndPointOfSale) {
   };
   for (const Case& c : cases) {
     auto run = Run(c.header, kItems);
-    run->s.CPTOVTADEFAULT = c.ptovta;
-    ASSERT_TRUE(LEODATOSENTRADACSV(*run)) << c.header;
-    ASSERT_EQ(run->s.ACABENT[0].size(), kHeaderFields);
-    EXPECT_EQ(run->s.ACABENT[0][0], c.field1);
-    EXPECT_EQ(run->s.ACABENT[0][16], c.field17);
+    run->s.default_punto_emision = c.ptovta;
+    ASSERT_TRUE(ReadCsvInput(*run)) << c.header;
+    ASSERT_EQ(run->s.input.headers[0].size(), kHeaderFields);
+    EXPECT_EQ(run->s.input.headers[0][0], c.field1);
+    EXPECT_EQ(run->s.input.headers[0][16], c.field17);
   }
 }
 
 TEST_F(CsvReaderTest, QuotedValueBecomesTwoFieldsAndBlanksStay) {
   auto run = Run(kHeader17, "\"A01\",\"1,5\",7\r\n B , 2,3,4\r\n");
-  ASSERT_TRUE(LEODATOSENTRADACSV(*run));
-  EXPECT_EQ(run->s.ACABITE,
+  ASSERT_TRUE(ReadCsvInput(*run));
+  EXPECT_EQ(run->s.input.items,
             (std::vector<InputRecord>{{"A01", "1", "5", "7"}, {" B ", " 2", "3", "4"}}));
 }
 
 TEST_F(CsvReaderTest, BoxLogHoldsTheWindows1252TextAsUtf8) {
   env.vars["VEXOREC_BOXES"] = dir.File("boxes.jsonl");
   auto run = Run(std::string(20, 'x') + "\r\n", kItems);
-  EXPECT_FALSE(LEODATOSENTRADACSV(*run));
+  EXPECT_FALSE(ReadCsvInput(*run));
   EXPECT_EQ(Read("boxes.jsonl"),
             "{\"kind\":\"PLAYBEEP\"}\n"
             "{\"kind\":\"MSGEXCLAMATION\",\"caption\":\"VX 1.0\",\"text\":\"ARCHIVO vexocabe.csv "

@@ -67,12 +67,12 @@ long LeadingNumber(const std::string& text) {
 }
 
 // The program's own folder, with its final separator.
-std::string ProgramFolder(Env* env) { return VERPATH(env->ExecutablePath()); }
+std::string ProgramFolder(Env* env) { return FolderOf(env->ExecutablePath()); }
 
 // The Access file: an absolute name as it is, a relative one inside the
 // program's own folder.
 std::string AccessFile(RunContext& run) {
-  const std::string& name = run.s.CFILEDATABASE;
+  const std::string& name = run.s.files.database;
   return !name.empty() && name[0] == '/' ? name : ProgramFolder(run.env) + name;
 }
 
@@ -80,15 +80,15 @@ std::string AccessFile(RunContext& run) {
 // read nor created, the toolkit's stop box is shown and the content stays
 // empty, so every key takes its default. An existing file is never emptied.
 std::string ReadIniFile(RunContext& run) {
-  const std::string& name = run.s.CFILEINI;
+  const std::string& name = run.s.files.ini;
   std::string content;
   errno = 0;
   bool ok = run.env->FileExists(name) ? run.env->ReadFile(name, &content)
                                       : run.env->WriteFile(name, "", 0644);
   if (!ok) {
-    run.ui.STOPBOX("No se pudo abrir el archivo \"" + name + "\". [" +
-                       std::to_string(DosErrorFromErrno(errno)) + "]",
-                   "Error");
+    run.ui.Stop("No se pudo abrir el archivo \"" + name + "\". [" +
+                    std::to_string(DosErrorFromErrno(errno)) + "]",
+                "Error");
     content.clear();
   }
   return content;
@@ -96,38 +96,39 @@ std::string ReadIniFile(RunContext& run) {
 
 void ReadConnectionSettings(RunContext& run, const std::string& source_type) {
   Settings& s = run.s;
-  s.CIP.clear();
-  s.CUSER.clear();
-  s.CPASS.clear();
-  s.NPORT = 0;
+  s.database.ip.clear();
+  s.database.user.clear();
+  s.database.password.clear();
+  s.database.port_number = 0;
   const std::string default_port =
       source_type == "MSSQL" ? "1433" : (source_type == "ACCESS" ? "" : "3306");
   IniFile ini(ReadIniFile(run));
-  s.CIP = ini.GetOr("CONEXION", "IP", kLocalMachine);
-  s.NPORT = LeadingNumber(ini.GetOr("CONEXION", "PUERTO", default_port));
-  s.CUSER = ini.GetOr("CONEXION", "USUARIO", kDefaultUser);
-  s.CPASS = ini.GetOr("CONEXION", "PASSWORD", kDefaultPassword);
+  s.database.ip = ini.GetOr("CONEXION", "IP", kLocalMachine);
+  s.database.port_number = LeadingNumber(ini.GetOr("CONEXION", "PUERTO", default_port));
+  s.database.user = ini.GetOr("CONEXION", "USUARIO", kDefaultUser);
+  s.database.password = ini.GetOr("CONEXION", "PASSWORD", kDefaultPassword);
   // A port wider than its 4-character field keeps all its digits.
-  s.CPORT = std::to_string(s.NPORT);
+  s.database.port = std::to_string(s.database.port_number);
 }
 
 std::string ConnectionString(RunContext& run, const std::string& source_type) {
   const Settings& s = run.s;
   if (source_type == "ACCESS") {
     return "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=" + AccessFile(run) +
-           ";UID=" + s.CUSER + ";PWD=" + s.CPASS;
+           ";UID=" + s.database.user + ";PWD=" + s.database.password;
   }
   const char* driver =
       source_type == "MSSQL" ? "SQL Server Native Client 11.0" : "MySQL ODBC 5.3 ANSI Driver";
-  return std::string("DRIVER={") + driver + "};DATABASE=" + s.CFILEDATABASE + ";SERVER=" + s.CIP +
-         ";port=" + s.CPORT + ";UID=" + s.CUSER + ";PWD=" + s.CPASS + ";";
+  return std::string("DRIVER={") + driver + "};DATABASE=" + s.files.database +
+         ";SERVER=" + s.database.ip + ";port=" + s.database.port + ";UID=" + s.database.user +
+         ";PWD=" + s.database.password + ";";
 }
 
 // A warning box and the same text as an error line; the detail, when
 // there is one, goes on a second line of the box and after a blank in the
 // error line.
 bool Refuse(RunContext& run, const std::string& what, const std::string& detail = "") {
-  run.ui.MSGEXCLAMATION(detail.empty() ? what : what + "\r\n" + detail, run.s.CVERSION);
+  run.ui.Warn(detail.empty() ? what : what + "\r\n" + detail, run.s.version);
   WriteErrorLine(run, detail.empty() ? what : what + " " + detail);
   return false;
 }
@@ -182,20 +183,20 @@ bool ConnectSqlSource(RunContext& run, const std::string& source_type) {
   // A server database is no file on this platform: a missing one is told by
   // the connection failure. An Access database is a file.
   if (access && !run.env->FileExists(AccessFile(run))) {
-    run.ui.MSGEXCLAMATION("DATABASE " + AccessFile(run) + " INEXISTENTE...", s.CVERSION);
+    run.ui.Warn("DATABASE " + AccessFile(run) + " INEXISTENTE...", s.version);
     return false;
   }
-  s.CSTRINGCONN = ConnectionString(run, source_type);
-  if (s.LDEBUG) run.ui.MSGBOX("TIPO DE CONEXION: " + MaskPassword(s.CSTRINGCONN), "");
+  s.database.connection_string = ConnectionString(run, source_type);
+  if (s.debug) run.ui.Inform("TIPO DE CONEXION: " + MaskPassword(s.database.connection_string), "");
   OdbcError error;
   std::unique_ptr<OdbcConnection> conn =
-      OdbcConnection::Connect(s.CSTRINGCONN, kLoginTimeoutSeconds, &error);
+      OdbcConnection::Connect(s.database.connection_string, kLoginTimeoutSeconds, &error);
   if (!conn) {
-    s.NCONEXION = 0;
+    s.database.connected = 0;
     const std::string what =
         access ? "NO SE PUEDE CONECTAR A ACCESS " : "NO SE PUEDE CONECTAR AL SERVIDOR SQL ";
     const std::string detail = Right10(error.native) + " " + error.text;
-    run.ui.MSGEXCLAMATION(what + "\r\n" + detail, s.CVERSION);
+    run.ui.Warn(what + "\r\n" + detail, s.version);
     WriteErrorLine(run, what + detail);
     return false;
   }
@@ -203,7 +204,7 @@ bool ConnectSqlSource(RunContext& run, const std::string& source_type) {
   // the other drivers' texts are taken as the run's own bytes.
   if (source_type != "MSSQL" && !access) conn->set_text_charset("UTF-8");
   run.sql = std::move(conn);
-  s.NCONEXION = 1;
+  s.database.connected = 1;
   std::weak_ptr<OdbcConnection> weak = run.sql;
   SetErrorLogCleanup([weak] {
     if (std::shared_ptr<OdbcConnection> open = weak.lock()) open->Close();
@@ -211,7 +212,7 @@ bool ConnectSqlSource(RunContext& run, const std::string& source_type) {
   return true;
 }
 
-bool LEODATOSENTRADAMYSQL(RunContext& run, const std::string& source_type) {
+bool ReadSqlInput(RunContext& run, const std::string& source_type) {
   if (!ConnectSqlSource(run, source_type)) return false;
   OdbcRows header_rows, item_rows, result_rows;
   if (!RunQuery(run, "vexocabe", &header_rows) || !RunQuery(run, "vexoitem", &item_rows) ||
@@ -221,11 +222,11 @@ bool LEODATOSENTRADAMYSQL(RunContext& run, const std::string& source_type) {
   if (header_rows.size() == 0) return Refuse(run, "TABLA vexocabe SIN REGISTROS");
   InputRecord header;
   if (!BuildRecord(run, "vexocabe", header_rows, 0, kHeaderColumns, &header)) return false;
-  run.s.ACABENT.push_back(std::move(header));
+  run.s.input.headers.push_back(std::move(header));
   for (size_t row = 0; row < item_rows.size(); ++row) {
     InputRecord item;
     if (!BuildRecord(run, "vexoitem", item_rows, row, kItemColumns, &item)) return false;
-    run.s.ACABITE.push_back(std::move(item));
+    run.s.input.items.push_back(std::move(item));
   }
   return true;
 }

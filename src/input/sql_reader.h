@@ -10,8 +10,8 @@
 
 namespace vexorec {
 
-// Reads the header and item tables of the database named by CFILEDATABASE
-// into ACABENT and ACABITE. `source_type` is "MYSQL", "MSSQL" or "ACCESS".
+// Reads the header and item tables of the database named by the database
+// into headers and items. `source_type` is "MYSQL", "MSSQL" or "ACCESS".
 // True when connected and read; the connection stays open for the result
 // table (RunContext::sql).
 //
@@ -22,14 +22,14 @@ namespace vexorec {
 // generate request treats as a value left out. A header table without rows,
 // a refused query or a missing column is reported with a warning box and an
 // error line, and the reader returns false.
-bool LEODATOSENTRADAMYSQL(RunContext& run, const std::string& source_type);
+bool ReadSqlInput(RunContext& run, const std::string& source_type);
 
 // Opens the SQL source without reading any table: switches the run to the
 // Spanish toolkit texts and code page 850 for the rest of the run, reads
-// vexorec.ini (creating it empty when missing), sets CIP, NPORT, CPORT,
-// CUSER, CPASS, CSTRINGCONN, builds the connection string of the source
+// vexorec.ini (creating it empty when missing), sets ip, port_number, port,
+// user, password, connection_string, builds the connection string of the source
 // type and connects. On success RunContext::sql holds the connection,
-// NCONEXION is 1, and a runtime error that ends the process closes the
+// connected is 1, and a runtime error that ends the process closes the
 // connection first. On failure shows its box (and, for a refused
 // connection, writes its error line) and returns false. Any source type
 // other than "MSSQL" and "ACCESS" is taken as "MYSQL".

@@ -14,10 +14,10 @@ constexpr char kV[] = "VX 1.0";
 class SqlReaderTest : public ::testing::Test {
  protected:
   SqlReaderTest() : run(&env) {
-    run.s.CVERSION = kV;
-    run.s.CFILEINI = "vexorec.ini";
-    run.s.CFILEERROR = "vexoerro.txt";
-    run.s.CFILEDATABASE = "waybills";
+    run.s.version = kV;
+    run.s.files.ini = "vexorec.ini";
+    run.s.files.error = "vexoerro.txt";
+    run.s.files.database = "waybills";
   }
 
   std::string Read(const std::string& name) {
@@ -37,11 +37,11 @@ TEST_F(SqlReaderTest, MissingIniIsCreatedEmptyAndTheDefaultsAreUsed) {
   EXPECT_FALSE(ConnectSqlSource(run, "MYSQL"));  // Nothing answers as root/vup3ko.
   EXPECT_TRUE(env.FileExists("vexorec.ini"));
   EXPECT_EQ(Read("vexorec.ini"), "");
-  EXPECT_EQ(run.s.CSTRINGCONN,
+  EXPECT_EQ(run.s.database.connection_string,
             "DRIVER={MySQL ODBC 5.3 ANSI Driver};DATABASE=waybills;SERVER=127.0.0.1;port=3306;"
             "UID=root;PWD=vup3ko;");
-  EXPECT_EQ(run.s.NPORT, 3306);
-  EXPECT_EQ(run.s.NCONEXION, 0);
+  EXPECT_EQ(run.s.database.port_number, 3306);
+  EXPECT_EQ(run.s.database.connected, 0);
   // The run is Spanish and on code page 850 from here on.
   EXPECT_TRUE(run.s.spanish);
   EXPECT_EQ(run.s.codepage, CodePage::k850);
@@ -66,7 +66,7 @@ TEST_F(SqlReaderTest, IniKeysPortTextAndDefaultsPerSource) {
   for (const Case& c : cases) {
     WriteIni(c.ini);
     ConnectSqlSource(run, c.source);  // Nothing listens there: refused at once.
-    EXPECT_EQ(run.s.CSTRINGCONN, c.expected) << c.ini;
+    EXPECT_EQ(run.s.database.connection_string, c.expected) << c.ini;
   }
 }
 
@@ -74,7 +74,7 @@ TEST_F(SqlReaderTest, SqlServerThroughFreeTdsReportsAClosedPort) {
   WriteIni("[CONEXION]\nIP=127.0.0.1\nPUERTO=1\nUSUARIO=sa\nPASSWORD=x\n");
   EXPECT_FALSE(ConnectSqlSource(run, "MSSQL"));
   ASSERT_EQ(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
   EXPECT_EQ(env.boxes[0].caption, kV);
   const std::string& text = env.boxes[0].text;
   ASSERT_EQ(text.rfind("NO SE PUEDE CONECTAR AL SERVIDOR SQL \r\n", 0), 0u) << text;
@@ -87,8 +87,8 @@ TEST_F(SqlReaderTest, SqlServerThroughFreeTdsReportsAClosedPort) {
 }
 
 TEST_F(SqlReaderTest, AccessFileIsLookedForInTheProgramsFolder) {
-  run.s.CFILEDATABASE = "datos.mdb";
-  EXPECT_FALSE(LEODATOSENTRADAMYSQL(run, "ACCESS"));
+  run.s.files.database = "datos.mdb";
+  EXPECT_FALSE(ReadSqlInput(run, "ACCESS"));
   EXPECT_EQ(env.BoxTexts(),
             std::vector<std::string>{"DATABASE /opt/vexorec/datos.mdb INEXISTENTE..."});
   EXPECT_EQ(env.boxes[0].caption, kV);
@@ -96,11 +96,12 @@ TEST_F(SqlReaderTest, AccessFileIsLookedForInTheProgramsFolder) {
 }
 
 TEST_F(SqlReaderTest, AccessFileThatIsNoDatabaseIsAConnectionFailure) {
-  run.s.CFILEDATABASE = dir.File("broken.mdb");
-  env.WriteFile(run.s.CFILEDATABASE, std::string(4096, 'x'), 0644);
-  EXPECT_FALSE(LEODATOSENTRADAMYSQL(run, "ACCESS"));
-  EXPECT_EQ(run.s.CSTRINGCONN, "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=" +
-                                   run.s.CFILEDATABASE + ";UID=root;PWD=vup3ko");
+  run.s.files.database = dir.File("broken.mdb");
+  env.WriteFile(run.s.files.database, std::string(4096, 'x'), 0644);
+  EXPECT_FALSE(ReadSqlInput(run, "ACCESS"));
+  EXPECT_EQ(run.s.database.connection_string,
+            "DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=" + run.s.files.database +
+                ";UID=root;PWD=vup3ko");
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text.rfind("NO SE PUEDE CONECTAR A ACCESS \r\n", 0), 0u)
       << env.boxes[0].text;
@@ -108,22 +109,22 @@ TEST_F(SqlReaderTest, AccessFileThatIsNoDatabaseIsAConnectionFailure) {
 }
 
 TEST_F(SqlReaderTest, IniThatCannotBeCreatedGivesTheStopBoxAndTheDefaults) {
-  run.s.CFILEINI = "no-such-folder/vexorec.ini";
-  run.s.CFILEDATABASE = "x.mdb";
+  run.s.files.ini = "no-such-folder/vexorec.ini";
+  run.s.files.database = "x.mdb";
   EXPECT_FALSE(ConnectSqlSource(run, "ACCESS"));
   ASSERT_GE(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].kind, BoxKind::kStop);
   EXPECT_EQ(env.boxes[0].caption, "Error");
   EXPECT_EQ(env.boxes[0].text, "No se pudo abrir el archivo \"no-such-folder/vexorec.ini\". [2]");
-  EXPECT_EQ(run.s.CUSER, "root");
+  EXPECT_EQ(run.s.database.user, "root");
 }
 
 TEST_F(SqlReaderTest, DebugBoxShowsTheConnectionStringWithoutThePassword) {
   WriteIni("[CONEXION]\nPASSWORD=secret\nPUERTO=1\n");
-  run.s.LDEBUG = true;
+  run.s.debug = true;
   ConnectSqlSource(run, "MYSQL");
   ASSERT_GE(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kMsgBox);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kInform);
   EXPECT_EQ(env.boxes[0].text,
             "TIPO DE CONEXION: DRIVER={MySQL ODBC 5.3 ANSI Driver};DATABASE=waybills;"
             "SERVER=127.0.0.1;port=1;UID=root;PWD=****;");
@@ -140,7 +141,7 @@ class SqlReaderDatabaseTest : public SqlReaderTest {
     db = std::make_unique<ScratchDatabase>(
         *facts, ::testing::UnitTest::GetInstance()->current_test_info()->name());
     ASSERT_TRUE(db->ok()) << db->error();
-    run.s.CFILEDATABASE = db->name();
+    run.s.files.database = db->name();
     WriteIni("[CONEXION]\r\nIP=" + facts->host + "\r\nPUERTO=" + facts->port +
              "\r\nUSUARIO=" + facts->user + "\r\nPASSWORD=" + facts->password + "\r\n");
   }
@@ -175,18 +176,19 @@ TEST_F(SqlReaderDatabaseTest, ReadsTheFirstHeaderRowAndEveryItemInOrder) {
       "INSERT INTO vexoitem VALUES (NULL, 'C\xC3\x91"
       "3', 7, 99999999.99, 3)",
   })) << db->error();
-  ASSERT_TRUE(LEODATOSENTRADAMYSQL(run, "MYSQL")) << ::testing::PrintToString(env.BoxTexts());
+  ASSERT_TRUE(ReadSqlInput(run, "MYSQL")) << ::testing::PrintToString(env.BoxTexts());
   EXPECT_TRUE(env.boxes.empty());
-  ASSERT_EQ(run.s.ACABENT.size(), 1u);
-  EXPECT_EQ(run.s.ACABENT[0], (InputRecord{"1", "5", "20111111112", "0", "RC", "1", "20222222223",
-                                           "11", "12", "20333333334", "", "20220511", "100",
-                                           "AB 123 CD", "123456789012345", "V", "150.50"}));
-  EXPECT_EQ(run.s.ACABITE, (std::vector<InputRecord>{{"a01", "123456", "1235", "10"},
-                                                     {"B02", "", "0", "0"},
-                                                     {"C\xA5"
-                                                      "3",
-                                                      "7", "100000000", "3"}}));
-  EXPECT_EQ(run.s.NCONEXION, 1);
+  ASSERT_EQ(run.s.input.headers.size(), 1u);
+  EXPECT_EQ(run.s.input.headers[0],
+            (InputRecord{"1", "5", "20111111112", "0", "RC", "1", "20222222223", "11", "12",
+                         "20333333334", "", "20220511", "100", "AB 123 CD", "123456789012345", "V",
+                         "150.50"}));
+  EXPECT_EQ(run.s.input.items, (std::vector<InputRecord>{{"a01", "123456", "1235", "10"},
+                                                         {"B02", "", "0", "0"},
+                                                         {"C\xA5"
+                                                          "3",
+                                                          "7", "100000000", "3"}}));
+  EXPECT_EQ(run.s.database.connected, 1);
   ASSERT_TRUE(run.sql);
   EXPECT_TRUE(run.sql->open());
 }
@@ -194,7 +196,7 @@ TEST_F(SqlReaderDatabaseTest, ReadsTheFirstHeaderRowAndEveryItemInOrder) {
 TEST_F(SqlReaderDatabaseTest, WrongPasswordGivesTheDriversErrorNumberAndText) {
   WriteIni("[CONEXION]\nIP=" + facts->host + "\nPUERTO=" + facts->port +
            "\nUSUARIO=" + facts->user + "\nPASSWORD=wrong\n");
-  EXPECT_FALSE(LEODATOSENTRADAMYSQL(run, "MYSQL"));
+  EXPECT_FALSE(ReadSqlInput(run, "MYSQL"));
   const std::string number_and_state = "      1045 28000 ";
   ASSERT_EQ(env.boxes.size(), 1u);
   const std::string box_start = "NO SE PUEDE CONECTAR AL SERVIDOR SQL \r\n" + number_and_state;
@@ -202,7 +204,7 @@ TEST_F(SqlReaderDatabaseTest, WrongPasswordGivesTheDriversErrorNumberAndText) {
   EXPECT_NE(env.boxes[0].text.find("Access denied"), std::string::npos);
   const std::string line_start = "NO SE PUEDE CONECTAR AL SERVIDOR SQL " + number_and_state;
   EXPECT_EQ(Read("vexoerro.txt").rfind(line_start, 0), 0u) << Read("vexoerro.txt");
-  EXPECT_TRUE(run.s.ACABENT.empty());
+  EXPECT_TRUE(run.s.input.headers.empty());
 }
 
 TEST_F(SqlReaderDatabaseTest, InputProblemsAreReportedNotCrashed) {
@@ -226,15 +228,15 @@ TEST_F(SqlReaderDatabaseTest, InputProblemsAreReportedNotCrashed) {
     CreateTables();
     ASSERT_TRUE(db->Run(c.setup)) << db->error();
     env.boxes.clear();
-    EXPECT_FALSE(LEODATOSENTRADAMYSQL(run, "MYSQL"));
+    EXPECT_FALSE(ReadSqlInput(run, "MYSQL"));
     ASSERT_EQ(env.boxes.size(), 1u);
     EXPECT_EQ(env.boxes[0].text.rfind(c.message, 0), 0u) << env.boxes[0].text;
   }
 }
 
 TEST_F(SqlReaderDatabaseTest, MissingDatabaseIsAConnectionFailure) {
-  run.s.CFILEDATABASE = db->name() + "_missing";
-  EXPECT_FALSE(LEODATOSENTRADAMYSQL(run, "MYSQL"));
+  run.s.files.database = db->name() + "_missing";
+  EXPECT_FALSE(ReadSqlInput(run, "MYSQL"));
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text.rfind("NO SE PUEDE CONECTAR AL SERVIDOR SQL \r\n      1049 ", 0), 0u)
       << env.boxes[0].text;

@@ -24,13 +24,13 @@ std::map<std::string, std::string> ReadAssignments(const std::string& path) {
 }
 
 std::string FactsFile() {
-  std::string dir = VERPATH(DefaultEnv()->ExecutablePath());
+  std::string dir = FolderOf(DefaultEnv()->ExecutablePath());
   for (int level = 0; level < 5 && !dir.empty(); ++level) {
     for (const char* candidate : {"build/test-services.env", "test-services.env"}) {
       std::string path = dir + candidate;
       if (DefaultEnv()->FileExists(path)) return path;
     }
-    dir = VERPATH(dir.substr(0, dir.size() - 1));
+    dir = FolderOf(dir.substr(0, dir.size() - 1));
   }
   return "";
 }

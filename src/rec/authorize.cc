@@ -1,4 +1,4 @@
-// AUTORIZARREMITO: the receiver authorizes ("A") or denies ("D") a waybill.
+// AuthorizeWaybill: the receiver authorizes ("A") or denies ("D") a waybill.
 #include "rec/events.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
@@ -7,9 +7,9 @@
 
 namespace vexorec {
 
-ResultRecord AUTORIZARREMITO(RunContext& run, const std::string& cuit,
-                             const std::string& server_type, bool debug, const std::string& action,
-                             const std::string& waybill_code) {
+ResultRecord AuthorizeWaybill(RunContext& run, const std::string& cuit,
+                              const std::string& server_type, bool debug, const std::string& action,
+                              const std::string& waybill_code) {
   Settings& s = run.s;
   RecExchange rec(run, cuit, "autorizarRemito");
   RequestLines body;
@@ -26,13 +26,13 @@ ResultRecord AUTORIZARREMITO(RunContext& run, const std::string& cuit,
   const std::string result = LookupByName(pairs, "RESULTADO");
   ShowEventAndObservations(run, pairs);
   const bool approved = result == "A" || result == "O";
-  if (!s.LSILENCIOSO) {
-    run.ui.MSGBOX(approved ? "REMITO CODIGO " + code + "\r\n" + "RESULTADO " +
+  if (!s.params.silent) {
+    run.ui.Inform(approved ? "REMITO CODIGO " + code + "\r\n" + "RESULTADO " +
                                  (result == "A" ? "APROBADO" : "OBSERVADO")
                            : std::string("AUTORIZACION RECHAZADA POR AFIP"),
-                  s.CVERSION);
+                  s.version);
   }
-  WRITEFILE(run.env, s.CFILESALIDA, code + "," + result);
+  AppendLine(run.env, s.files.result, code + "," + result);
   if (!approved) return {true, {"F"}};
   return {true, {"T", code, result}};
 }

@@ -15,7 +15,7 @@ class AuthorizeTest : public RecTest {
  protected:
   ResultRecord Authorize(const std::string& action, const std::string& inner) {
     AnswerWith(RecAnswer("autorizarRemito", inner));
-    return AUTORIZARREMITO(run, kCuit, "H", false, action, "77");
+    return AuthorizeWaybill(run, kCuit, "H", false, action, "77");
   }
 };
 
@@ -26,7 +26,7 @@ TEST_F(AuthorizeTest, SendsCodeAndStateLetter) {
                               "      </rem:autorizarRemitoRequest>"),
             std::string::npos);
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"REMITO CODIGO 77\r\nRESULTADO APROBADO"});
-  EXPECT_EQ(Read(run.s.CFILESALIDA), "77,A\r\n");
+  EXPECT_EQ(Read(run.s.files.result), "77,A\r\n");
 }
 
 TEST_F(AuthorizeTest, EventThenObservationsThenOutcome) {
@@ -39,7 +39,7 @@ TEST_F(AuthorizeTest, EventThenObservationsThenOutcome) {
             (std::vector<std::string>{"EVENTO : 12\r\nAutorizado", "OBSERVACION : 5\r\nprimera",
                                       "OBSERVACION : 6\r\nsegunda",
                                       "REMITO CODIGO 77\r\nRESULTADO OBSERVADO"}));
-  EXPECT_EQ(Read(run.s.CFILESALIDA), "77,O\r\n");
+  EXPECT_EQ(Read(run.s.files.result), "77,O\r\n");
   EXPECT_EQ(record.values, (std::vector<std::string>{"T", "77", "O"}));
 }
 
@@ -64,34 +64,34 @@ TEST_F(AuthorizeTest, RejectionStillWritesTheLine) {
                {"<codRemito>77</codRemito>", "77,\r\n"}};
   for (const Case& c : cases) {
     env.boxes.clear();
-    env.DeleteFile(run.s.CFILESALIDA);
+    env.DeleteFile(run.s.files.result);
     ResultRecord record = Authorize("A", c.inner);
     EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"AUTORIZACION RECHAZADA POR AFIP"});
-    EXPECT_EQ(Read(run.s.CFILESALIDA), c.line);
+    EXPECT_EQ(Read(run.s.files.result), c.line);
     EXPECT_EQ(record.values, std::vector<std::string>{"F"});
   }
 }
 
 TEST_F(AuthorizeTest, SilentRunShowsNothingAndWritesAll) {
-  run.s.LSILENCIOSO = true;
+  run.s.params.silent = true;
   Authorize("A", "<codRemito>77</codRemito><resultado>O</resultado><arrayObservaciones>" +
                      Code("5", "x") + "</arrayObservaciones>");
   EXPECT_TRUE(env.boxes.empty());
-  EXPECT_EQ(Read(run.s.CFILESALIDA), "77,O\r\n");
+  EXPECT_EQ(Read(run.s.files.result), "77,O\r\n");
   AnswerWith("ERROR");
-  AUTORIZARREMITO(run, kCuit, "H", false, "A", "77");
+  AuthorizeWaybill(run, kCuit, "H", false, "A", "77");
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{
                               "ERROR INDETERMINADO AUTORIZAR REMITO... REVISAR XML RESPUESTA"});
 }
 
 TEST_F(AuthorizeTest, RecordedError2201GivesItsLineOnly) {
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "autorizarRemito-error-2201.xml"));
-  EXPECT_FALSE(AUTORIZARREMITO(run, kCuit, "H", false, "A", "30").evaluated);
+  EXPECT_FALSE(AuthorizeWaybill(run, kCuit, "H", false, "A", "30").evaluated);
   EXPECT_EQ(ErrorLines(),
             std::vector<std::string>{"2201 - No es un autorizador valido para este remito"});
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{
                                 "ERROR : 2201\r\nNo es un autorizador valido para este remito"});
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// ANULARREMITO: cancels a waybill; whatever result letter AFIP gives is
+// CancelWaybill: cancels a waybill; whatever result letter AFIP gives is
 // shown and written.
 #include "rec/exchange.h"
 #include "rec/operations.h"
@@ -7,8 +7,8 @@
 
 namespace vexorec {
 
-ResultRecord ANULARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
-                          bool debug, const std::string& waybill_code) {
+ResultRecord CancelWaybill(RunContext& run, const std::string& cuit, const std::string& server_type,
+                           bool debug, const std::string& waybill_code) {
   Settings& s = run.s;
   RecExchange rec(run, cuit, "anularRemito");
   RequestLines body;
@@ -22,10 +22,10 @@ ResultRecord ANULARREMITO(RunContext& run, const std::string& cuit, const std::s
   }
   const std::string code = LookupByName(pairs, "CODREMITO");
   const std::string result = LookupByName(pairs, "RESULTADO");
-  if (!s.LSILENCIOSO) {
-    run.ui.MSGBOX("REMITO COD. " + code + "\r\n" + "RESULTADO " + result, s.CVERSION);
+  if (!s.params.silent) {
+    run.ui.Inform("REMITO COD. " + code + "\r\n" + "RESULTADO " + result, s.version);
   }
-  WRITEFILE(run.env, s.CFILESALIDA, code + "," + result);
+  AppendLine(run.env, s.files.result, code + "," + result);
   return {true, {}};
 }
 

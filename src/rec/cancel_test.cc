@@ -10,7 +10,7 @@ class CancelTest : public RecTest {
  protected:
   ResultRecord Cancel(const std::string& inner) {
     AnswerWith(RecAnswer("anularRemito", inner));
-    return ANULARREMITO(run, kCuit, "H", false, "30");
+    return CancelWaybill(run, kCuit, "H", false, "30");
   }
 };
 
@@ -21,7 +21,7 @@ TEST_F(CancelTest, AnyResultLetterIsShownAndWritten) {
   EXPECT_EQ(env.BoxTexts(), (std::vector<std::string>{"REMITO COD. 30\r\nRESULTADO R",
                                                       "REMITO COD. 30\r\nRESULTADO A",
                                                       "REMITO COD. 30\r\nRESULTADO "}));
-  EXPECT_EQ(Read(run.s.CFILESALIDA), "30,R\r\n30,A\r\n30,\r\n");
+  EXPECT_EQ(Read(run.s.files.result), "30,R\r\n30,A\r\n30,\r\n");
   EXPECT_TRUE(record.evaluated);
   EXPECT_TRUE(record.values.empty());
   EXPECT_NE(LastPosted().find("         <codRemito>30</codRemito>\r\n"
@@ -30,17 +30,17 @@ TEST_F(CancelTest, AnyResultLetterIsShownAndWritten) {
 }
 
 TEST_F(CancelTest, RecordedError170WritesOnlyTheErrorLine) {
-  run.s.LSILENCIOSO = true;
+  run.s.params.silent = true;
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "anularRemito-error-170.xml"));
-  EXPECT_FALSE(ANULARREMITO(run, kCuit, "H", false, "30").evaluated);
+  EXPECT_FALSE(CancelWaybill(run, kCuit, "H", false, "30").evaluated);
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"170 - Operaci\xa2n no permitida"});
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
   EXPECT_TRUE(env.boxes.empty());
 }
 
 TEST_F(CancelTest, UndeterminedAnswer) {
   AnswerWith("<html><body>Service Unavailable</body></html>");
-  ANULARREMITO(run, kCuit, "H", false, "30");
+  CancelWaybill(run, kCuit, "H", false, "30");
   const std::string text = "ERROR INDETERMINADO ANULAR REMITO... REVISAR XML RESPUESTA";
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{text});
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{text});

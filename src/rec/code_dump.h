@@ -12,7 +12,7 @@
 namespace vexorec {
 
 // For every pair after index `answer` (0-based) to the end of the list
-// whose NAME is exactly CODIGO, appends to `file` (WRITEFILE) the line
+// whose NAME is exactly CODIGO, appends to `file` (AppendLine) the line
 // code + "," + the value of the pair that follows it, whatever that pair's
 // name. The walk does not stop at the end of the table's element: later
 // CODIGO pairs (an observation list, say) are written too. A CODIGO that is

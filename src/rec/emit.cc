@@ -1,4 +1,4 @@
-// EMITIRREMITO: emits a generated waybill and saves its QR image.
+// EmitWaybill: emits a generated waybill and saves its QR image.
 #include "rec/emit.h"
 
 #include "rec/answer_values.h"
@@ -19,19 +19,19 @@ constexpr const char* kRejected = "OPERACION RECHAZADA POR AFIP... REVISAR RESPU
 
 // The answer fields, each by look-up by name (prefix).
 struct Emitted {
-  std::string code, CTIPOCOMP, CESTADO, CNROREMITO, CCODAUTORIZ, CFECHAEMIS, CFECHAVTO, CQR,
-      CRESULTADO;
+  std::string code, tipo_comprobante, estado, nro_remito, cod_autorizacion, fecha_emision,
+      fecha_vencimiento, qr, resultado;
 
   explicit Emitted(const ResponsePairs& pairs)
       : code(LookupByName(pairs, "CODREMITO")),
-        CTIPOCOMP(LookupByName(pairs, "TIPOCOMPROBANTE")),
-        CESTADO(LookupByName(pairs, "ESTADO")),
-        CNROREMITO(LookupByName(pairs, "NROREMITO")),
-        CCODAUTORIZ(LookupByName(pairs, "CODAUTORIZACION")),
-        CFECHAEMIS(LookupByName(pairs, "FECHAEMISION")),
-        CFECHAVTO(LookupByName(pairs, "FECHAVENCIMIENTO")),
-        CQR(LookupByName(pairs, "QR")),
-        CRESULTADO(LookupByName(pairs, "RESULTADO")) {}
+        tipo_comprobante(LookupByName(pairs, "TIPOCOMPROBANTE")),
+        estado(LookupByName(pairs, "ESTADO")),
+        nro_remito(LookupByName(pairs, "NROREMITO")),
+        cod_autorizacion(LookupByName(pairs, "CODAUTORIZACION")),
+        fecha_emision(LookupByName(pairs, "FECHAEMISION")),
+        fecha_vencimiento(LookupByName(pairs, "FECHAVENCIMIENTO")),
+        qr(LookupByName(pairs, "QR")),
+        resultado(LookupByName(pairs, "RESULTADO")) {}
 };
 
 }  // namespace
@@ -43,9 +43,9 @@ std::string EmitBody(const std::string& waybill_code, const std::vector<InputRec
   return b.text();
 }
 
-ResultRecord EMITIRREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
-                          bool debug, const std::string& waybill_code,
-                          const std::vector<InputRecord>& headers) {
+ResultRecord EmitWaybill(RunContext& run, const std::string& cuit, const std::string& server_type,
+                         bool debug, const std::string& waybill_code,
+                         const std::vector<InputRecord>& headers) {
   Settings& s = run.s;
   RecExchange rec(run, cuit, "emitirRemito");
   if (!rec.Run(server_type, debug, EmitBody(waybill_code, headers))) return {};
@@ -54,39 +54,38 @@ ResultRecord EMITIRREMITO(RunContext& run, const std::string& cuit, const std::s
     return {true, {}};
   }
   Emitted e(rec.pairs());
-  if (e.CRESULTADO != "A" && e.CRESULTADO != "O") {
-    if (!s.LSILENCIOSO) run.ui.MSGBOX(kRejected, s.CVERSION);
+  if (e.resultado != "A" && e.resultado != "O") {
+    if (!s.params.silent) run.ui.Inform(kRejected, s.version);
     return {true, {"F"}};
   }
-  if (NumericValue(e.CNROREMITO) <= 0) {
+  if (NumericValue(e.nro_remito) <= 0) {
     ReportAnswerProblem(run, kNoNumber);
     return {true, {"F"}};
   }
-  if (!s.LSILENCIOSO) {
-    run.ui.MSGBOX("SE HA EMITIDO EL REMITO N\xA7: " + e.CNROREMITO +
-                      ";RESULTADO: " + (e.CRESULTADO == "A" ? "APROBADO" : "OBSERVADO") +
-                      ";CODIGO REMITO: " + e.code,
-                  s.CVERSION);
+  if (!s.params.silent) {
+    run.ui.Inform("SE HA EMITIDO EL REMITO N\xA7: " + e.nro_remito + ";RESULTADO: " +
+                      (e.resultado == "A" ? "APROBADO" : "OBSERVADO") + ";CODIGO REMITO: " + e.code,
+                  s.version);
   }
-  const std::string jpg =
-      s.CPATHOUT + "995_" + ZeroPadded(e.code, 10) + "_" + ZeroPadded(e.CNROREMITO, 8) + ".jpg";
-  const std::string image = DecodeBase64(e.CQR);
+  const std::string jpg = s.paths.output_folder + "995_" + ZeroPadded(e.code, 10) + "_" +
+                          ZeroPadded(e.nro_remito, 8) + ".jpg";
+  const std::string image = DecodeBase64(e.qr);
   run.env->DeleteFile(jpg);
   WriteQrImage(run.env, jpg, image);
   RecordResultRow(run, {{"codremito", e.code},
-                        {"nroremito", e.CNROREMITO},
-                        {"codautorizacion", e.CCODAUTORIZ},
-                        {"fechaemision", e.CFECHAEMIS},
-                        {"fechavencimiento", e.CFECHAVTO},
-                        {"estado", e.CESTADO},
-                        {"resultado", e.CRESULTADO},
+                        {"nroremito", e.nro_remito},
+                        {"codautorizacion", e.cod_autorizacion},
+                        {"fechaemision", e.fecha_emision},
+                        {"fechavencimiento", e.fecha_vencimiento},
+                        {"estado", e.estado},
+                        {"resultado", e.resultado},
                         {"qr", image}});
-  WRITEFILE(run.env, s.CFILESALIDA,
-            e.code + "," + e.CTIPOCOMP + "," + e.CNROREMITO + "," + e.CCODAUTORIZ + "," +
-                e.CFECHAEMIS + "," + e.CFECHAVTO + "," + jpg + "," + e.CRESULTADO);
+  AppendLine(run.env, s.files.result,
+             e.code + "," + e.tipo_comprobante + "," + e.nro_remito + "," + e.cod_autorizacion +
+                 "," + e.fecha_emision + "," + e.fecha_vencimiento + "," + jpg + "," + e.resultado);
   return {true,
-          {"T", e.code, e.CTIPOCOMP, e.CESTADO, e.CNROREMITO, e.CCODAUTORIZ, e.CFECHAEMIS,
-           e.CFECHAVTO, image, e.CRESULTADO}};
+          {"T", e.code, e.tipo_comprobante, e.estado, e.nro_remito, e.cod_autorizacion,
+           e.fecha_emision, e.fecha_vencimiento, image, e.resultado}};
 }
 
 }  // namespace vexorec

@@ -41,9 +41,9 @@ class EmitTest : public RecTest {
  protected:
   ResultRecord Emit(const std::string& inner) {
     AnswerWith(RecAnswer("emitirRemito", inner));
-    return EMITIRREMITO(run, kCuit, "H", false, "123", {});
+    return EmitWaybill(run, kCuit, "H", false, "123", {});
   }
-  std::string jpg() const { return run.s.CPATHOUT + "995_0000000123_00000045.jpg"; }
+  std::string jpg() const { return run.s.paths.output_folder + "995_0000000123_00000045.jpg"; }
 };
 
 const char kEmitted[] =
@@ -56,13 +56,13 @@ TEST_F(EmitTest, EmittedWaybillWritesImageAndItsOwnLine) {
   ResultRecord record = Emit(std::string(kEmitted) + "<resultado>A</resultado>");
   const std::string image("\xff\xd8\x00'\"JPG", 8);
   EXPECT_EQ(Read(jpg()), image + "\x1a");
-  EXPECT_EQ(Read(run.s.CFILESALIDA), "123,995,45,7123,11/05/2022,21/05/2022," + jpg() + ",A\r\n");
+  EXPECT_EQ(Read(run.s.files.result), "123,995,45,7123,11/05/2022,21/05/2022," + jpg() + ",A\r\n");
   EXPECT_EQ(env.BoxTexts(),
             std::vector<std::string>{
                 "SE HA EMITIDO EL REMITO N\xA7: 45;RESULTADO: APROBADO;CODIGO REMITO: 123"});
   EXPECT_EQ(record.values, (std::vector<std::string>{"T", "123", "995", "EMI", "45", "7123",
                                                      "11/05/2022", "21/05/2022", image, "A"}));
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
 }
 
 TEST_F(EmitTest, ObservedEmissionIsEmittedToo) {
@@ -72,14 +72,14 @@ TEST_F(EmitTest, ObservedEmissionIsEmittedToo) {
             std::vector<std::string>{
                 "SE HA EMITIDO EL REMITO N\xA7: 45;RESULTADO: OBSERVADO;CODIGO REMITO: 123"});
   EXPECT_EQ(Read(jpg()).size(), 9u);
-  EXPECT_TRUE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_TRUE(env.FileExists(run.s.files.result));
 }
 
 TEST_F(EmitTest, ApprovedWithoutNumberIsAnErrorLine) {
   ResultRecord record = Emit("<codRemito>123</codRemito><resultado>A</resultado>");
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"EMISION RECHAZADA... REVISAR XML RESPUESTA"});
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"EMISION RECHAZADA... REVISAR XML RESPUESTA"});
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
   EXPECT_EQ(record.values, std::vector<std::string>{"F"});
 }
 
@@ -90,15 +90,15 @@ TEST_F(EmitTest, OtherResultsAreRejectedWithoutFiles) {
     EXPECT_EQ(env.BoxTexts(),
               std::vector<std::string>{"OPERACION RECHAZADA POR AFIP... REVISAR RESPUESTA XML"});
   }
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
   EXPECT_FALSE(env.FileExists(jpg()));
 }
 
 TEST_F(EmitTest, SilentUndeterminedAnswerStillWritesItsErrorLine) {
-  run.s.LSILENCIOSO = true;
+  run.s.params.silent = true;
   AnswerWith("<html><body>Service Unavailable</body></html>");
-  ResultRecord record = EMITIRREMITO(run, kCuit, "H", false, "123", {});
+  ResultRecord record = EmitWaybill(run, kCuit, "H", false, "123", {});
   EXPECT_TRUE(record.evaluated);
   EXPECT_TRUE(record.values.empty());
   EXPECT_TRUE(env.boxes.empty());
@@ -108,10 +108,10 @@ TEST_F(EmitTest, SilentUndeterminedAnswerStillWritesItsErrorLine) {
 
 TEST_F(EmitTest, RecordedServiceErrorGivesItsLine) {
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "emitirRemito-error-4030.xml"));
-  EXPECT_FALSE(EMITIRREMITO(run, kCuit, "H", false, "123", {}).evaluated);
+  EXPECT_FALSE(EmitWaybill(run, kCuit, "H", false, "123", {}).evaluated);
   ASSERT_EQ(ErrorLines().size(), 1u);
   EXPECT_EQ(ErrorLines()[0].substr(0, 21), "4030 - Error: 219379.");
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
 }
 
 }  // namespace

@@ -5,18 +5,18 @@
 namespace vexorec {
 
 void ShowEventAndObservations(RunContext& run, const ResponsePairs& pairs) {
-  if (run.s.LSILENCIOSO) return;
+  if (run.s.params.silent) return;
   bool has_description = false;
   const std::string description = LookupByName(pairs, "DESCRIPCION", &has_description);
   if (has_description) {
-    run.ui.MSGBOX(
+    run.ui.Inform(
         "EVENTO : " + TrimText(LookupByName(pairs, "CODIGO")) + "\r\n" + TrimText(description),
-        run.s.CVERSION);
+        run.s.version);
   }
   const size_t list = FindExact(pairs, "ARRAYOBSERVACIONES");
   if (list == std::string::npos) return;
   for (const CodeDescription& obs : CodesAfter(pairs, list + 1)) {
-    run.ui.MSGBOX("OBSERVACION : " + obs.code + "\r\n" + obs.description, run.s.CVERSION);
+    run.ui.Inform("OBSERVACION : " + obs.code + "\r\n" + obs.description, run.s.version);
   }
 }
 

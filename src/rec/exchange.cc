@@ -60,8 +60,8 @@ std::string RecRequest(std::string_view operation, const OperationState& op, std
   lines.Line(3, "<soapenv:Body>");
   lines.Line(6, "<rem:" + op_name + "Request>");
   lines.Line(9, "<authRequest>");
-  lines.Element(12, "token", op.CTOKEN);
-  lines.Element(12, "sign", op.CSIGN);
+  lines.Element(12, "token", op.token);
+  lines.Element(12, "sign", op.sign);
   lines.Element(12, "cuitRepresentada", cuit);
   lines.Line(9, "</authRequest>");
   std::string text = lines.text();
@@ -74,11 +74,11 @@ std::string RecRequest(std::string_view operation, const OperationState& op, std
 }
 
 std::string StandardRequestFile(const Settings& s, const std::string& cuit) {
-  return s.CPATHIN + "pedidorec_" + cuit + ".xml";
+  return s.paths.input_folder + "pedidorec_" + cuit + ".xml";
 }
 
 std::string StandardResponseFile(const Settings& s, const std::string& cuit) {
-  return s.CPATHIN + "respuestarec_" + cuit + ".xml";
+  return s.paths.input_folder + "respuestarec_" + cuit + ".xml";
 }
 
 RecExchange::RecExchange(RunContext& run, std::string cuit, std::string operation)
@@ -96,24 +96,24 @@ void RecExchange::SetFiles(std::string request_file, std::string response_file) 
 bool RecExchange::Connect(const std::string& server_type, bool debug) {
   debug_ = debug;
   op_ = OperationState{};
-  op_.CSOAPACTION = kRecNamespace + operation_;
+  op_.soap_action = kRecNamespace + operation_;
   request_.clear();
   response_.clear();
   pairs_.clear();
-  return CONEXIONWS(run_, op_, cuit_, server_type, debug);
+  return OpenSession(run_, op_, cuit_, server_type, debug);
 }
 
 bool RecExchange::Send(const std::string& body) {
   request_ = RecRequest(operation_, op_, cuit_, body);
-  const bool keep_files = run_.s.LXMLDIFERENCIADO || debug_;
+  const bool keep_files = run_.s.params.distinct_xml_names || debug_;
   if (keep_files && !run_.env->WriteFile(request_file_, request_)) {
-    run_.ui.MSGBOX("NO SE PUDO CREAR " + request_file_, run_.s.CVERSION);
+    run_.ui.Inform("NO SE PUDO CREAR " + request_file_, run_.s.version);
     return false;
   }
-  response_ = LLAMARALWSNEG(run_, request_, op_.CSOAPACTION);
+  response_ = PostRecRequest(run_, request_, op_.soap_action);
   if (keep_files) WriteWhole(run_.env, response_file_, response_);
-  pairs_ = LEERXMLREC(run_, response_, "TODOS");
-  return !HAYERRORES_REC(run_, pairs_);
+  pairs_ = ReadRecAnswer(run_, response_, "TODOS");
+  return !ReportRecErrors(run_, pairs_);
 }
 
 bool RecExchange::Run(const std::string& server_type, bool debug, const std::string& body) {
@@ -121,7 +121,7 @@ bool RecExchange::Run(const std::string& server_type, bool debug, const std::str
 }
 
 void ReportAnswerProblem(RunContext& run, const std::string& text) {
-  if (!run.s.LSILENCIOSO) run.ui.MSGBOX(text, run.s.CVERSION);
+  if (!run.s.params.silent) run.ui.Inform(text, run.s.version);
   WriteErrorLine(run, text);
 }
 

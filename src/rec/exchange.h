@@ -59,13 +59,13 @@ class RequestLines {
 std::string RecRequest(std::string_view operation, const OperationState& op, std::string_view cuit,
                        std::string_view body);
 
-// The standard exchange files: CPATHIN + "pedidorec_" / "respuestarec_" +
+// The standard exchange files: input_folder + "pedidorec_" / "respuestarec_" +
 // cuit + ".xml".
 std::string StandardRequestFile(const Settings& s, const std::string& cuit);
 std::string StandardResponseFile(const Settings& s, const std::string& cuit);
 
 // How an operation reports an answer it cannot use: `text` in a box
-// (caption CVERSION) unless the run is silent, and as an error line in
+// (caption version) unless the run is silent, and as an error line in
 // every mode.
 void ReportAnswerProblem(RunContext& run, const std::string& text);
 
@@ -80,15 +80,15 @@ class RecExchange {
   void SetFiles(std::string request_file, std::string response_file);
 
   // Creates fresh per-operation state (empty token and sign, the SOAP
-  // action) and sets up the session with CONEXIONWS. False when the set-up
+  // action) and sets up the session with OpenSession. False when the set-up
   // failed (it has reported why): nothing was sent or written, and the
   // operation returns {false}.
   bool Connect(const std::string& server_type, bool debug);
 
   // Builds the request around `body`, writes the request file (when
-  // LXMLDIFERENCIADO or debug), posts it with LLAMARALWSNEG, writes the
-  // response file followed by 0x1A, flattens the answer with LEERXMLREC and
-  // checks it with HAYERRORES_REC. False when the request file could not be
+  // distinct_xml_names or debug), posts it with PostRecRequest, writes the
+  // response file followed by 0x1A, flattens the answer with ReadRecAnswer and
+  // checks it with ReportRecErrors. False when the request file could not be
   // created (box "NO SE PUDO CREAR <path>" in every mode; nothing sent) or
   // the answer held a fault or service errors (reported): the operation
   // returns {false}. True when pairs() are ready for the evaluation, which

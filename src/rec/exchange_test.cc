@@ -12,8 +12,8 @@ namespace {
 
 TEST(RecRequestTest, WrapsTheBodyInTheFrame) {
   OperationState op;
-  op.CTOKEN = "TK";
-  op.CSIGN = "SG";
+  op.token = "TK";
+  op.sign = "SG";
   RequestLines body;
   body.Element(9, "codRemito", "123");
   EXPECT_EQ(RecRequest("anularRemito", op, "20111111112", body.text()),
@@ -50,16 +50,16 @@ TEST_F(ExchangeTest, SavesBothFilesAndFlattensTheAnswer) {
   RequestLines body;
   body.Element(9, "codRemito", "30");
   ASSERT_TRUE(rec.Run("H", false, body.text()));
-  EXPECT_EQ(rec.state().CSOAPACTION, "http://ar.gob.afip.wsremcarne/RemCarneService/anularRemito");
-  EXPECT_FALSE(rec.state().CTOKEN.empty());
-  const std::string request_file = run.s.CPATHIN + "pedidorec_20111111112.xml";
-  const std::string response_file = run.s.CPATHIN + "respuestarec_20111111112.xml";
+  EXPECT_EQ(rec.state().soap_action, "http://ar.gob.afip.wsremcarne/RemCarneService/anularRemito");
+  EXPECT_FALSE(rec.state().token.empty());
+  const std::string request_file = run.s.paths.input_folder + "pedidorec_20111111112.xml";
+  const std::string response_file = run.s.paths.input_folder + "respuestarec_20111111112.xml";
   EXPECT_EQ(rec.request_file(), request_file);
   EXPECT_EQ(Read(request_file), rec.request());
   EXPECT_EQ(LastPosted(), rec.request());
   const auto& headers = env.http_requests.back().headers;
   EXPECT_NE(std::find(headers.begin(), headers.end(),
-                      std::make_pair(std::string("SOAPAction"), rec.state().CSOAPACTION)),
+                      std::make_pair(std::string("SOAPAction"), rec.state().soap_action)),
             headers.end());
   EXPECT_EQ(Read(response_file), rec.response() + "\x1a");
   EXPECT_EQ(LookupExact(rec.pairs(), "RESULTADO"), "A");
@@ -85,8 +85,8 @@ TEST_F(ExchangeTest, UndeterminedAnswersAreLeftToTheOperation) {
 }
 
 TEST_F(ExchangeTest, RequestFileThatCannotBeCreatedStopsBeforeSending) {
-  run.s.LSILENCIOSO = true;
-  run.s.CPATHIN = dir.path() + "/missing/";
+  run.s.params.silent = true;
+  run.s.paths.input_folder = dir.path() + "/missing/";
   AnswerWith(RecAnswer("anularRemito", ""));
   RecExchange rec(run, kCuit, "anularRemito");
   EXPECT_FALSE(rec.Run("H", false, ""));
@@ -98,12 +98,12 @@ TEST_F(ExchangeTest, RequestFileThatCannotBeCreatedStopsBeforeSending) {
 TEST_F(ExchangeTest, OwnFilesReplaceTheStandardOnes) {
   AnswerWith(RecAnswer("consultarTiposEstado", ""));
   RecExchange rec(run, kCuit, "consultarTiposEstado");
-  rec.SetFiles(run.s.CPATHIN + "pedido_tiposestado.xml",
-               run.s.CPATHIN + "respuesta_tiposestado.xml");
+  rec.SetFiles(run.s.paths.input_folder + "pedido_tiposestado.xml",
+               run.s.paths.input_folder + "respuesta_tiposestado.xml");
   ASSERT_TRUE(rec.Run("H", false, ""));
-  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "pedido_tiposestado.xml"));
-  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "respuesta_tiposestado.xml"));
-  EXPECT_FALSE(env.FileExists(run.s.CPATHIN + "pedidorec_20111111112.xml"));
+  EXPECT_TRUE(env.FileExists(run.s.paths.input_folder + "pedido_tiposestado.xml"));
+  EXPECT_TRUE(env.FileExists(run.s.paths.input_folder + "respuesta_tiposestado.xml"));
+  EXPECT_FALSE(env.FileExists(run.s.paths.input_folder + "pedidorec_20111111112.xml"));
 }
 
 }  // namespace

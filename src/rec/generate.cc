@@ -1,4 +1,4 @@
-// GENERARREMITO: sends a new waybill and records what AFIP answered.
+// GenerateWaybill: sends a new waybill and records what AFIP answered.
 #include "rec/generate.h"
 
 #include <cmath>
@@ -24,47 +24,48 @@ bool WithAmount(const InputRecord& header) { return NumericValue(Field(header, 1
 
 // The answer fields, each by exact look-up.
 struct Generated {
-  std::string CCODREMITO, CPUNTOEMISION, CNROREMITO, CCODAUT, CFECEMIS, CFECVTO, CESTADO, CQR,
-      CRESULTADO;
-  std::string CFILEJPG;
+  std::string cod_remito, punto_emision, nro_remito, cod_autorizacion, fecha_emision,
+      fecha_vencimiento, estado, qr, resultado;
+  std::string image_file;
 
   explicit Generated(const ResponsePairs& pairs)
-      : CCODREMITO(LookupExact(pairs, "CODREMITO")),
-        CPUNTOEMISION(LookupExact(pairs, "PUNTOEMISION")),
-        CNROREMITO(LookupExact(pairs, "NROREMITO")),
-        CCODAUT(LookupExact(pairs, "CODAUTORIZACION")),
-        CFECEMIS(LookupExact(pairs, "FECHAEMISION")),
-        CFECVTO(LookupExact(pairs, "FECHAVENCIMIENTO")),
-        CESTADO(LookupExact(pairs, "ESTADO")),
-        CQR(LookupExact(pairs, "QR")),
-        CRESULTADO(LookupExact(pairs, "RESULTADO")) {}
+      : cod_remito(LookupExact(pairs, "CODREMITO")),
+        punto_emision(LookupExact(pairs, "PUNTOEMISION")),
+        nro_remito(LookupExact(pairs, "NROREMITO")),
+        cod_autorizacion(LookupExact(pairs, "CODAUTORIZACION")),
+        fecha_emision(LookupExact(pairs, "FECHAEMISION")),
+        fecha_vencimiento(LookupExact(pairs, "FECHAVENCIMIENTO")),
+        estado(LookupExact(pairs, "ESTADO")),
+        qr(LookupExact(pairs, "QR")),
+        resultado(LookupExact(pairs, "RESULTADO")) {}
 
   ResultRecord Record(bool success) const {
     return {true,
-            {success ? "T" : "F", CNROREMITO, CPUNTOEMISION, CESTADO, CRESULTADO, CCODREMITO,
-             CCODAUT, CFILEJPG, CFECEMIS, CFECVTO}};
+            {success ? "T" : "F", nro_remito, punto_emision, estado, resultado, cod_remito,
+             cod_autorizacion, image_file, fecha_emision, fecha_vencimiento}};
   }
 
   std::string ResultLine() const {
-    return CCODREMITO + "," + CPUNTOEMISION + "," + CNROREMITO + "," + CCODAUT + "," + CFECEMIS +
-           "," + CFECVTO + "," + CESTADO + "," + CRESULTADO + "," + CFILEJPG;
+    return cod_remito + "," + punto_emision + "," + nro_remito + "," + cod_autorizacion + "," +
+           fecha_emision + "," + fecha_vencimiento + "," + estado + "," + resultado + "," +
+           image_file;
   }
 };
 
 void ShowApproved(RunContext& run, const Generated& g, bool emitted) {
-  if (run.s.LSILENCIOSO) return;
+  if (run.s.params.silent) return;
   if (emitted) {
-    run.ui.MSGBOX("SE HA GENERADO Y EMITIDO EL REMITO N\xBA " + g.CNROREMITO + "\r\n" +
-                      "PUNTO DE EMISION N\xBA " + g.CPUNTOEMISION + "\r\n" + "ESTADO " + g.CESTADO +
-                      "\r\n" + "RESULTADO " + g.CRESULTADO + "\r\n" +
-                      "CODIGO REMITO: " + g.CCODREMITO,
-                  run.s.CVERSION);
+    run.ui.Inform("SE HA GENERADO Y EMITIDO EL REMITO N\xBA " + g.nro_remito + "\r\n" +
+                      "PUNTO DE EMISION N\xBA " + g.punto_emision + "\r\n" + "ESTADO " + g.estado +
+                      "\r\n" + "RESULTADO " + g.resultado + "\r\n" +
+                      "CODIGO REMITO: " + g.cod_remito,
+                  run.s.version);
   } else {
-    run.ui.MSGBOX("SE HA GENERADO EL REMITO CODIGO: " + g.CCODREMITO + "\r\n" +
-                      "PUNTO DE EMISION N\xBA: " + g.CPUNTOEMISION + "\r\n" +
-                      "ESTADO: " + g.CESTADO + "\r\n" + "RESULTADO: " + g.CRESULTADO + "\r\n" +
+    run.ui.Inform("SE HA GENERADO EL REMITO CODIGO: " + g.cod_remito + "\r\n" +
+                      "PUNTO DE EMISION N\xBA: " + g.punto_emision + "\r\n" +
+                      "ESTADO: " + g.estado + "\r\n" + "RESULTADO: " + g.resultado + "\r\n" +
                       "\r\n" + "PARA EMITIRLO DEBE SER ACEPTADO POR EL DESTINATARIO",
-                  run.s.CVERSION);
+                  run.s.version);
   }
 }
 
@@ -119,43 +120,43 @@ std::string GenerateBody(const InputRecord& header, const std::vector<InputRecor
   return b.text();
 }
 
-ResultRecord GENERARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
-                           bool debug) {
+ResultRecord GenerateWaybill(RunContext& run, const std::string& cuit,
+                             const std::string& server_type, bool debug) {
   Settings& s = run.s;
-  if (s.ACABENT.empty()) s.ACABENT.emplace_back();
-  InputRecord& header = s.ACABENT.front();
+  if (s.input.headers.empty()) s.input.headers.emplace_back();
+  InputRecord& header = s.input.headers.front();
   RecExchange rec(run, cuit, GenerateOperation(header));
   if (!rec.Connect(server_type, debug)) return {};
   if (server_type == "H") ApplyTestingOverrides(header, run.env->Now());
-  if (!rec.Send(GenerateBody(header, s.ACABITE))) return {};
+  if (!rec.Send(GenerateBody(header, s.input.items))) return {};
 
   if (FindExact(rec.pairs(), "GENERARREMITORETURN") == std::string::npos) {
-    if (!s.LSILENCIOSO) run.ui.MSGBOX(kUndetermined, s.CVERSION);
+    if (!s.params.silent) run.ui.Inform(kUndetermined, s.version);
     return {};
   }
   Generated g(rec.pairs());
-  if (g.CRESULTADO != "A") {
-    if (!s.LSILENCIOSO) run.ui.MSGBOX(kRejected, s.CVERSION);
+  if (g.resultado != "A") {
+    if (!s.params.silent) run.ui.Inform(kRejected, s.version);
     return g.Record(false);
   }
-  const bool emitted = NumericValue(g.CNROREMITO) > 0;
+  const bool emitted = NumericValue(g.nro_remito) > 0;
   ShowApproved(run, g, emitted);
-  const std::string image = DecodeBase64(g.CQR);
+  const std::string image = DecodeBase64(g.qr);
   if (emitted) {
-    g.CFILEJPG = s.CPATHOUT + "995_" + ZeroPadded(g.CPUNTOEMISION, 4) + "_" +
-                 ZeroPadded(g.CNROREMITO, 8) + ".jpg";
-    WriteQrImage(run.env, g.CFILEJPG, image);
+    g.image_file = s.paths.output_folder + "995_" + ZeroPadded(g.punto_emision, 4) + "_" +
+                   ZeroPadded(g.nro_remito, 8) + ".jpg";
+    WriteQrImage(run.env, g.image_file, image);
   }
-  RecordResultRow(run, {{"codremito", g.CCODREMITO},
-                        {"puntoemision", g.CPUNTOEMISION},
-                        {"nroremito", g.CNROREMITO},
-                        {"codautorizacion", g.CCODAUT},
-                        {"fechaemision", g.CFECEMIS},
-                        {"fechavencimiento", g.CFECVTO},
-                        {"estado", g.CESTADO},
-                        {"resultado", g.CRESULTADO},
+  RecordResultRow(run, {{"codremito", g.cod_remito},
+                        {"puntoemision", g.punto_emision},
+                        {"nroremito", g.nro_remito},
+                        {"codautorizacion", g.cod_autorizacion},
+                        {"fechaemision", g.fecha_emision},
+                        {"fechavencimiento", g.fecha_vencimiento},
+                        {"estado", g.estado},
+                        {"resultado", g.resultado},
                         {"qr", image}});
-  WRITEFILE(run.env, s.CFILESALIDA, g.ResultLine());
+  AppendLine(run.env, s.files.result, g.ResultLine());
   return g.Record(true);
 }
 

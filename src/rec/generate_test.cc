@@ -110,16 +110,16 @@ TEST(TestingOverridesTest, IdentifierFromDateSecondsAndPointOfEmission) {
 class GenerateTest : public RecTest {
  protected:
   GenerateTest() {
-    run.s.ACABENT = {FullHeader()};
-    run.s.ACABITE = {{"1.1", "123", "1000", "4"}};
+    run.s.input.headers = {FullHeader()};
+    run.s.input.items = {{"1.1", "123", "1000", "4"}};
   }
 
   ResultRecord Generate(const std::string& inner, const std::string& server = "P") {
     AnswerWith(RecAnswer("generarRemito", inner));
-    return GENERARREMITO(run, kCuit, server, false);
+    return GenerateWaybill(run, kCuit, server, false);
   }
 
-  std::string jpg() const { return run.s.CPATHOUT + "995_0005_00001234.jpg"; }
+  std::string jpg() const { return run.s.paths.output_folder + "995_0005_00001234.jpg"; }
 };
 
 const char kEmittedAnswer[] =
@@ -131,7 +131,7 @@ const char kEmittedAnswer[] =
 TEST_F(GenerateTest, EmittedWaybillWritesImageAndResultLine) {
   ResultRecord record = Generate(kEmittedAnswer);
   EXPECT_EQ(Read(jpg()), std::string("\xff\xd8\x00'\"JPG\x1a", 9));
-  EXPECT_EQ(Read(run.s.CFILESALIDA),
+  EXPECT_EQ(Read(run.s.files.result),
             "123,5,00001234,71234567890123,11/05/2022,21/05/2022,EMI,A," + jpg() + "\r\n");
   EXPECT_EQ(env.BoxTexts(),
             std::vector<std::string>{"SE HA GENERADO Y EMITIDO EL REMITO N\xBA 00001234\r\n"
@@ -140,7 +140,7 @@ TEST_F(GenerateTest, EmittedWaybillWritesImageAndResultLine) {
   EXPECT_EQ(record.values,
             (std::vector<std::string>{"T", "00001234", "5", "EMI", "A", "123", "71234567890123",
                                       jpg(), "11/05/2022", "21/05/2022"}));
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
 }
 
 TEST_F(GenerateTest, ProductionSendsTheInputAsRead) {
@@ -163,7 +163,7 @@ TEST_F(GenerateTest, GeneratedWithoutNumberWaitsForAcceptance) {
   ResultRecord record = Generate(
       "<codRemito>123</codRemito><puntoEmision>5</puntoEmision><estado>PAT</estado>"
       "<resultado>A</resultado>");
-  EXPECT_EQ(Read(run.s.CFILESALIDA), "123,5,,,,,PAT,A,\r\n");
+  EXPECT_EQ(Read(run.s.files.result), "123,5,,,,,PAT,A,\r\n");
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{
                                 "SE HA GENERADO EL REMITO CODIGO: 123\r\nPUNTO DE EMISION N\xBA: "
                                 "5\r\nESTADO: PAT\r\nRESULTADO: A\r\n\r\nPARA EMITIRLO DEBE SER "
@@ -178,15 +178,15 @@ TEST_F(GenerateTest, NumberWithoutQrWritesAnImageOfOneByte) {
 }
 
 TEST_F(GenerateTest, RejectedOrObservedWritesNothing) {
-  run.s.LSILENCIOSO = false;
+  run.s.params.silent = false;
   ResultRecord record = Generate(
       "<codRemito>123</codRemito><puntoEmision>5</puntoEmision><nroRemito>1234</nroRemito>"
       "<qr>/9gA</qr><resultado>O</resultado>");
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{
                                 "OPERACION RECHAZADA U OBSERVADA POR AFIP... REVISAR RESPUESTA "
                                 "XML"});
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
   EXPECT_FALSE(env.FileExists(jpg()));
   ASSERT_EQ(record.values.size(), 10u);
   EXPECT_EQ(record.values[0], "F");
@@ -198,30 +198,30 @@ TEST_F(GenerateTest, UndeterminedAnswerShowsABoxAndWritesNothing) {
   for (const char* body : {"ERROR", "<html><body>Bad Gateway</body></html>"}) {
     env.boxes.clear();
     AnswerWith(body);
-    ResultRecord record = GENERARREMITO(run, kCuit, "P", false);
+    ResultRecord record = GenerateWaybill(run, kCuit, "P", false);
     EXPECT_FALSE(record.evaluated);
     EXPECT_EQ(env.BoxTexts(),
               std::vector<std::string>{"ERROR INDETERMINADO... REVISAR XML RESPUESTA"});
   }
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
 }
 
 TEST_F(GenerateTest, FormatErrorsGiveErrorLinesOnly) {
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "generarRemito-format-errors.xml"));
-  run.s.LSILENCIOSO = true;
-  ResultRecord record = GENERARREMITO(run, kCuit, "P", false);
+  run.s.params.silent = true;
+  ResultRecord record = GenerateWaybill(run, kCuit, "P", false);
   EXPECT_FALSE(record.evaluated);
   EXPECT_EQ(ErrorLines().size(), 3u);
   EXPECT_TRUE(env.boxes.empty());
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
 }
 
 TEST_F(GenerateTest, SilentApprovalShowsNothing) {
-  run.s.LSILENCIOSO = true;
+  run.s.params.silent = true;
   Generate(kEmittedAnswer);
   EXPECT_TRUE(env.boxes.empty());
-  EXPECT_TRUE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_TRUE(env.FileExists(run.s.files.result));
 }
 
 }  // namespace

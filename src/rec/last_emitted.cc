@@ -1,4 +1,4 @@
-// CONSULTARULTIMO: the last waybill emitted from a point of emission,
+// QueryLastEmitted: the last waybill emitted from a point of emission,
 // reported as a queried waybill is.
 #include "rec/exchange.h"
 #include "rec/operations.h"
@@ -6,10 +6,10 @@
 
 namespace vexorec {
 
-ResultRecord CONSULTARULTIMO(RunContext& run, const std::string& cuit,
-                             const std::string& server_type, bool debug,
-                             const std::string& /*voucher type: always 995*/,
-                             const std::string& point_of_emission) {
+ResultRecord QueryLastEmitted(RunContext& run, const std::string& cuit,
+                              const std::string& server_type, bool debug,
+                              const std::string& /*voucher type: always 995*/,
+                              const std::string& point_of_emission) {
   RecExchange rec(run, cuit, "consultarUltimoRemitoEmitido");
   RequestLines body;
   body.Line(9, "<tipoComprobante>995</tipoComprobante>");

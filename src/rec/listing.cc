@@ -1,4 +1,4 @@
-// LISTADOEMISOR: the issuer's waybills of a point of emission and a range of
+// ListIssuerWaybills: the issuer's waybills of a point of emission and a range of
 // dates, one result line per waybill, page after page while the service
 // says there are more.
 #include "rec/listing.h"
@@ -22,8 +22,8 @@ std::string ListingBody(const std::string& point_of_emission, const std::string&
                         const std::string& first_date, const std::string& last_date, long page) {
   RequestLines body;
   body.Line(9, "<rangoFechas>");
-  body.Element(12, "fechaDesde", CONVFEC(first_date));
-  body.Element(12, "fechaHasta", CONVFEC(last_date));
+  body.Element(12, "fechaDesde", IsoDate(first_date));
+  body.Element(12, "fechaHasta", IsoDate(last_date));
   body.Line(9, "</rangoFechas>");
   body.Element(9, "puntoEmision", point_of_emission);
   body.Line(9, "<tipoComprobante>995</tipoComprobante>");
@@ -72,10 +72,10 @@ long NextListingPage(const std::string& more, const std::string& page_number, lo
   return next;
 }
 
-ResultRecord LISTADOEMISOR(RunContext& run, const std::string& cuit, const std::string& server_type,
-                           bool debug, const std::string& point_of_emission,
-                           const std::string& state, const std::string& first_date,
-                           const std::string& last_date) {
+ResultRecord ListIssuerWaybills(RunContext& run, const std::string& cuit,
+                                const std::string& server_type, bool debug,
+                                const std::string& point_of_emission, const std::string& state,
+                                const std::string& first_date, const std::string& last_date) {
   // Each page is a whole exchange of its own (session set-up, call, the
   // same exchange files, replaced page after page).
   for (long page = 1; page != 0;) {
@@ -89,16 +89,16 @@ ResultRecord LISTADOEMISOR(RunContext& run, const std::string& cuit, const std::
     bool answered = false;
     LookupByName(rec.pairs(), "CONSULTARREMITOSRETURN", &answered);
     if (!answered) {
-      if (!run.s.LSILENCIOSO) {
-        run.ui.MSGBOX("ERROR INDETERMINADO... REVISAR XML RESPUESTA", run.s.CVERSION);
+      if (!run.s.params.silent) {
+        run.ui.Inform("ERROR INDETERMINADO... REVISAR XML RESPUESTA", run.s.version);
       }
       break;
     }
     const std::string more = LookupByName(rec.pairs(), "HAYMAS");            // CHAYMAS
     const std::string page_number = LookupByName(rec.pairs(), "NROPAGINA");  // CNROPAGINA
-    // One append for the whole page: the same bytes as a WRITEFILE per line.
+    // One append for the whole page: the same bytes as a AppendLine per line.
     const std::string lines = ListingLines(rec.pairs(), more, page_number);
-    if (!lines.empty()) run.env->AppendFile(run.s.CFILESALIDA, lines);
+    if (!lines.empty()) run.env->AppendFile(run.s.files.result, lines);
     page = NextListingPage(more, page_number, page);
   }
   return {true, {}};

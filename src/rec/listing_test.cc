@@ -61,7 +61,8 @@ TEST_F(ListingTest, ThreePagesAreFetchedAndWrittenInOrder) {
       return Page(Record("103", "3", "ACE"), "<nroPagina>2</nroPagina><hayMas>S</hayMas>");
     return Page(Record("104", "4", "PEM"), "<nroPagina>3</nroPagina><hayMas>N</hayMas>");
   });
-  ResultRecord result = LISTADOEMISOR(run, kCuit, "H", false, "12", " ", "20240101", "20240131");
+  ResultRecord result =
+      ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "20240101", "20240131");
   EXPECT_TRUE(result.evaluated);
   EXPECT_TRUE(result.values.empty());
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "2", "3"}));
@@ -82,15 +83,16 @@ TEST_F(ListingTest, ThreePagesAreFetchedAndWrittenInOrder) {
     }
   }
   // CUIT, code, voucher type, point, number, state, request id, date, flag, page.
-  EXPECT_EQ(Read(run.s.CFILESALIDA),
+  EXPECT_EQ(Read(run.s.files.result),
             "20111111112,101,995,12,1,EMI,1010,05/01/2024,S,1\r\n"
             "20111111112,102,995,12,2,ANU,1020,05/01/2024,S,1\r\n"
             "20111111112,103,995,12,3,ACE,1030,05/01/2024,S,2\r\n"
             "20111111112,104,995,12,4,PEM,1040,05/01/2024,N,3\r\n");
   // The exchange files hold the last page.
-  EXPECT_EQ(ElementOf(Read(run.s.CPATHIN + "pedidorec_20111111112.xml"), "nroPagina"), "3");
+  EXPECT_EQ(ElementOf(Read(run.s.paths.input_folder + "pedidorec_20111111112.xml"), "nroPagina"),
+            "3");
   EXPECT_TRUE(env.boxes.empty());
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
 }
 
 TEST_F(ListingTest, AnythingButExactlySEndsTheListing) {
@@ -98,11 +100,11 @@ TEST_F(ListingTest, AnythingButExactlySEndsTheListing) {
        {"<nroPagina>1</nroPagina><hayMas>N</hayMas>", "<nroPagina>1</nroPagina><hayMas></hayMas>",
         "<nroPagina>1</nroPagina><hayMas>s</hayMas>", "<nroPagina>1</nroPagina>"}) {
     env.http_requests.clear();
-    env.DeleteFile(run.s.CFILESALIDA);
+    env.DeleteFile(run.s.files.result);
     AnswerPages([tail](const std::string&) { return Page(Record("7", "7", "EMI"), tail); });
-    LISTADOEMISOR(run, kCuit, "H", false, "12", "EMI", "", "2024");
+    ListIssuerWaybills(run, kCuit, "H", false, "12", "EMI", "", "2024");
     EXPECT_EQ(env.http_requests.size(), 1u) << tail;
-    EXPECT_EQ(Read(run.s.CFILESALIDA).substr(0, 15), "20111111112,7,9") << tail;
+    EXPECT_EQ(Read(run.s.files.result).substr(0, 15), "20111111112,7,9") << tail;
   }
   // Dates are cut as they come; a state filter goes before the page.
   EXPECT_EQ(ElementOf(LastPosted(), "fechaDesde"), "--");
@@ -117,9 +119,9 @@ TEST_F(ListingTest, PageWithoutRecordsStillFollowsTheFlag) {
       return RecAnswer("consultarRemitos", "<nroPagina>1</nroPagina><hayMas>S</hayMas>");
     return Page(Record("9", "9", "EMI"), "<nroPagina>2</nroPagina><hayMas>N</hayMas>");
   });
-  LISTADOEMISOR(run, kCuit, "H", false, "12", " ", "20240101", "20240131");
+  ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "20240101", "20240131");
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(Read(run.s.CFILESALIDA), "20111111112,9,995,12,9,EMI,90,05/01/2024,N,2\r\n");
+  EXPECT_EQ(Read(run.s.files.result), "20111111112,9,995,12,9,EMI,90,05/01/2024,N,2\r\n");
 }
 
 TEST_F(ListingTest, MissingPageNumberOrShortLastRecordNeitherCrashesNorLoops) {
@@ -133,9 +135,9 @@ TEST_F(ListingTest, MissingPageNumberOrShortLastRecordNeitherCrashesNorLoops) {
                      "<cuitEmisor>20111111112</cuitEmisor><codRemito>2</codRemito>"
                      "</remitosConsulta></arrayRemitos>");
   });
-  LISTADOEMISOR(run, kCuit, "H", false, "12", " ", "20240101", "20240131");
+  ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "20240101", "20240131");
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(Read(run.s.CFILESALIDA),
+  EXPECT_EQ(Read(run.s.files.result),
             "20111111112,1,995,12,1,EMI,10,05/01/2024,S,\r\n"
             "20111111112,2,,,,,,,S,1\r\n");
 }
@@ -172,22 +174,22 @@ TEST_F(ListingTest, FailureOnTheFirstPageIsTheResultOnLaterPagesItOnlyEndsTheLis
       RecAnswer("consultarRemitos",
                 "<arrayErrores><codigoDescripcion><codigo>1001</codigo><descripcion>Sin permiso"
                 "</descripcion></codigoDescripcion></arrayErrores>");
-  run.s.LSILENCIOSO = true;
+  run.s.params.silent = true;
   AnswerPages([&](const std::string&) { return errors; });
-  EXPECT_FALSE(LISTADOEMISOR(run, kCuit, "H", false, "12", " ", "", "").evaluated);
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_FALSE(ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "", "").evaluated);
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
 
   for (const std::string& second : {errors, std::string("ERROR")}) {
     env.http_requests.clear();
-    env.DeleteFile(run.s.CFILESALIDA);
+    env.DeleteFile(run.s.files.result);
     AnswerPages([&](const std::string& page) {
       return page == "1"
                  ? Page(Record("1", "1", "EMI"), "<nroPagina>1</nroPagina><hayMas>S</hayMas>")
                  : second;
     });
-    EXPECT_TRUE(LISTADOEMISOR(run, kCuit, "H", false, "12", " ", "", "").evaluated);
+    EXPECT_TRUE(ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "", "").evaluated);
     EXPECT_EQ(env.http_requests.size(), 2u);
-    EXPECT_EQ(Read(run.s.CFILESALIDA), "20111111112,1,995,12,1,EMI,10,05/01/2024,S,1\r\n");
+    EXPECT_EQ(Read(run.s.files.result), "20111111112,1,995,12,1,EMI,10,05/01/2024,S,1\r\n");
   }
 }
 
@@ -196,11 +198,11 @@ TEST_F(ListingTest, UndeterminedPageShowsItsBoxUnlessSilent) {
     return page == "1" ? Page(Record("1", "1", "EMI"), "<nroPagina>1</nroPagina><hayMas>S</hayMas>")
                        : std::string("<html>Gateway Timeout</html>");
   });
-  LISTADOEMISOR(run, kCuit, "H", false, "12", " ", "", "");
+  ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "", "");
   EXPECT_EQ(env.BoxTexts(),
             std::vector<std::string>{"ERROR INDETERMINADO... REVISAR XML RESPUESTA"});
-  EXPECT_EQ(Read(run.s.CFILESALIDA), "20111111112,1,995,12,1,EMI,10,05/01/2024,S,1\r\n");
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_EQ(Read(run.s.files.result), "20111111112,1,995,12,1,EMI,10,05/01/2024,S,1\r\n");
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// CONSULTARCARNE, CONSULTARDOMI and CONSULTARRECEPTORES: three lookups keyed
+// QueryMeatTypes, QueryDomiciles and QueryReceivers: three lookups keyed
 // by one value, each writing the service's answer to a file of the output
 // folder named after the key.
 #include "rec/lookups.h"
@@ -45,12 +45,12 @@ ResultRecord RunLookup(RunContext& run, const Lookup& lookup, const std::string&
                        const std::string& server_type, bool debug) {
   const Settings& s = run.s;
   const std::string file_key = KeyForFileName(key);
-  const std::string output_file = s.CPATHOUT + lookup.file_prefix + file_key + ".csv";
-  BORRA(run, output_file);  // reported by BORRA; the lookup goes on
+  const std::string output_file = s.paths.output_folder + lookup.file_prefix + file_key + ".csv";
+  DeleteOrReport(run, output_file);  // reported by DeleteOrReport; the lookup goes on
 
   RecExchange rec(run, cuit, lookup.operation);
-  rec.SetFiles(s.CPATHIN + "pedido_" + lookup.xml_name + cuit + ".xml",
-               s.CPATHIN + "respuesta_" + lookup.xml_name + cuit + ".xml");
+  rec.SetFiles(s.paths.input_folder + "pedido_" + lookup.xml_name + cuit + ".xml",
+               s.paths.input_folder + "respuesta_" + lookup.xml_name + cuit + ".xml");
   if (!rec.Run(server_type, debug, body)) return {};
 
   const size_t answer = FindByName(rec.pairs(), lookup.answer_pair);
@@ -62,15 +62,15 @@ ResultRecord RunLookup(RunContext& run, const Lookup& lookup, const std::string&
     case Output::kMeatTypes:
       DumpCodes(run.env, rec.pairs(), answer, output_file);
       // Shown in every mode, also when the group had no types.
-      run.ui.MSGBOX("SE HA GENERADO ARCHIVO VEXOREC_TIPOSCARNE_" + file_key +
+      run.ui.Inform("SE HA GENERADO ARCHIVO VEXOREC_TIPOSCARNE_" + file_key +
                         ".CSV CON EL CONTENIDO DE LA TABLA",
-                    s.CVERSION);
+                    s.version);
       break;
     case Output::kDomiciles:
       DumpCodes(run.env, rec.pairs(), answer, output_file);
       break;
     case Output::kReceivers:
-      WRITEFILE(run.env, output_file, Trim(key) + ",RESULTADO," + rec.pairs()[answer].second);
+      AppendLine(run.env, output_file, Trim(key) + ",RESULTADO," + rec.pairs()[answer].second);
       break;
   }
   return {true, {}};
@@ -87,23 +87,22 @@ std::string KeyForFileName(const std::string& key) {
   return safe;
 }
 
-ResultRecord CONSULTARCARNE(RunContext& run, const std::string& meat_group, const std::string& cuit,
+ResultRecord QueryMeatTypes(RunContext& run, const std::string& meat_group, const std::string& cuit,
                             const std::string& server_type, bool debug) {
   RequestLines body;
   body.Element(9, "codGrupoCarne", meat_group);
   return RunLookup(run, kMeatTypes, meat_group, body.text(), cuit, server_type, debug);
 }
 
-ResultRecord CONSULTARDOMI(RunContext& run, const std::string& domicile_cuit,
-                           const std::string& cuit, const std::string& server_type, bool debug) {
+ResultRecord QueryDomiciles(RunContext& run, const std::string& domicile_cuit,
+                            const std::string& cuit, const std::string& server_type, bool debug) {
   RequestLines body;
   body.Element(9, "cuitTitularDomicilio", domicile_cuit);
   return RunLookup(run, kDomiciles, domicile_cuit, body.text(), cuit, server_type, debug);
 }
 
-ResultRecord CONSULTARRECEPTORES(RunContext& run, const std::string& receiver_cuit,
-                                 const std::string& cuit, const std::string& server_type,
-                                 bool debug) {
+ResultRecord QueryReceivers(RunContext& run, const std::string& receiver_cuit,
+                            const std::string& cuit, const std::string& server_type, bool debug) {
   RequestLines body;
   body.Line(9, "<arrayReceptores>");
   body.Line(12, "<receptores>");

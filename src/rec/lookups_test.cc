@@ -13,8 +13,10 @@ using Lookup = ResultRecord (*)(RunContext&, const std::string&, const std::stri
 
 class LookupsTest : public RecTest {
  protected:
-  std::string Out(const std::string& name) { return Read(run.s.CPATHOUT + name); }
-  bool OutExists(const std::string& name) { return env.FileExists(run.s.CPATHOUT + name); }
+  std::string Out(const std::string& name) { return Read(run.s.paths.output_folder + name); }
+  bool OutExists(const std::string& name) {
+    return env.FileExists(run.s.paths.output_folder + name);
+  }
   std::string SoapAction() const {
     for (const auto& [name, value] : env.http_requests.back().headers) {
       if (name == "SOAPAction") return value;
@@ -24,18 +26,18 @@ class LookupsTest : public RecTest {
 };
 
 TEST_F(LookupsTest, MeatTypesOfARecordedGroupAndTheBoxInSilentMode) {
-  run.s.LSILENCIOSO = true;
-  env.WriteFile(run.s.CPATHOUT + "vexorec_tiposcarne_10.csv", "stale\r\n", 0644);
+  run.s.params.silent = true;
+  env.WriteFile(run.s.paths.output_folder + "vexorec_tiposcarne_10.csv", "stale\r\n", 0644);
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "consultarTiposCarne-grupo10.xml"));
-  ResultRecord result = CONSULTARCARNE(run, " 10 ", kCuit, "H", false);
+  ResultRecord result = QueryMeatTypes(run, " 10 ", kCuit, "H", false);
   EXPECT_TRUE(result.evaluated);
   EXPECT_TRUE(result.values.empty());
   EXPECT_EQ(SoapAction(), "http://ar.gob.afip.wsremcarne/RemCarneService/consultarTiposCarne");
   EXPECT_NE(LastPosted().find("</authRequest>\r\n         <codGrupoCarne> 10 </codGrupoCarne>\r\n"
                               "      </rem:consultarTiposCarneRequest>"),
             std::string::npos);
-  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "pedido_tiposcarne_20111111112.xml"));
-  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "respuesta_tiposcarne_20111111112.xml"));
+  EXPECT_TRUE(env.FileExists(run.s.paths.input_folder + "pedido_tiposcarne_20111111112.xml"));
+  EXPECT_TRUE(env.FileExists(run.s.paths.input_folder + "respuesta_tiposcarne_20111111112.xml"));
   // "Pezuñas" arrives in the run's code page (CP437: n-tilde 0xA4).
   EXPECT_EQ(Out("vexorec_tiposcarne_10.csv"),
             "10.1,Astas\r\n10.2,Huesos de cabeza\r\n10.3,Huesos de manos\r\n"
@@ -48,20 +50,21 @@ TEST_F(LookupsTest, MeatTypesOfARecordedGroupAndTheBoxInSilentMode) {
 }
 
 TEST_F(LookupsTest, RecordedEmptyDomicileListLeavesNoFileAndNoMessage) {
-  run.s.LSILENCIOSO = false;
-  env.WriteFile(run.s.CPATHOUT + "vexorec_domicilios_30222222223.csv", "stale\r\n", 0644);
+  run.s.params.silent = false;
+  env.WriteFile(run.s.paths.output_folder + "vexorec_domicilios_30222222223.csv", "stale\r\n",
+                0644);
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "consultarCodigosDomicilio-empty.xml"));
-  EXPECT_TRUE(CONSULTARDOMI(run, "30222222223", kCuit, "H", false).evaluated);
+  EXPECT_TRUE(QueryDomiciles(run, "30222222223", kCuit, "H", false).evaluated);
   EXPECT_EQ(SoapAction(),
             "http://ar.gob.afip.wsremcarne/RemCarneService/consultarCodigosDomicilio");
   EXPECT_NE(LastPosted().find("<rem:consultarCodigosDomicilioRequest>"), std::string::npos);
   EXPECT_NE(
       LastPosted().find("         <cuitTitularDomicilio>30222222223</cuitTitularDomicilio>\r\n"),
       std::string::npos);
-  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "pedido_domicilios_20111111112.xml"));
+  EXPECT_TRUE(env.FileExists(run.s.paths.input_folder + "pedido_domicilios_20111111112.xml"));
   EXPECT_FALSE(OutExists("vexorec_domicilios_30222222223.csv"));
   EXPECT_TRUE(env.boxes.empty());
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
 }
 
 TEST_F(LookupsTest, DomicileCodesAreDumpedUnchanged) {
@@ -70,7 +73,7 @@ TEST_F(LookupsTest, DomicileCodesAreDumpedUnchanged) {
                        "Ruta 5 km 200, Pehuaj\xc3\xb3</descripcion></codigoDescripcion>"
                        "<codigoDescripcion><codigo>2</codigo><descripcion>Calle 9</descripcion>"
                        "</codigoDescripcion></arrayDomicilios>"));
-  CONSULTARDOMI(run, "30222222223", kCuit, "H", false);
+  QueryDomiciles(run, "30222222223", kCuit, "H", false);
   EXPECT_EQ(Out("vexorec_domicilios_30222222223.csv"),
             "1,Ruta 5 km 200, Pehuaj\xa2\r\n2,Calle 9\r\n");
   EXPECT_TRUE(env.boxes.empty());
@@ -79,7 +82,7 @@ TEST_F(LookupsTest, DomicileCodesAreDumpedUnchanged) {
 TEST_F(LookupsTest, ReceiversWriteOneLineWithTheFirstResult) {
   AnswerWith(
       RecAnswer("consultarReceptoresValidos", "<resultado>S</resultado><resultado>N</resultado>"));
-  EXPECT_TRUE(CONSULTARRECEPTORES(run, " 30222222223", kCuit, "H", false).evaluated);
+  EXPECT_TRUE(QueryReceivers(run, " 30222222223", kCuit, "H", false).evaluated);
   EXPECT_EQ(SoapAction(),
             "http://ar.gob.afip.wsremcarne/RemCarneService/consultarReceptoresValidos");
   EXPECT_NE(LastPosted().find("</authRequest>\r\n"
@@ -90,7 +93,8 @@ TEST_F(LookupsTest, ReceiversWriteOneLineWithTheFirstResult) {
                               "         </arrayReceptores>\r\n"
                               "      </rem:consultarReceptoresValidosRequest>"),
             std::string::npos);
-  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "respuesta_consultar_receptores_20111111112.xml"));
+  EXPECT_TRUE(
+      env.FileExists(run.s.paths.input_folder + "respuesta_consultar_receptores_20111111112.xml"));
   EXPECT_EQ(Out("vexorec_receptores_30222222223.csv"), "30222222223,RESULTADO,S\r\n");
   EXPECT_TRUE(env.boxes.empty());
 }
@@ -101,20 +105,20 @@ TEST_F(LookupsTest, UndeterminedAnswerGoesToTheErrorFile) {
     const char* file;
     const char* message;
   } cases[] = {
-      {CONSULTARCARNE, "vexorec_tiposcarne_7.csv",
+      {QueryMeatTypes, "vexorec_tiposcarne_7.csv",
        "ERROR INDETERMINADO TIPOS CARNE... REVISAR XML RESPUESTA"},
-      {CONSULTARDOMI, "vexorec_domicilios_7.csv",
+      {QueryDomiciles, "vexorec_domicilios_7.csv",
        "ERROR INDETERMINADO CODIGOS DOMICILIO... REVISAR XML RESPUESTA"},
-      {CONSULTARRECEPTORES, "vexorec_receptores_7.csv",
+      {QueryReceivers, "vexorec_receptores_7.csv",
        "ERROR INDETERMINADO CONSULTAR RECEPTORES... REVISAR XML RESPUESTA"},
   };
   AnswerWith("<html>Bad Gateway</html>");
   for (bool silent : {false, true}) {
     for (const Case& c : cases) {
       env.boxes.clear();
-      env.DeleteFile(run.s.CFILEERROR);
-      env.WriteFile(run.s.CPATHOUT + c.file, "stale\r\n", 0644);
-      run.s.LSILENCIOSO = silent;
+      env.DeleteFile(run.s.files.error);
+      env.WriteFile(run.s.paths.output_folder + c.file, "stale\r\n", 0644);
+      run.s.params.silent = silent;
       EXPECT_TRUE(c.lookup(run, "7", kCuit, "H", false).evaluated);
       EXPECT_EQ(ErrorLines(), std::vector<std::string>{c.message});
       EXPECT_EQ(env.BoxTexts(),
@@ -125,13 +129,13 @@ TEST_F(LookupsTest, UndeterminedAnswerGoesToTheErrorFile) {
 }
 
 TEST_F(LookupsTest, FailedExchangeLeavesTheFileDeleted) {
-  run.s.LSILENCIOSO = true;
-  env.WriteFile(run.s.CPATHOUT + "vexorec_tiposcarne_1.csv", "stale\r\n", 0644);
+  run.s.params.silent = true;
+  env.WriteFile(run.s.paths.output_folder + "vexorec_tiposcarne_1.csv", "stale\r\n", 0644);
   AnswerWith(RecAnswer("consultarTiposCarne",
                        "<arrayErroresFormato><codigoDescripcionString><codigo>F1</codigo>"
                        "<descripcion>codGrupoCarne invalido</descripcion>"
                        "</codigoDescripcionString></arrayErroresFormato>"));
-  EXPECT_FALSE(CONSULTARCARNE(run, "1", kCuit, "H", false).evaluated);
+  EXPECT_FALSE(QueryMeatTypes(run, "1", kCuit, "H", false).evaluated);
   EXPECT_FALSE(OutExists("vexorec_tiposcarne_1.csv"));
   EXPECT_TRUE(env.boxes.empty());
 }
@@ -158,8 +162,8 @@ TEST_F(LookupsTest, HostileKeyCannotNameAFileOutsideTheOutputFolder) {
   AnswerWith(RecAnswer("consultarReceptoresValidos", "<resultado>N</resultado>"));
   // With this folder present, the key taken as it is would name
   // <temp>/x.csv, outside the output folder.
-  env.MakeDirs(run.s.CPATHOUT + "vexorec_receptores_");
-  CONSULTARRECEPTORES(run, "/../../x", kCuit, "H", false);
+  env.MakeDirs(run.s.paths.output_folder + "vexorec_receptores_");
+  QueryReceivers(run, "/../../x", kCuit, "H", false);
   EXPECT_FALSE(env.FileExists(dir.path() + "/x.csv"));
   EXPECT_EQ(Out("vexorec_receptores__.._.._x.csv"), "/../../x,RESULTADO,N\r\n");
 }

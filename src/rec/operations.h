@@ -22,39 +22,38 @@ struct ResultRecord {
   std::vector<std::string> values;
 };
 
-ResultRecord GENERARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
-                           bool debug);
-ResultRecord EMITIRREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
-                          bool debug, const std::string& waybill_code,
-                          const std::vector<InputRecord>& headers);
-// `action` is "A" (authorize) or "D" (deny).
-ResultRecord AUTORIZARREMITO(RunContext& run, const std::string& cuit,
-                             const std::string& server_type, bool debug, const std::string& action,
-                             const std::string& waybill_code);
-ResultRecord ACEPTARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
-                           bool debug, const std::string& reception_state,
-                           const std::string& waybill_code, const std::string& receiver_category);
-ResultRecord ANULARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
-                          bool debug, const std::string& waybill_code);
-ResultRecord CONSULTARREMITO(RunContext& run, const std::string& cuit,
-                             const std::string& server_type, bool debug,
-                             const std::string& waybill_code);
-ResultRecord CONSULTARULTIMO(RunContext& run, const std::string& cuit,
-                             const std::string& server_type, bool debug,
-                             const std::string& unused_type, const std::string& point_of_emission);
-ResultRecord LISTADOEMISOR(RunContext& run, const std::string& cuit, const std::string& server_type,
-                           bool debug, const std::string& point_of_emission,
-                           const std::string& blank, const std::string& first_date,
-                           const std::string& last_date);
-ResultRecord CONSULTARTABLAS(RunContext& run, const std::string& cuit,
+ResultRecord GenerateWaybill(RunContext& run, const std::string& cuit,
                              const std::string& server_type, bool debug);
-ResultRecord CONSULTARCARNE(RunContext& run, const std::string& meat_group, const std::string& cuit,
+ResultRecord EmitWaybill(RunContext& run, const std::string& cuit, const std::string& server_type,
+                         bool debug, const std::string& waybill_code,
+                         const std::vector<InputRecord>& headers);
+// `action` is "A" (authorize) or "D" (deny).
+ResultRecord AuthorizeWaybill(RunContext& run, const std::string& cuit,
+                              const std::string& server_type, bool debug, const std::string& action,
+                              const std::string& waybill_code);
+ResultRecord RegisterReception(RunContext& run, const std::string& cuit,
+                               const std::string& server_type, bool debug,
+                               const std::string& reception_state, const std::string& waybill_code,
+                               const std::string& receiver_category);
+ResultRecord CancelWaybill(RunContext& run, const std::string& cuit, const std::string& server_type,
+                           bool debug, const std::string& waybill_code);
+ResultRecord QueryWaybill(RunContext& run, const std::string& cuit, const std::string& server_type,
+                          bool debug, const std::string& waybill_code);
+ResultRecord QueryLastEmitted(RunContext& run, const std::string& cuit,
+                              const std::string& server_type, bool debug,
+                              const std::string& unused_type, const std::string& point_of_emission);
+ResultRecord ListIssuerWaybills(RunContext& run, const std::string& cuit,
+                                const std::string& server_type, bool debug,
+                                const std::string& point_of_emission, const std::string& blank,
+                                const std::string& first_date, const std::string& last_date);
+ResultRecord DumpReferenceTables(RunContext& run, const std::string& cuit,
+                                 const std::string& server_type, bool debug);
+ResultRecord QueryMeatTypes(RunContext& run, const std::string& meat_group, const std::string& cuit,
                             const std::string& server_type, bool debug);
-ResultRecord CONSULTARDOMI(RunContext& run, const std::string& domicile_cuit,
-                           const std::string& cuit, const std::string& server_type, bool debug);
-ResultRecord CONSULTARRECEPTORES(RunContext& run, const std::string& receiver_cuit,
-                                 const std::string& cuit, const std::string& server_type,
-                                 bool debug);
+ResultRecord QueryDomiciles(RunContext& run, const std::string& domicile_cuit,
+                            const std::string& cuit, const std::string& server_type, bool debug);
+ResultRecord QueryReceivers(RunContext& run, const std::string& receiver_cuit,
+                            const std::string& cuit, const std::string& server_type, bool debug);
 
 }  // namespace vexorec
 

@@ -47,16 +47,16 @@ std::string SchemaErrors(const std::string& request) {
 class QuerySchemaTest : public RecTest {};
 
 TEST_F(QuerySchemaTest, RequestsFollowTheServiceSchema) {
-  run.s.LSILENCIOSO = true;
+  run.s.params.silent = true;
   AnswerWith("");
   const std::vector<std::function<void()>> calls = {
-      [&] { CONSULTARREMITO(run, kCuit, "H", false, "30000123"); },
-      [&] { CONSULTARULTIMO(run, kCuit, "H", false, "", "12"); },
-      [&] { LISTADOEMISOR(run, kCuit, "H", false, "12", " ", "20240101", "20240131"); },
-      [&] { LISTADOEMISOR(run, kCuit, "H", false, "12", "EMI", "20240101", "20240131"); },
-      [&] { CONSULTARTABLAS(run, kCuit, "H", false); },
-      [&] { CONSULTARCARNE(run, "10", kCuit, "H", false); },
-      [&] { CONSULTARDOMI(run, "30222222223", kCuit, "H", false); },
+      [&] { QueryWaybill(run, kCuit, "H", false, "30000123"); },
+      [&] { QueryLastEmitted(run, kCuit, "H", false, "", "12"); },
+      [&] { ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "20240101", "20240131"); },
+      [&] { ListIssuerWaybills(run, kCuit, "H", false, "12", "EMI", "20240101", "20240131"); },
+      [&] { DumpReferenceTables(run, kCuit, "H", false); },
+      [&] { QueryMeatTypes(run, "10", kCuit, "H", false); },
+      [&] { QueryDomiciles(run, "30222222223", kCuit, "H", false); },
   };
   for (const auto& call : calls) call();
   ASSERT_EQ(env.http_requests.size(), 13u);

@@ -1,4 +1,4 @@
-// ACEPTARREMITO: the receiver registers the reception of a waybill's goods.
+// RegisterReception: the receiver registers the reception of a waybill's goods.
 #include "rec/events.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
@@ -7,9 +7,10 @@
 
 namespace vexorec {
 
-ResultRecord ACEPTARREMITO(RunContext& run, const std::string& cuit, const std::string& server_type,
-                           bool debug, const std::string& reception_state,
-                           const std::string& waybill_code, const std::string& receiver_category) {
+ResultRecord RegisterReception(RunContext& run, const std::string& cuit,
+                               const std::string& server_type, bool debug,
+                               const std::string& reception_state, const std::string& waybill_code,
+                               const std::string& receiver_category) {
   Settings& s = run.s;
   RecExchange rec(run, cuit, "registrarRecepcion");
   RequestLines body;
@@ -27,13 +28,13 @@ ResultRecord ACEPTARREMITO(RunContext& run, const std::string& cuit, const std::
   const std::string result = LookupByName(pairs, "RESULTADO");
   ShowEventAndObservations(run, pairs);
   const bool approved = result == "A" || result == "O";
-  if (!s.LSILENCIOSO) {
-    run.ui.MSGBOX(approved ? "REMITO CODIGO " + code + "\r\n" + "RECEPCION " +
+  if (!s.params.silent) {
+    run.ui.Inform(approved ? "REMITO CODIGO " + code + "\r\n" + "RECEPCION " +
                                  (result == "A" ? "APROBADA" : "OBSERVADA")
                            : std::string("RECEPCION RECHAZADA POR AFIP"),
-                  s.CVERSION);
+                  s.version);
   }
-  WRITEFILE(run.env, s.CFILESALIDA, code + "," + result);
+  AppendLine(run.env, s.files.result, code + "," + result);
   if (!approved) return {true, {"F"}};
   return {true, {"T", code, result}};
 }

@@ -11,7 +11,7 @@ class ReceiveTest : public RecTest {
   ResultRecord Receive(const std::string& inner, const std::string& state = "ACE",
                        const std::string& category = "4") {
     AnswerWith(RecAnswer("registrarRecepcion", inner));
-    return ACEPTARREMITO(run, kCuit, "H", false, state, "77", category);
+    return RegisterReception(run, kCuit, "H", false, state, "77", category);
   }
 };
 
@@ -30,7 +30,7 @@ TEST_F(ReceiveTest, ApprovedReceptionIsTheLastBox) {
       "<descripcion>Recibido</descripcion></evento>");
   EXPECT_EQ(env.BoxTexts(), (std::vector<std::string>{"EVENTO : 1\r\nRecibido",
                                                       "REMITO CODIGO 77\r\nRECEPCION APROBADA"}));
-  EXPECT_EQ(Read(run.s.CFILESALIDA), "77,A\r\n");
+  EXPECT_EQ(Read(run.s.files.result), "77,A\r\n");
   EXPECT_EQ(record.values, (std::vector<std::string>{"T", "77", "A"}));
 }
 
@@ -39,18 +39,18 @@ TEST_F(ReceiveTest, ObservedAndRejectedReceptions) {
   EXPECT_EQ(env.BoxTexts().back(), "REMITO CODIGO 77\r\nRECEPCION OBSERVADA");
   ResultRecord record = Receive("<codRemito>77</codRemito><resultado>R</resultado>");
   EXPECT_EQ(env.BoxTexts().back(), "RECEPCION RECHAZADA POR AFIP");
-  EXPECT_EQ(Read(run.s.CFILESALIDA), "77,O\r\n77,R\r\n");
+  EXPECT_EQ(Read(run.s.files.result), "77,O\r\n77,R\r\n");
   EXPECT_EQ(record.values, std::vector<std::string>{"F"});
 }
 
 TEST_F(ReceiveTest, UndeterminedAnswer) {
   AnswerWith(RecAnswer("autorizarRemito", "<resultado>A</resultado>"));
-  ResultRecord record = ACEPTARREMITO(run, kCuit, "H", false, "ACE", "77", "4");
+  ResultRecord record = RegisterReception(run, kCuit, "H", false, "ACE", "77", "4");
   EXPECT_FALSE(record.evaluated);
   const std::string text = "ERROR INDETERMINADO RECEPCION REMITO... REVISAR XML RESPUESTA";
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{text});
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{text});
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
 }
 
 }  // namespace

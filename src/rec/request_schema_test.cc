@@ -75,8 +75,8 @@ struct SchemaCase {
 class RequestSchemaTest : public RecTest, public ::testing::WithParamInterface<SchemaCase> {};
 
 TEST_P(RequestSchemaTest, RequestValidates) {
-  run.s.LSILENCIOSO = true;
-  run.s.ACABITE = {{"1.1", "123", "1000.5", "4"}, {"2", "", "", "1"}};
+  run.s.params.silent = true;
+  run.s.input.items = {{"1.1", "123", "1000.5", "4"}, {"2", "", "", "1"}};
   AnswerWith("");
   GetParam().call(run);
   ASSERT_EQ(env.http_requests.size(), 1u);
@@ -91,33 +91,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SchemaCase{"Generate",
                    [](RunContext& run) {
-                     run.s.ACABENT = {ValidHeader("0")};
-                     GENERARREMITO(run, kCuit, "P", false);
+                     run.s.input.headers = {ValidHeader("0")};
+                     GenerateWaybill(run, kCuit, "P", false);
                    }},
         SchemaCase{"GenerateWithAmount",
                    [](RunContext& run) {
-                     run.s.ACABENT = {ValidHeader("150.50")};
-                     GENERARREMITO(run, kCuit, "P", false);
+                     run.s.input.headers = {ValidHeader("150.50")};
+                     GenerateWaybill(run, kCuit, "P", false);
                    }},
         SchemaCase{"GenerateOnTestingServers",
                    [](RunContext& run) {
-                     run.s.ACABENT = {ValidHeader("")};
-                     GENERARREMITO(run, kCuit, "H", false);
+                     run.s.input.headers = {ValidHeader("")};
+                     GenerateWaybill(run, kCuit, "H", false);
                    }},
-        SchemaCase{"Emit",
-                   [](RunContext& run) { EMITIRREMITO(run, kCuit, "H", false, "123", {}); }},
-        SchemaCase{"EmitWithTrip",
-                   [](RunContext& run) {
-                     EMITIRREMITO(run, kCuit, "H", false, "123", {ValidHeader("")});
-                   }},
+        SchemaCase{"Emit", [](RunContext& run) { EmitWaybill(run, kCuit, "H", false, "123", {}); }},
+        SchemaCase{
+            "EmitWithTrip",
+            [](RunContext& run) { EmitWaybill(run, kCuit, "H", false, "123", {ValidHeader("")}); }},
         SchemaCase{"Authorize",
-                   [](RunContext& run) { AUTORIZARREMITO(run, kCuit, "H", false, "A", "123"); }},
+                   [](RunContext& run) { AuthorizeWaybill(run, kCuit, "H", false, "A", "123"); }},
         SchemaCase{"Deny",
-                   [](RunContext& run) { AUTORIZARREMITO(run, kCuit, "H", false, "D", "123"); }},
+                   [](RunContext& run) { AuthorizeWaybill(run, kCuit, "H", false, "D", "123"); }},
         SchemaCase{
             "Receive",
-            [](RunContext& run) { ACEPTARREMITO(run, kCuit, "H", false, "ACE", "123", "4"); }},
-        SchemaCase{"Cancel", [](RunContext& run) { ANULARREMITO(run, kCuit, "H", false, "123"); }}),
+            [](RunContext& run) { RegisterReception(run, kCuit, "H", false, "ACE", "123", "4"); }},
+        SchemaCase{"Cancel",
+                   [](RunContext& run) { CancelWaybill(run, kCuit, "H", false, "123"); }}),
     [](const ::testing::TestParamInfo<SchemaCase>& info) { return info.param.name; });
 
 }  // namespace

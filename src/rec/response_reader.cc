@@ -129,8 +129,8 @@ bool IsRecElementName(std::string_view name) {
   return std::binary_search(kRecNames.begin(), kRecNames.end(), name);
 }
 
-ResponsePairs LEERXMLREC(RunContext& run, const std::string& response,
-                         const std::string& selector) {
+ResponsePairs ReadRecAnswer(RunContext& run, const std::string& response,
+                            const std::string& selector) {
   ResponsePairs all = WalkXml(response);
   DumpPairs(run, all);
   ResponsePairs kept;
@@ -142,9 +142,10 @@ ResponsePairs LEERXMLREC(RunContext& run, const std::string& response,
   return kept;
 }
 
-bool HAYERRORES_REC(RunContext& run, const ResponsePairs& pairs) {
+bool ReportRecErrors(RunContext& run, const ResponsePairs& pairs) {
   auto report = [&run](const std::string& code, const std::string& description) {
-    if (!run.s.LSILENCIOSO) run.ui.MSGBOX("ERROR : " + code + "\r\n" + description, run.s.CVERSION);
+    if (!run.s.params.silent)
+      run.ui.Inform("ERROR : " + code + "\r\n" + description, run.s.version);
     WriteErrorLine(run, code + " - " + description);
   };
   size_t list = FindExact(pairs, "ARRAYERRORESFORMATO");

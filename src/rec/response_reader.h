@@ -23,7 +23,8 @@ bool IsRecElementName(std::string_view name);
 // only the pairs whose NAME is a REC element name, in document order. The
 // selector is compared upper-cased with "TODOS"; any other selector gives
 // an empty list. A text without elements ("ERROR", "") gives no pairs.
-ResponsePairs LEERXMLREC(RunContext& run, const std::string& response, const std::string& selector);
+ResponsePairs ReadRecAnswer(RunContext& run, const std::string& response,
+                            const std::string& selector);
 
 // Reports a service error list or a SOAP fault and returns true when there
 // is one (the operation then stops with its failure record). With
@@ -33,7 +34,7 @@ ResponsePairs LEERXMLREC(RunContext& run, const std::string& response, const std
 // line "code - description"; true even when none is found. Else a FAULTCODE
 // pair gives one such box and line with the first FAULTSTRING ("" when
 // absent). Else false.
-bool HAYERRORES_REC(RunContext& run, const ResponsePairs& pairs);
+bool ReportRecErrors(RunContext& run, const ResponsePairs& pairs);
 
 // A code with its description, both trimmed (leading white space and
 // trailing blanks).

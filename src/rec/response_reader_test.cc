@@ -9,7 +9,7 @@ namespace {
 
 class ResponseReaderTest : public RecTest {
  protected:
-  ResponsePairs Read(const std::string& body) { return LEERXMLREC(run, body, "TODOS"); }
+  ResponsePairs Read(const std::string& body) { return ReadRecAnswer(run, body, "TODOS"); }
 };
 
 TEST_F(ResponseReaderTest, KeepsOnlyTheServiceElementsOfARecordedAnswer) {
@@ -37,8 +37,8 @@ TEST_F(ResponseReaderTest, PrefixedElementsGiveNoPairAndValuesFollowTheDateRule)
 
 TEST_F(ResponseReaderTest, SelectorIsTodosInAnyCase) {
   const std::string body = "<resultado>A</resultado>";
-  EXPECT_EQ(LEERXMLREC(run, body, "todos").size(), 1u);
-  EXPECT_TRUE(LEERXMLREC(run, body, "ALGUNOS").empty());
+  EXPECT_EQ(ReadRecAnswer(run, body, "todos").size(), 1u);
+  EXPECT_TRUE(ReadRecAnswer(run, body, "ALGUNOS").empty());
 }
 
 TEST_F(ResponseReaderTest, TextsWithoutElementsGiveNoPairs) {
@@ -49,7 +49,7 @@ TEST_F(ResponseReaderTest, TextsWithoutElementsGiveNoPairs) {
 
 TEST_F(ResponseReaderTest, DebugDumpListsEveryNamedNodeAndIsRemovedOtherwise) {
   const std::string body = RecAnswer("anularRemito", "<resultado>A</resultado>");
-  run.s.LDEBUG = true;
+  run.s.debug = true;
   Read(body);
   std::string dump = RecTest::Read("valores.txt");
   EXPECT_NE(dump.find("XML                                       ----->   \r\n"),
@@ -57,7 +57,7 @@ TEST_F(ResponseReaderTest, DebugDumpListsEveryNamedNodeAndIsRemovedOtherwise) {
   EXPECT_NE(dump.find("S:ENVELOPE"), std::string::npos);
   EXPECT_NE(dump.find("RESULTADO                                 ----->   A\r\n"),
             std::string::npos);
-  run.s.LDEBUG = false;
+  run.s.debug = false;
   Read(body);
   EXPECT_FALSE(env.FileExists("valores.txt"));
 }
@@ -73,8 +73,8 @@ class ErrorCheckTest : public RecTest, public ::testing::WithParamInterface<Erro
 
 TEST_P(ErrorCheckTest, ReportsEachErrorWithBoxAndLine) {
   const ErrorCase& c = GetParam();
-  ResponsePairs pairs = LEERXMLREC(run, c.body, "TODOS");
-  EXPECT_EQ(HAYERRORES_REC(run, pairs), c.found);
+  ResponsePairs pairs = ReadRecAnswer(run, c.body, "TODOS");
+  EXPECT_EQ(ReportRecErrors(run, pairs), c.found);
   EXPECT_EQ(ErrorLines(), c.lines);
   std::vector<std::string> boxes;
   for (const std::string& line : c.lines) {
@@ -152,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 TEST_F(ResponseReaderTest, SilentRunWritesTheLinesWithoutBoxes) {
-  run.s.LSILENCIOSO = true;
+  run.s.params.silent = true;
   ResponsePairs pairs = Read(RecordedAnswer(VEXOREC_AFIP_DIR, "emitirRemito-error-4030.xml"));
-  EXPECT_TRUE(HAYERRORES_REC(run, pairs));
+  EXPECT_TRUE(ReportRecErrors(run, pairs));
   EXPECT_TRUE(env.boxes.empty());
   EXPECT_EQ(ErrorLines().size(), 1u);
 }

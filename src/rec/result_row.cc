@@ -10,10 +10,10 @@ bool IsSqlSource(const std::string& source_type) {
 }
 
 void RecordResultRow(RunContext& run, const ResultColumns& columns) {
-  if (!IsSqlSource(run.s.CTIPOCONEX)) return;
+  if (!IsSqlSource(run.s.params.source_type)) return;
   // Generate reads its input from the database and so is connected; emit
   // opens the connection now, from vexorec.ini and the database name.
-  if (!run.sql && !ConnectSqlSource(run, run.s.CTIPOCONEX)) return;
+  if (!run.sql && !ConnectSqlSource(run, run.s.params.source_type)) return;
   std::vector<std::pair<std::string, ResultValue>> row;
   for (const auto& [name, value] : columns) {
     row.emplace_back(name, name == "qr" ? ResultValue::Binary(value) : ResultValue::Text(value));

@@ -18,7 +18,7 @@ using ResultColumns = std::vector<std::pair<std::string, std::string>>;
 // True for the database sources "MYSQL", "MSSQL" and "ACCESS".
 bool IsSqlSource(const std::string& source_type);
 
-// When CTIPOCONEX is a database source, replaces the result table's single
+// When source_type is a database source, replaces the result table's single
 // row (number 1) with these columns; does nothing for CSV. The outcome is
 // not examined and nothing is reported.
 void RecordResultRow(RunContext& run, const ResultColumns& columns);

@@ -12,25 +12,25 @@ namespace vexorec {
 // Per-operation state: each operation creates its own, empty; the ticket
 // store fills token and sign, the operation's request reads them.
 struct OperationState {
-  std::string CTOKEN;
-  std::string CSIGN;
-  std::string CSOAPACTION;
+  std::string token;
+  std::string sign;
+  std::string soap_action;
   // Upper-cased fault text of a rejected ticket request.
-  std::string CTXTERRORTKT;
+  std::string ticket_error_text;
 };
 
-// Sets CWSNEGURL, CWSAAURL, CDESTINATIONDN, CSERVICIOWEB and CIDUNICO for the
+// Sets rec_url, wsaa_url, destination_dn, service and unique_id for the
 // server type ("P" production, anything else testing; VEXOREC_WSAA_URL and
 // VEXOREC_REC_URL replace the URLs of both) and obtains token and sign into
-// `op`, reusing the ticket file CPATHOUT + "vexorec_" + CUIT + "_prod.tkt" /
+// `op`, reusing the ticket file output_folder + "vexorec_" + CUIT + "_prod.tkt" /
 // "_test.tkt" while it is valid. False, after its box, when no usable token
 // and sign are at hand (with the error line "PROBLEMAS CON EL TICKET DE
 // ACCESO" when the ticket store failed).
-bool CONEXIONWS(RunContext& run, OperationState& op, const std::string& cuit,
-                const std::string& server_type, bool debug);
+bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
+                 const std::string& server_type, bool debug);
 
 // The warning and the error line "PROBLEMAS CON EL TICKET DE ACCESO" with
-// which CONEXIONWS reports that no ticket could be had.
+// which OpenSession reports that no ticket could be had.
 void ReportTicketFailure(RunContext& run);
 
 }  // namespace vexorec

@@ -9,20 +9,20 @@
 namespace vexorec {
 namespace {
 
-class ConexionWsTest : public ::testing::Test {
+class SessionTest : public ::testing::Test {
  protected:
-  ConexionWsTest() : run(&env) {
+  SessionTest() : run(&env) {
     Settings& s = run.s;
-    s.CVERSION = "vexorec test";
-    s.CPATHIN = dir.path() + "/";
-    s.CPATHOUT = dir.path() + "/";
-    s.CFILEERROR = s.CPATHOUT + "vexoerro.txt";
-    s.CCERTIFICADO = dir.File("user.pfx");
-    s.CCERTIFICADOPASSWORD = "secreto";
+    s.version = "vexorec test";
+    s.paths.input_folder = dir.path() + "/";
+    s.paths.output_folder = dir.path() + "/";
+    s.files.error = s.paths.output_folder + "vexoerro.txt";
+    s.params.certificate = dir.File("user.pfx");
+    s.params.certificate_password = "secreto";
   }
   bool Connect(const std::string& server_type) {
-    run.s.CTIPOSERVIDOR = server_type;
-    return CONEXIONWS(run, op, kCuit, server_type, false);
+    run.s.params.server_type = server_type;
+    return OpenSession(run, op, kCuit, server_type, false);
   }
 
   static constexpr const char* kCuit = "20123456789";
@@ -33,7 +33,7 @@ class ConexionWsTest : public ::testing::Test {
   OperationState op;
 };
 
-TEST_F(ConexionWsTest, EndpointsAndTicketFilePerMode) {
+TEST_F(SessionTest, EndpointsAndTicketFilePerMode) {
   const struct {
     const char* server_type;
     const char* rec;
@@ -52,27 +52,28 @@ TEST_F(ConexionWsTest, EndpointsAndTicketFilePerMode) {
        "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_test.tkt"},
   };
   for (const auto& c : cases) {
-    std::string file = WriteTestTicket(&env, run.s.CPATHOUT, kCuit, c.server_type, later_hour);
+    std::string file =
+        WriteTestTicket(&env, run.s.paths.output_folder, kCuit, c.server_type, later_hour);
     EXPECT_EQ(file, dir.File(c.ticket));
     op = OperationState{};
     ASSERT_TRUE(Connect(c.server_type)) << testing::PrintToString(env.BoxTexts());
-    EXPECT_EQ(run.s.CWSNEGURL, c.rec);
-    EXPECT_EQ(run.s.CWSAAURL, c.wsaa);
-    EXPECT_EQ(run.s.CDESTINATIONDN, c.dn);
-    EXPECT_EQ(run.s.CSERVICIOWEB, "wsremcarne");
-    EXPECT_EQ(run.s.CIDUNICO, "1417549073");
-    EXPECT_EQ(op.CTOKEN, TestToken(kCuit));
-    EXPECT_EQ(op.CSIGN, kTestSign);
+    EXPECT_EQ(run.s.endpoints.rec_url, c.rec);
+    EXPECT_EQ(run.s.endpoints.wsaa_url, c.wsaa);
+    EXPECT_EQ(run.s.endpoints.destination_dn, c.dn);
+    EXPECT_EQ(run.s.endpoints.service, "wsremcarne");
+    EXPECT_EQ(run.s.endpoints.unique_id, "1417549073");
+    EXPECT_EQ(op.token, TestToken(kCuit));
+    EXPECT_EQ(op.sign, kTestSign);
     env.DeleteFile(file);
   }
   EXPECT_TRUE(env.http_requests.empty());
   EXPECT_TRUE(env.boxes.empty());
 }
 
-TEST_F(ConexionWsTest, OverridesReplaceTheEndpointsOfBothModesAndObtainATicket) {
+TEST_F(SessionTest, OverridesReplaceTheEndpointsOfBothModesAndObtainATicket) {
   env.vars["VEXOREC_WSAA_URL"] = "https://127.0.0.1:8443/ws/services/LoginCms";
   env.vars["VEXOREC_REC_URL"] = "https://127.0.0.1:8443/wsremcarne/RemCarneService";
-  env.WriteFile(run.s.CCERTIFICADO, MakePkcs12(SharedTestPki(), "secreto"), 0600);
+  env.WriteFile(run.s.params.certificate, MakePkcs12(SharedTestPki(), "secreto"), 0600);
   env.http = [](const HttpRequest&) {
     HttpResponse r;
     r.answered = true;
@@ -81,8 +82,8 @@ TEST_F(ConexionWsTest, OverridesReplaceTheEndpointsOfBothModesAndObtainATicket) 
   };
   for (const char* mode : {"P", "H"}) {
     ASSERT_TRUE(Connect(mode)) << testing::PrintToString(env.BoxTexts());
-    EXPECT_EQ(run.s.CWSNEGURL, "https://127.0.0.1:8443/wsremcarne/RemCarneService");
-    EXPECT_EQ(run.s.CWSAAURL, "https://127.0.0.1:8443/ws/services/LoginCms");
+    EXPECT_EQ(run.s.endpoints.rec_url, "https://127.0.0.1:8443/wsremcarne/RemCarneService");
+    EXPECT_EQ(run.s.endpoints.wsaa_url, "https://127.0.0.1:8443/ws/services/LoginCms");
   }
   ASSERT_EQ(env.http_requests.size(), 2u);
   EXPECT_EQ(env.http_requests[0].url, "https://127.0.0.1:8443/ws/services/LoginCms");
@@ -93,27 +94,27 @@ TEST_F(ConexionWsTest, OverridesReplaceTheEndpointsOfBothModesAndObtainATicket) 
   EXPECT_EQ(env.http_requests.size(), 2u);
 }
 
-TEST_F(ConexionWsTest, TicketStoreFailureIsReportedAndWritten) {
+TEST_F(SessionTest, TicketStoreFailureIsReportedAndWritten) {
   // No PKCS#12 file: the ticket request cannot prepare the certificate.
   EXPECT_FALSE(Connect("H"));
   ASSERT_EQ(env.boxes.size(), 2u);
-  EXPECT_EQ(env.boxes[1].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[1].kind, BoxKind::kWarn);
   EXPECT_EQ(env.boxes[1].caption, "vexorec test");
   EXPECT_EQ(env.boxes[1].text, "PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...");
   std::string errors;
-  env.ReadFile(run.s.CFILEERROR, &errors);
+  env.ReadFile(run.s.files.error, &errors);
   EXPECT_EQ(errors, "PROBLEMAS CON EL TICKET DE ACCESO\r\n");
 }
 
-TEST_F(ConexionWsTest, AnEmptySignStopsWithoutAnErrorLine) {
+TEST_F(SessionTest, AnEmptySignStopsWithoutAnErrorLine) {
   env.WriteFile(
       dir.File("vexorec_20123456789_test.tkt"),
       StoredTicketText(WsaaTicketAnswer(kCuit, later_hour, TestToken(kCuit), "  ")) + "\x1a", 0600);
   EXPECT_FALSE(Connect("H"));
   ASSERT_EQ(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
   EXPECT_EQ(env.boxes[0].text, "ERROR EN TOKEN O SIGN");
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// CONSULTARTABLAS: the seven reference tables of the service, each fetched
+// DumpReferenceTables: the seven reference tables of the service, each fetched
 // with its own call and exchange files and written as a code-description
 // file of the output folder.
 #include "rec/code_dump.h"
@@ -42,28 +42,28 @@ constexpr ReferenceTable kTables[] = {
 
 }  // namespace
 
-ResultRecord CONSULTARTABLAS(RunContext& run, const std::string& cuit,
-                             const std::string& server_type, bool debug) {
+ResultRecord DumpReferenceTables(RunContext& run, const std::string& cuit,
+                                 const std::string& server_type, bool debug) {
   const Settings& s = run.s;
   // Old files go first, so a table that fails now is not left with stale
   // content; a file that cannot be deleted is reported and the dump goes on.
-  for (const ReferenceTable& table : kTables) BORRA(run, s.CPATHOUT + table.output_file);
+  for (const ReferenceTable& table : kTables)
+    DeleteOrReport(run, s.paths.output_folder + table.output_file);
 
   for (const ReferenceTable& table : kTables) {
     RecExchange rec(run, cuit, table.operation);
-    rec.SetFiles(s.CPATHIN + "pedido_" + table.xml_name + "_" + cuit + ".xml",
-                 s.CPATHIN + "respuesta_" + table.xml_name + "_" + cuit + ".xml");
+    rec.SetFiles(s.paths.input_folder + "pedido_" + table.xml_name + "_" + cuit + ".xml",
+                 s.paths.input_folder + "respuesta_" + table.xml_name + "_" + cuit + ".xml");
     if (!rec.Run(server_type, debug, "")) return {};
     const size_t answer = FindByName(rec.pairs(), table.answer_pair);
     if (answer != std::string::npos) {
-      DumpCodes(run.env, rec.pairs(), answer, s.CPATHOUT + table.output_file);
+      DumpCodes(run.env, rec.pairs(), answer, s.paths.output_folder + table.output_file);
     } else {
       ReportAnswerProblem(run, table.undetermined);
     }
   }
   // Shown in every mode: it tells the operator where the tables went.
-  run.ui.MSGBOX("SE HAN GENERADO ARCHIVOS VEXOREC_*.CSV CON EL CONTENIDO DE LAS TABLAS",
-                s.CVERSION);
+  run.ui.Inform("SE HAN GENERADO ARCHIVOS VEXOREC_*.CSV CON EL CONTENIDO DE LAS TABLAS", s.version);
   return {true, {}};
 }
 

@@ -65,21 +65,21 @@ class TablesTest : public RecTest {
       return r;
     };
   }
-  std::string Out(const char* name) { return Read(run.s.CPATHOUT + name); }
+  std::string Out(const char* name) { return Read(run.s.paths.output_folder + name); }
 
   std::map<std::string, std::string> answers;
   std::vector<std::string> actions;
 };
 
 TEST_F(TablesTest, WritesTheSevenTablesInOrderWithTheirOwnExchangeFiles) {
-  run.s.LSILENCIOSO = true;
-  ResultRecord result = CONSULTARTABLAS(run, kCuit, "H", false);
+  run.s.params.silent = true;
+  ResultRecord result = DumpReferenceTables(run, kCuit, "H", false);
   EXPECT_TRUE(result.evaluated);
   EXPECT_TRUE(result.values.empty());
   std::vector<std::string> expected_actions;
   for (const Table& t : kTables) {
     expected_actions.push_back(t.operation);
-    const std::string in = run.s.CPATHIN;
+    const std::string in = run.s.paths.input_folder;
     const std::string request = Read(in + "pedido_" + t.xml_name + "_20111111112.xml");
     EXPECT_NE(request.find(std::string("<rem:") + t.operation +
                            "Request>\r\n         "
@@ -106,21 +106,22 @@ TEST_F(TablesTest, WritesTheSevenTablesInOrderWithTheirOwnExchangeFiles) {
             "PAT,Pendiente de Autorizar por Titular\r\nPEM,Pendiente de Emitir\r\n");
   EXPECT_EQ(Out("vexorec_puntosemision.csv"), "12,Planta Norte, playa 2\r\n");
   EXPECT_EQ(Out("vexorec_tiposcomprobante.csv"), "995,Remito Electr\xa2nico C\xa0rnico\r\n");
-  EXPECT_FALSE(env.FileExists(run.s.CPATHOUT + "vexorec_tiposcontingencia.csv"));
+  EXPECT_FALSE(env.FileExists(run.s.paths.output_folder + "vexorec_tiposcontingencia.csv"));
   EXPECT_EQ(Out("vexorec_tiposcategoriaemisor.csv"), "1,Matadero\r\n");
   EXPECT_EQ(Out("vexorec_tiposcategoriareceptor.csv"),
             "3,Carnicer\xa1"
             "a\r\n");
   // The final box is shown in silent mode too.
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{kFinalBox});
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
 }
 
 TEST_F(TablesTest, UndeterminedTableIsReportedAndTheOthersGoOn) {
-  for (const Table& t : kTables) env.WriteFile(run.s.CPATHOUT + t.output, "stale\r\n", 0644);
+  for (const Table& t : kTables)
+    env.WriteFile(run.s.paths.output_folder + t.output, "stale\r\n", 0644);
   answers["consultarPuntosEmision"] = "<html>Service Unavailable</html>";
   answers["consultarTiposEstado"] = RecAnswer("consultarTiposEstado", "");
-  EXPECT_TRUE(CONSULTARTABLAS(run, kCuit, "H", false).evaluated);
+  EXPECT_TRUE(DumpReferenceTables(run, kCuit, "H", false).evaluated);
   EXPECT_EQ(actions.size(), 7u);
   EXPECT_EQ(ErrorLines(), (std::vector<std::string>{
                               "ERROR INDETERMINADO PUNTOS EMISION... REVISAR XML RESPUESTA",
@@ -130,26 +131,28 @@ TEST_F(TablesTest, UndeterminedTableIsReportedAndTheOthersGoOn) {
                                       "ERROR INDETERMINADO TIPOS ESTADO... REVISAR XML RESPUESTA",
                                       kFinalBox}));
   // Old content is gone everywhere; the undetermined tables leave no file.
-  EXPECT_FALSE(env.FileExists(run.s.CPATHOUT + "vexorec_puntosemision.csv"));
-  EXPECT_FALSE(env.FileExists(run.s.CPATHOUT + "vexorec_tiposestado.csv"));
+  EXPECT_FALSE(env.FileExists(run.s.paths.output_folder + "vexorec_puntosemision.csv"));
+  EXPECT_FALSE(env.FileExists(run.s.paths.output_folder + "vexorec_tiposestado.csv"));
   EXPECT_EQ(Out("vexorec_tiposcategoriaemisor.csv"), "1,Matadero\r\n");
 }
 
 TEST_F(TablesTest, FailedTableStopsTheDump) {
-  for (const Table& t : kTables) env.WriteFile(run.s.CPATHOUT + t.output, "stale\r\n", 0644);
-  run.s.LSILENCIOSO = true;
+  for (const Table& t : kTables)
+    env.WriteFile(run.s.paths.output_folder + t.output, "stale\r\n", 0644);
+  run.s.params.silent = true;
   answers["consultarTiposComprobante"] =
       RecAnswer("consultarTiposComprobante",
                 "<arrayErrores><codigoDescripcion><codigo>600</codigo><descripcion>No autorizado"
                 "</descripcion></codigoDescripcion></arrayErrores>");
-  EXPECT_FALSE(CONSULTARTABLAS(run, kCuit, "H", false).evaluated);
+  EXPECT_FALSE(DumpReferenceTables(run, kCuit, "H", false).evaluated);
   EXPECT_EQ(actions.size(), 3u);
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"600 - No autorizado"});
   EXPECT_TRUE(env.boxes.empty());
-  EXPECT_TRUE(env.FileExists(run.s.CPATHOUT + kTables[0].output));
-  EXPECT_TRUE(env.FileExists(run.s.CPATHOUT + kTables[1].output));
+  EXPECT_TRUE(env.FileExists(run.s.paths.output_folder + kTables[0].output));
+  EXPECT_TRUE(env.FileExists(run.s.paths.output_folder + kTables[1].output));
   for (size_t i = 2; i < 7; ++i) {
-    EXPECT_FALSE(env.FileExists(run.s.CPATHOUT + kTables[i].output)) << kTables[i].output;
+    EXPECT_FALSE(env.FileExists(run.s.paths.output_folder + kTables[i].output))
+        << kTables[i].output;
   }
 }
 

@@ -47,16 +47,16 @@ void StoreTestTicket(Env* env, const std::string& out_folder, const std::string&
 
 RecTest::RecTest() : run(&env) {
   Settings& s = run.s;
-  s.CPATHIN = dir.path() + "/in/";
-  s.CPATHOUT = dir.path() + "/out/";
-  env.MakeDirs(s.CPATHIN);
-  env.MakeDirs(s.CPATHOUT);
-  s.CFILESALIDA = s.CPATHOUT + "vexocae.csv";
-  s.CFILEERROR = s.CPATHOUT + "vexoerro.txt";
-  s.CVERSION = "VEXOREC TEST";
-  s.LSILENCIOSO = false;
-  s.CCUITPROPIO = kCuit;
-  StoreTestTicket(&env, s.CPATHOUT, kCuit);
+  s.paths.input_folder = dir.path() + "/in/";
+  s.paths.output_folder = dir.path() + "/out/";
+  env.MakeDirs(s.paths.input_folder);
+  env.MakeDirs(s.paths.output_folder);
+  s.files.result = s.paths.output_folder + "vexocae.csv";
+  s.files.error = s.paths.output_folder + "vexoerro.txt";
+  s.version = "VEXOREC TEST";
+  s.params.silent = false;
+  s.issuer_cuit = kCuit;
+  StoreTestTicket(&env, s.paths.output_folder, kCuit);
 }
 
 void RecTest::AnswerWith(const std::string& body) {
@@ -77,7 +77,7 @@ std::string RecTest::Read(const std::string& path) {
 
 std::vector<std::string> RecTest::ErrorLines() {
   std::vector<std::string> lines;
-  std::string text = Read(run.s.CFILEERROR);
+  std::string text = Read(run.s.files.error);
   size_t start = 0;
   for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
     lines.push_back(text.substr(start, end - start));

@@ -35,16 +35,16 @@ std::string WaybillDataLine(const WaybillData& data, const std::string& image_fi
 
 void ReportWaybill(RunContext& run, const ResponsePairs& pairs) {
   const WaybillData data = ReadWaybillData(pairs);
-  const std::string image_file =
-      QrImageFile(run.s.CPATHOUT, data.point_of_emission(), data.number());  // CFILEJPG
+  const std::string image_file = QrImageFile(run.s.paths.output_folder, data.point_of_emission(),
+                                             data.number());  // image_file
   WriteQrImageFromBase64(run.env, image_file, data.qr);
-  if (!run.s.LSILENCIOSO) {
-    run.ui.MSGBOX("REMITO COD. " + data.code() + "\r\nPUNTO DE EMISION N\xBA " +
+  if (!run.s.params.silent) {
+    run.ui.Inform("REMITO COD. " + data.code() + "\r\nPUNTO DE EMISION N\xBA " +
                       data.point_of_emission() + "\r\nESTADO " + data.state() +
                       "\r\nCUIT TITULAR " + data.holder_cuit(),
-                  run.s.CVERSION);
+                  run.s.version);
   }
-  WRITEFILE(run.env, run.s.CFILESALIDA, WaybillDataLine(data, image_file));
+  AppendLine(run.env, run.s.files.result, WaybillDataLine(data, image_file));
 }
 
 void ReportWaybillAnswer(RunContext& run, const ResponsePairs& pairs,
@@ -53,8 +53,8 @@ void ReportWaybillAnswer(RunContext& run, const ResponsePairs& pairs,
   LookupByName(pairs, answer_pair, &answered);
   if (answered) {
     ReportWaybill(run, pairs);
-  } else if (!run.s.LSILENCIOSO) {
-    run.ui.MSGBOX("ERROR INDETERMINADO... REVISAR XML RESPUESTA", run.s.CVERSION);
+  } else if (!run.s.params.silent) {
+    run.ui.Inform("ERROR INDETERMINADO... REVISAR XML RESPUESTA", run.s.version);
   }
 }
 

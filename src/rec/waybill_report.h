@@ -36,9 +36,9 @@ WaybillData ReadWaybillData(const ResponsePairs& pairs);
 // The 13 fields and `image_file`, joined with "," as they are.
 std::string WaybillDataLine(const WaybillData& data, const std::string& image_file);
 
-// Writes the QR image (CPATHOUT + "995_pppp_nnnnnnnn.jpg"), shows the box
+// Writes the QR image (output_folder + "995_pppp_nnnnnnnn.jpg"), shows the box
 // "REMITO COD. ..." unless the run is silent, and appends the waybill data
-// line to the result file CFILESALIDA.
+// line to the result file (vexocae.csv).
 void ReportWaybill(RunContext& run, const ResponsePairs& pairs);
 
 // The evaluation of a waybill query answer: when a pair whose NAME begins

@@ -1,5 +1,5 @@
 // The waybill report through the two queries that make it: the waybill
-// query (CONSULTARREMITO) and the last emitted waybill (CONSULTARULTIMO).
+// query (QueryWaybill) and the last emitted waybill (QueryLastEmitted).
 #include "rec/waybill_report.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ const char kWaybill[] =
 
 class WaybillReportTest : public RecTest {
  protected:
-  std::string Image() const { return run.s.CPATHOUT + "995_0012_00000345.jpg"; }
+  std::string Image() const { return run.s.paths.output_folder + "995_0012_00000345.jpg"; }
   std::string ExpectedLine() const {
     return "30000123,995,12,20111111112,30222222223,20333333334,AB123CD,12/05/2022,EMI,345,"
            "71234567890123,11/05/2022,21/05/2022," +
@@ -43,7 +43,7 @@ class WaybillReportTest : public RecTest {
 
 TEST_F(WaybillReportTest, QueryWritesTheLineTheImageAndTheBox) {
   AnswerWith(RecAnswer("consultarRemito", kWaybill));
-  ResultRecord result = CONSULTARREMITO(run, kCuit, "H", false, "30000123");
+  ResultRecord result = QueryWaybill(run, kCuit, "H", false, "30000123");
   EXPECT_TRUE(result.evaluated);
   EXPECT_TRUE(result.values.empty());
   ASSERT_EQ(env.http_requests.size(), 1u);
@@ -51,27 +51,27 @@ TEST_F(WaybillReportTest, QueryWritesTheLineTheImageAndTheBox) {
   EXPECT_NE(LastPosted().find("</authRequest>\r\n         <codRemito>30000123</codRemito>\r\n"
                               "      </rem:consultarRemitoRequest>"),
             std::string::npos);
-  EXPECT_EQ(Read(run.s.CFILESALIDA), ExpectedLine());
+  EXPECT_EQ(Read(run.s.files.result), ExpectedLine());
   EXPECT_EQ(Read(Image()), "\xff\xd8\xff\xe0\x1a");
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"REMITO COD. 30000123\r\n"
                                                      "PUNTO DE EMISION N\xBA 12\r\n"
                                                      "ESTADO EMI\r\n"
                                                      "CUIT TITULAR 20111111112"});
   EXPECT_EQ(env.boxes[0].caption, "VEXOREC TEST");
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
-  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "respuestarec_20111111112.xml"));
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
+  EXPECT_TRUE(env.FileExists(run.s.paths.input_folder + "respuestarec_20111111112.xml"));
 }
 
 TEST_F(WaybillReportTest, SparseAnswerLeavesFieldsEmptyAndStillWritesImageAndLine) {
-  run.s.LSILENCIOSO = true;
+  run.s.params.silent = true;
   // No code, point of emission, number or QR; a current state listed
   // before the state is the one reported.
   AnswerWith(RecAnswer("consultarRemito",
                        "<remito><estadoActual>ANU</estadoActual><estado>EMI</estado></remito>"));
-  const std::string image = run.s.CPATHOUT + "995_0000_00000000.jpg";
+  const std::string image = run.s.paths.output_folder + "995_0000_00000000.jpg";
   env.WriteFile(image, "an image of an earlier query", 0644);
-  CONSULTARREMITO(run, kCuit, "H", false, "30000123");
-  EXPECT_EQ(Read(run.s.CFILESALIDA), ",,,,,,,,ANU,,,,," + image + "\r\n");
+  QueryWaybill(run, kCuit, "H", false, "30000123");
+  EXPECT_EQ(Read(run.s.files.result), ",,,,,,,,ANU,,,,," + image + "\r\n");
   EXPECT_EQ(Read(image), "\x1a");
   EXPECT_TRUE(env.boxes.empty());
 }
@@ -82,9 +82,9 @@ TEST_F(WaybillReportTest, UndeterminedAnswerWritesNothing) {
          {std::string(), std::string("<html><body>Bad Gateway</body></html>"),
           RecAnswer("consultarUltimoRemito", kWaybill)}) {
       env.boxes.clear();
-      run.s.LSILENCIOSO = silent;
+      run.s.params.silent = silent;
       AnswerWith(body);
-      ResultRecord result = CONSULTARREMITO(run, kCuit, "H", false, "1");
+      ResultRecord result = QueryWaybill(run, kCuit, "H", false, "1");
       EXPECT_TRUE(result.evaluated);
       EXPECT_TRUE(result.values.empty());
       std::vector<std::string> expected;
@@ -94,24 +94,24 @@ TEST_F(WaybillReportTest, UndeterminedAnswerWritesNothing) {
       EXPECT_EQ(env.BoxTexts(), expected) << body;
     }
   }
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
-  EXPECT_FALSE(env.FileExists(run.s.CFILEERROR));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
   EXPECT_FALSE(env.FileExists(Image()));
 }
 
 TEST_F(WaybillReportTest, ServiceErrorsStopTheQueryWithoutLineOrImage) {
-  run.s.LSILENCIOSO = true;
+  run.s.params.silent = true;
   AnswerWith(RecAnswer("consultarRemito",
                        "<arrayErrores><codigoDescripcion><codigo>2001</codigo><descripcion>"
                        "Remito inexistente</descripcion></codigoDescripcion></arrayErrores>"));
-  EXPECT_FALSE(CONSULTARREMITO(run, kCuit, "H", false, "9").evaluated);
+  EXPECT_FALSE(QueryWaybill(run, kCuit, "H", false, "9").evaluated);
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"2001 - Remito inexistente"});
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
 }
 
 TEST_F(WaybillReportTest, LastEmittedAsksForVoucherType995AndReportsTheSameWay) {
   AnswerWith(RecAnswer("consultarUltimoRemito", kWaybill));
-  ResultRecord result = CONSULTARULTIMO(run, kCuit, "H", false, "91", "12");
+  ResultRecord result = QueryLastEmitted(run, kCuit, "H", false, "91", "12");
   EXPECT_TRUE(result.evaluated);
   EXPECT_EQ(SoapAction(),
             "http://ar.gob.afip.wsremcarne/RemCarneService/consultarUltimoRemitoEmitido");
@@ -120,18 +120,18 @@ TEST_F(WaybillReportTest, LastEmittedAsksForVoucherType995AndReportsTheSameWay) 
                               "         <puntoEmision>12</puntoEmision>\r\n"
                               "      </rem:consultarUltimoRemitoEmitidoRequest>"),
             std::string::npos);
-  EXPECT_EQ(Read(run.s.CFILESALIDA), ExpectedLine());
+  EXPECT_EQ(Read(run.s.files.result), ExpectedLine());
   EXPECT_EQ(Read(Image()), "\xff\xd8\xff\xe0\x1a");
   EXPECT_EQ(env.BoxTexts().size(), 1u);
-  EXPECT_TRUE(env.FileExists(run.s.CPATHIN + "pedidorec_20111111112.xml"));
+  EXPECT_TRUE(env.FileExists(run.s.paths.input_folder + "pedidorec_20111111112.xml"));
 }
 
 TEST_F(WaybillReportTest, LastEmittedWithoutItsAnswerElementIsUndetermined) {
   AnswerWith(RecAnswer("consultarRemito", kWaybill));
-  CONSULTARULTIMO(run, kCuit, "H", false, "995", "12");
+  QueryLastEmitted(run, kCuit, "H", false, "995", "12");
   EXPECT_EQ(env.BoxTexts(),
             std::vector<std::string>{"ERROR INDETERMINADO... REVISAR XML RESPUESTA"});
-  EXPECT_FALSE(env.FileExists(run.s.CFILESALIDA));
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
   EXPECT_FALSE(env.FileExists(Image()));
 }
 

@@ -14,7 +14,7 @@ void AppendTripBlock(RequestLines& lines, const InputRecord& header) {
   lines.Line(12, "<viaje>");
   lines.Element(15, "cuitTransportista", Field(header, 10));
   lines.ElementUnlessEmpty(15, "cuitConductor", Field(header, 11));
-  lines.Element(15, "fechaInicioViaje", CONVFEC(Field(header, 12)));
+  lines.Element(15, "fechaInicioViaje", IsoDate(Field(header, 12)));
   lines.Element(15, "distanciaKm", Field(header, 13));
   lines.Line(15, "<vehiculo>");
   lines.Element(18, "dominioVehiculo", TrimText(Field(header, 14)));

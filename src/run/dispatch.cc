@@ -1,4 +1,4 @@
-// Run files and dispatch: the second half of MAIN.
+// Run files and dispatch: the second half of RunVexorec.
 #include "input/csv_reader.h"
 #include "input/sql_reader.h"
 #include "rec/operations.h"
@@ -20,53 +20,53 @@ std::string CompleteFolder(const std::string& folder) {
 }
 
 void NameRunFiles(Settings& s) {
-  s.CFILECABECERA.clear();
-  s.CFILEITEM.clear();
-  s.CFILEDATABASE.clear();
-  if (s.CTIPOCONEX == "CSV") {
-    s.CFILECABECERA = s.CPATHIN + "vexocabe.csv";
-    s.CFILEITEM = s.CPATHIN + "vexoitem.csv";
+  s.files.header_csv.clear();
+  s.files.items_csv.clear();
+  s.files.database.clear();
+  if (s.params.source_type == "CSV") {
+    s.files.header_csv = s.paths.input_folder + "vexocabe.csv";
+    s.files.items_csv = s.paths.input_folder + "vexoitem.csv";
   } else {
-    s.CFILEDATABASE = s.CPATHIN + Trim(Position(s, 13));
+    s.files.database = s.paths.input_folder + Trim(Position(s, 13));
   }
-  s.CFILEINI = s.CPATHIN + "vexorec.ini";
-  s.CFILESALIDA = s.CPATHOUT + "vexocae.csv";
-  s.CFILEERROR = s.CPATHOUT + "vexoerro.txt";
-  s.CFILEXMLENVIADO = s.CPATHOUT + "pedido.xml";
-  s.CFILEXMLRECIBIDO = s.CPATHOUT + "respuesta.xml";
-  s.CFILEXMLREQUEST = s.CPATHOUT + "xmlrequest.xml";
-  s.CFILEXMLREQUESTFIRMADO = s.CPATHOUT + "xmlrequestfirmado.xml";
-  s.CFILEXMLRESPONSE = s.CPATHOUT + "xmlresponse.xml";
+  s.files.ini = s.paths.input_folder + "vexorec.ini";
+  s.files.result = s.paths.output_folder + "vexocae.csv";
+  s.files.error = s.paths.output_folder + "vexoerro.txt";
+  s.files.sent_xml = s.paths.output_folder + "pedido.xml";
+  s.files.received_xml = s.paths.output_folder + "respuesta.xml";
+  s.files.request_xml = s.paths.output_folder + "xmlrequest.xml";
+  s.files.signed_request_xml = s.paths.output_folder + "xmlrequestfirmado.xml";
+  s.files.response_xml = s.paths.output_folder + "xmlresponse.xml";
 }
 
 bool DeletePreviousOutputs(RunContext& run) {
   const Settings& s = run.s;
   for (const std::string* file :
-       {&s.CFILESALIDA, &s.CFILEERROR, &s.CFILEXMLENVIADO, &s.CFILEXMLRECIBIDO, &s.CFILEXMLREQUEST,
-        &s.CFILEXMLREQUESTFIRMADO, &s.CFILEXMLRESPONSE}) {
-    if (!BORRA(run, *file)) return false;
+       {&s.files.result, &s.files.error, &s.files.sent_xml, &s.files.received_xml,
+        &s.files.request_xml, &s.files.signed_request_xml, &s.files.response_xml}) {
+    if (!DeleteOrReport(run, *file)) return false;
   }
   return true;
 }
 
 // Warning box "<what>\r\n<path>" and the error line "<what>".
 bool Missing(RunContext& run, const std::string& what, const std::string& path) {
-  run.ui.MSGEXCLAMATION(what + "\r\n" + path, run.s.CVERSION);
+  run.ui.Warn(what + "\r\n" + path, run.s.version);
   WriteErrorLine(run, what);
   return false;
 }
 
 bool PreChecks(RunContext& run) {
   Settings& s = run.s;
-  if (!run.env->FileExists(s.CCERTIFICADO)) {
-    return Missing(run, "FALTA ARCHIVO CERTIFICADO", s.CCERTIFICADO);
+  if (!run.env->FileExists(s.params.certificate)) {
+    return Missing(run, "FALTA ARCHIVO CERTIFICADO", s.params.certificate);
   }
-  if (s.CTIPOCONEX != "CSV") return true;
-  if ((s.LGENERAR || s.LMODIFICARVIAJE) && !run.env->FileExists(s.CFILECABECERA)) {
-    return Missing(run, "FALTA ARCHIVO CABECERA", s.CFILECABECERA);
+  if (s.params.source_type != "CSV") return true;
+  if ((s.commands.generate || s.commands.modify_trip) && !run.env->FileExists(s.files.header_csv)) {
+    return Missing(run, "FALTA ARCHIVO CABECERA", s.files.header_csv);
   }
-  if (s.LGENERAR && !run.env->FileExists(s.CFILEITEM)) {
-    return Missing(run, "FALTA ARCHIVO ITEMS", s.CFILEITEM);
+  if (s.commands.generate && !run.env->FileExists(s.files.items_csv)) {
+    return Missing(run, "FALTA ARCHIVO ITEMS", s.files.items_csv);
   }
   return true;
 }
@@ -74,77 +74,78 @@ bool PreChecks(RunContext& run) {
 // The issuer's CUIT: VEXOREC_CUIT, else the one in the certificate subject.
 bool SetIssuerCuit(RunContext& run) {
   Settings& s = run.s;
-  s.CCUITPROPIO = Trim(run.env->GetEnv("VEXOREC_CUIT"));
+  s.issuer_cuit = Trim(run.env->GetEnv("VEXOREC_CUIT"));
   bool password_refused = false;
-  if (s.CCUITPROPIO.empty()) {
-    s.CCUITPROPIO =
-        CuitFromCertificate(run.env, s.CCERTIFICADO, s.CCERTIFICADOPASSWORD, &password_refused);
+  if (s.issuer_cuit.empty()) {
+    s.issuer_cuit = CuitFromCertificate(run.env, s.params.certificate,
+                                        s.params.certificate_password, &password_refused);
   }
-  if (!s.CCUITPROPIO.empty()) return true;
+  if (!s.issuer_cuit.empty()) return true;
   if (password_refused) {
     // A wrong password is told as preparing the certificate tells it, with
     // the ticket failure that follows from it.
-    run.ui.MSGEXCLAMATION(WrongPasswordWarning(), s.CVERSION);
+    run.ui.Warn(WrongPasswordWarning(), s.version);
     ReportTicketFailure(run);
     return false;
   }
-  run.ui.MSGEXCLAMATION(
+  run.ui.Warn(
       "NO SE PUEDE DETERMINAR EL CUIT DEL EMISOR\r\nDEFINA VEXOREC_CUIT O USE UN CERTIFICADO "
       "CON serialNumber=CUIT nnnnnnnnnnn",
-      s.CVERSION);
+      s.version);
   WriteErrorLine(run, "NO SE PUEDE DETERMINAR EL CUIT DEL EMISOR");
   return false;
 }
 
 void Dispatch(RunContext& run, Operation operation) {
   Settings& s = run.s;
-  const std::string& cuit = s.CCUITPROPIO;
-  const std::string& server = s.CTIPOSERVIDOR;
-  const bool debug = s.LDEBUG;
+  const std::string& cuit = s.issuer_cuit;
+  const std::string& server = s.params.server_type;
+  const bool debug = s.debug;
   auto pos = [&](int n) { return Position(s, n); };
   switch (operation) {
     case Operation::kGenerate:
-      if (s.CTIPOCONEX == "CSV" ? LEODATOSENTRADACSV(run)
-                                : LEODATOSENTRADAMYSQL(run, s.CTIPOCONEX)) {
-        GENERARREMITO(run, cuit, server, debug);
+      if (s.params.source_type == "CSV" ? ReadCsvInput(run)
+                                        : ReadSqlInput(run, s.params.source_type)) {
+        GenerateWaybill(run, cuit, server, debug);
       }
       break;
     case Operation::kAuthorize:
-      AUTORIZARREMITO(run, cuit, server, debug, "A", pos(9));
+      AuthorizeWaybill(run, cuit, server, debug, "A", pos(9));
       break;
     case Operation::kDeny:
-      AUTORIZARREMITO(run, cuit, server, debug, "D", pos(9));
+      AuthorizeWaybill(run, cuit, server, debug, "D", pos(9));
       break;
     case Operation::kReceive:
-      ACEPTARREMITO(run, cuit, server, debug, pos(10), pos(9), pos(11));
+      RegisterReception(run, cuit, server, debug, pos(10), pos(9), pos(11));
       break;
     case Operation::kCancel:
-      ANULARREMITO(run, cuit, server, debug, pos(9));
+      CancelWaybill(run, cuit, server, debug, pos(9));
       break;
     case Operation::kEmit:
-      if (s.CTIPOCONEX == "CSV" && run.env->FileExists(s.CFILECABECERA)) LEODATOSENTRADACSV(run);
-      EMITIRREMITO(run, cuit, server, debug, pos(9), s.ACABENT);
+      if (s.params.source_type == "CSV" && run.env->FileExists(s.files.header_csv))
+        ReadCsvInput(run);
+      EmitWaybill(run, cuit, server, debug, pos(9), s.input.headers);
       break;
     case Operation::kTables:
-      CONSULTARTABLAS(run, cuit, server, debug);
+      DumpReferenceTables(run, cuit, server, debug);
       break;
     case Operation::kMeatTypes:
-      CONSULTARCARNE(run, pos(9), cuit, server, debug);
+      QueryMeatTypes(run, pos(9), cuit, server, debug);
       break;
     case Operation::kDomiciles:
-      CONSULTARDOMI(run, pos(9), cuit, server, debug);
+      QueryDomiciles(run, pos(9), cuit, server, debug);
       break;
     case Operation::kLastEmitted:
-      CONSULTARULTIMO(run, cuit, server, debug, pos(10), pos(11));
+      QueryLastEmitted(run, cuit, server, debug, pos(10), pos(11));
       break;
     case Operation::kQuery:
-      CONSULTARREMITO(run, cuit, server, debug, pos(9));
+      QueryWaybill(run, cuit, server, debug, pos(9));
       break;
     case Operation::kReceivers:
-      CONSULTARRECEPTORES(run, pos(9), cuit, server, debug);
+      QueryReceivers(run, pos(9), cuit, server, debug);
       break;
     case Operation::kListing:
-      LISTADOEMISOR(run, cuit, server, debug, pos(9), " ", pos(10), pos(11));
+      ListIssuerWaybills(run, cuit, server, debug, pos(9), " ", pos(10), pos(11));
       break;
     case Operation::kNone:
       break;
@@ -155,22 +156,22 @@ void Dispatch(RunContext& run, Operation operation) {
 
 void RunFilesAndDispatch(RunContext& run) {
   Settings& s = run.s;
-  s.CPATHIN = CompleteFolder(s.CPATHIN);
-  s.CPATHOUT = CompleteFolder(s.CPATHOUT);
-  s.CPATHTICKET = VERPATH(s.CCERTIFICADO);
-  if (s.LDEBUG) {
-    run.ui.MSGBOX("Path csv entrada: " + s.CPATHIN + "\r\nPath csv salida : " + s.CPATHOUT +
-                      "\r\nPath ticket     : " + s.CPATHTICKET,
+  s.paths.input_folder = CompleteFolder(s.paths.input_folder);
+  s.paths.output_folder = CompleteFolder(s.paths.output_folder);
+  s.paths.ticket_folder = FolderOf(s.params.certificate);
+  if (s.debug) {
+    run.ui.Inform("Path csv entrada: " + s.paths.input_folder + "\r\nPath csv salida : " +
+                      s.paths.output_folder + "\r\nPath ticket     : " + s.paths.ticket_folder,
                   "");
   }
-  s.CWSNEGURL.clear();
-  s.CWSAAURL.clear();
-  s.CSERVICIOWEB.clear();
-  s.CIDUNICO.clear();
-  s.CDESTINATIONDN.clear();
-  s.CSOURCE.clear();
-  s.ACABENT.clear();
-  s.ACABITE.clear();
+  s.endpoints.rec_url.clear();
+  s.endpoints.wsaa_url.clear();
+  s.endpoints.service.clear();
+  s.endpoints.unique_id.clear();
+  s.endpoints.destination_dn.clear();
+  s.endpoints.source.clear();
+  s.input.headers.clear();
+  s.input.items.clear();
   NameRunFiles(s);
   if (!DeletePreviousOutputs(run)) return;
   if (!PreChecks(run)) return;
@@ -181,19 +182,19 @@ void RunFilesAndDispatch(RunContext& run) {
 }
 
 Operation ChooseOperation(const Settings& s) {
-  const std::pair<bool, Operation> table[] = {{s.LGENERAR, Operation::kGenerate},
-                                              {s.LAUTORIZAR, Operation::kAuthorize},
-                                              {s.LDENEGAR, Operation::kDeny},
-                                              {s.LACEPTAR, Operation::kReceive},
-                                              {s.LANULAR, Operation::kCancel},
-                                              {s.LEMITIR, Operation::kEmit},
-                                              {s.LCONSULTARTABLAS, Operation::kTables},
-                                              {s.LCONSULTARCARNE, Operation::kMeatTypes},
-                                              {s.LCONSULTARDOMICILIO, Operation::kDomiciles},
-                                              {s.LCONSULTARULTIMO, Operation::kLastEmitted},
-                                              {s.LCONSULTARREMITO, Operation::kQuery},
-                                              {s.LCONSULTARRECEPTORES, Operation::kReceivers},
-                                              {s.LLISTADO1, Operation::kListing}};
+  const std::pair<bool, Operation> table[] = {{s.commands.generate, Operation::kGenerate},
+                                              {s.commands.authorize, Operation::kAuthorize},
+                                              {s.commands.deny, Operation::kDeny},
+                                              {s.commands.receive, Operation::kReceive},
+                                              {s.commands.cancel, Operation::kCancel},
+                                              {s.commands.emit, Operation::kEmit},
+                                              {s.commands.tables, Operation::kTables},
+                                              {s.commands.meat_types, Operation::kMeatTypes},
+                                              {s.commands.domiciles, Operation::kDomiciles},
+                                              {s.commands.last_emitted, Operation::kLastEmitted},
+                                              {s.commands.query, Operation::kQuery},
+                                              {s.commands.receivers, Operation::kReceivers},
+                                              {s.commands.issuer_listing, Operation::kListing}};
   for (const auto& [flag, operation] : table) {
     if (flag) return operation;
   }

@@ -10,7 +10,7 @@
 
 namespace vexorec {
 
-bool NETERR = false;
+bool lock_error_settled = false;
 
 namespace {
 
@@ -124,7 +124,7 @@ std::vector<std::string> CallStack(bool spanish) {
   Env* env = g_run ? g_run->env : DefaultEnv();
   bool spanish = g_run && g_run->s.spanish;
   std::optional<std::string> banner;
-  if (g_run && !g_run->s.CVERSION.empty()) banner = g_run->s.CVERSION;
+  if (g_run && !g_run->s.version.empty()) banner = g_run->s.version;
   ErrorLogFacts facts;
   facts.program_path = env->ExecutablePath();
   facts.version_banner = banner;
@@ -142,7 +142,7 @@ std::vector<std::string> CallStack(bool spanish) {
   std::string caption = LabelSet(spanish).caption;
   if (banner) caption += " " + *banner;
   if (g_run) {
-    g_run->ui.STOPBOX(ScreenText(facts.message, facts.stack), caption);
+    g_run->ui.Stop(ScreenText(facts.message, facts.stack), caption);
   } else {
     env->ShowBox(BoxKind::kStop, caption, ScreenText(facts.message, facts.stack));
   }
@@ -271,7 +271,7 @@ void SetErrorLogCleanup(std::function<void()> cleanup) { g_cleanup = std::move(c
 
 ErrorAction RaiseRuntimeError(const ErrorRecord& record) {
   ErrorAction action = DecideError(record);
-  if (action == ErrorAction::kDefault) NETERR = true;
+  if (action == ErrorAction::kDefault) lock_error_settled = true;
   if (action == ErrorAction::kReport) Report(record);
   return action;
 }

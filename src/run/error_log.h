@@ -49,7 +49,7 @@ enum class ErrorAction { kSubstituteZero, kRetry, kDefault, kReport };
 ErrorAction DecideError(const ErrorRecord& record);
 
 // Set when a sharing or lock failure was settled quietly.
-extern bool NETERR;
+extern bool lock_error_settled;
 
 // Divides, treating division by zero as a settled runtime error (0).
 double DivideOrZero(double a, double b);
@@ -81,7 +81,7 @@ std::string ScreenText(const std::string& message, const std::vector<std::string
 void ERRORSYS();
 
 // The run whose banner, language and Env the handler uses; nullptr before
-// MAIN creates it and after the run ends.
+// RunVexorec creates it and after the run ends.
 void SetErrorLogRun(RunContext* run);
 // Called before the process ends on a runtime error (closes data areas).
 void SetErrorLogCleanup(std::function<void()> cleanup);

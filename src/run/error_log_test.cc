@@ -13,7 +13,7 @@ ErrorLogFacts Facts(bool spanish, bool banner) {
   f.computer = "PLANTA1";
   f.user = "ventas";
   f.message = "Error BASE/1132  Bound error";
-  f.stack = {"Called from GENERARREMITO (120) in rec/generate.cc   ", "Called from MAIN (12)"};
+  f.stack = {"Called from GenerateWaybill (120) in rec/generate.cc   ", "Called from RunVexorec (12)"};
   f.spanish = spanish;
   return f;
 }
@@ -28,8 +28,8 @@ TEST(ErrorLogTest, EntryIsBuiltLineByLine) {
             "Computer Name: PLANTA1<br>\r\n"
             "User Name: ventas<br>\r\n"
             "Error: Error BASE/1132  Bound error<br>\r\n"
-            "</p>Called from GENERARREMITO (120) in rec/generate.cc<br>\r\n"
-            "Called from MAIN (12)<br>\r\n");
+            "</p>Called from GenerateWaybill (120) in rec/generate.cc<br>\r\n"
+            "Called from RunVexorec (12)<br>\r\n");
   std::string spanish = BuildLogEntry(Facts(true, false));
   EXPECT_EQ(spanish.find("Version: VEXOREC"), std::string::npos);
   EXPECT_NE(spanish.find("Aplicaci\xF3n: /opt/vexorec/vexorec<br>\r\n"
@@ -117,9 +117,9 @@ TEST(ErrorLogTest, SettledErrors) {
       {Settle(40, 0, false, false, false), ErrorAction::kReport},
   };
   for (const auto& c : cases) EXPECT_EQ(DecideError(c.record), c.action);
-  NETERR = false;
+  lock_error_settled = false;
   EXPECT_EQ(RaiseRuntimeError(Settle(40, 0, false, false, true)), ErrorAction::kDefault);
-  EXPECT_TRUE(NETERR);
+  EXPECT_TRUE(lock_error_settled);
   EXPECT_EQ(DivideOrZero(6, 3), 2);
   EXPECT_EQ(DivideOrZero(1, 0), 0);  // Settled quietly: no report, no exit.
 }

@@ -8,5 +8,5 @@
 int main(int argc, char** argv) {
   vexorec::ERRORSYS();
   std::vector<std::string> args(argv + 1, argv + argc);
-  return vexorec::MAIN(vexorec::DefaultEnv(), args);
+  return vexorec::RunVexorec(vexorec::DefaultEnv(), args);
 }

@@ -10,11 +10,11 @@ namespace {
 
 const char* KindName(BoxKind kind) {
   switch (kind) {
-    case BoxKind::kMsgBox:
+    case BoxKind::kInform:
       return "MSGBOX";
-    case BoxKind::kExclamation:
+    case BoxKind::kWarn:
       return "MSGEXCLAMATION";
-    case BoxKind::kYesNo:
+    case BoxKind::kAsk:
       return "MSGYESNO";
     case BoxKind::kStop:
       return "STOP";
@@ -59,30 +59,30 @@ std::string JsonEscape(const std::string& utf8) {
 
 Messages::Messages(Env* env) : env_(env), log_path_(env->GetEnv("VEXOREC_BOXES")) {}
 
-void Messages::MSGBOX(const std::string& text, const std::string& caption) {
-  Show(BoxKind::kMsgBox, caption, text);
+void Messages::Inform(const std::string& text, const std::string& caption) {
+  Show(BoxKind::kInform, caption, text);
 }
 
-void Messages::MSGEXCLAMATION(const std::string& text, const std::string& caption) {
-  Show(BoxKind::kExclamation, caption, text);
+void Messages::Warn(const std::string& text, const std::string& caption) {
+  Show(BoxKind::kWarn, caption, text);
 }
 
-bool Messages::MSGYESNO(const std::string& text, const std::string& caption) {
-  return Show(BoxKind::kYesNo, caption, text);
+bool Messages::Ask(const std::string& text, const std::string& caption) {
+  return Show(BoxKind::kAsk, caption, text);
 }
 
-void Messages::STOPBOX(const std::string& text, const std::string& caption) {
+void Messages::Stop(const std::string& text, const std::string& caption) {
   Show(BoxKind::kStop, caption, text);
 }
 
-void Messages::PLAYBEEP() {
+void Messages::Beep() {
   env_->Beep();
   Log("PLAYBEEP", "", "", nullptr);
 }
 
 bool Messages::Show(BoxKind kind, const std::string& caption, const std::string& text) {
   bool answer = env_->ShowBox(kind, caption, text);
-  const char* answer_text = kind == BoxKind::kYesNo ? (answer ? "yes" : "no") : "ok";
+  const char* answer_text = kind == BoxKind::kAsk ? (answer ? "yes" : "no") : "ok";
   Log(KindName(kind), caption, text, answer_text);
   return answer;
 }

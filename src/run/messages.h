@@ -17,15 +17,15 @@ class Messages {
   explicit Messages(Env* env);
 
   // OK box without icon.
-  void MSGBOX(const std::string& text, const std::string& caption = "");
+  void Inform(const std::string& text, const std::string& caption = "");
   // OK box with the warning icon.
-  void MSGEXCLAMATION(const std::string& text, const std::string& caption = "");
+  void Warn(const std::string& text, const std::string& caption = "");
   // Yes/No question; true when Yes was chosen.
-  bool MSGYESNO(const std::string& text, const std::string& caption = "");
+  bool Ask(const std::string& text, const std::string& caption = "");
   // OK box with the stop icon.
-  void STOPBOX(const std::string& text, const std::string& caption = "");
+  void Stop(const std::string& text, const std::string& caption = "");
   // The system's default beep; shows nothing.
-  void PLAYBEEP();
+  void Beep();
 
  private:
   bool Show(BoxKind kind, const std::string& caption, const std::string& text);

@@ -16,16 +16,16 @@ TEST(MessagesTest, EveryShownBoxAndBeepIsLoggedAsOneJsonLine) {
   env.vars["VEXOREC_BOXES"] = "boxes.jsonl";
   env.answers = {true, false};
   Messages ui(&env);
-  ui.MSGBOX("uno\r\ndos", "CAP");
-  ui.MSGEXCLAMATION("ARCHIVO CON TAMA\xD1O \"X\"\\", "");
+  ui.Inform("uno\r\ndos", "CAP");
+  ui.Warn("ARCHIVO CON TAMA\xD1O \"X\"\\", "");
   EXPECT_TRUE(
-      ui.MSGYESNO("\xBF"
-                  "CONTINUA?",
-                  "Q"));
-  EXPECT_FALSE(ui.MSGYESNO("otra", "Q"));
-  EXPECT_FALSE(ui.MSGYESNO("sin respuesta", "Q"));  // Answers ran out: No.
-  ui.STOPBOX("Program is already running!");
-  ui.PLAYBEEP();
+      ui.Ask("\xBF"
+             "CONTINUA?",
+             "Q"));
+  EXPECT_FALSE(ui.Ask("otra", "Q"));
+  EXPECT_FALSE(ui.Ask("sin respuesta", "Q"));  // Answers ran out: No.
+  ui.Stop("Program is already running!");
+  ui.Beep();
   std::string log;
   env.ReadFile("boxes.jsonl", &log);
   EXPECT_EQ(
@@ -47,7 +47,7 @@ TEST(MessagesTest, NoLogWithoutTheVariable) {
   TempDir dir;
   TestEnv env;
   Messages ui(&env);
-  ui.MSGBOX("x");
+  ui.Inform("x");
   EXPECT_EQ(env.boxes.size(), 1u);
 }
 
@@ -56,10 +56,10 @@ TEST(HeadlessBackendTest, WritesTheBoxAndAnswersFromTheLetters) {
   size_t size = 0;
   std::FILE* out = open_memstream(&buffer, &size);
   auto backend = MakeHeadlessBackend(out, "nxY");
-  EXPECT_FALSE(backend->Show(BoxKind::kYesNo, "Q", "a?"));
-  EXPECT_TRUE(backend->Show(BoxKind::kYesNo, "Q", "b?"));  // 'x' is skipped.
-  EXPECT_FALSE(backend->Show(BoxKind::kYesNo, "Q", "c?"));
-  EXPECT_TRUE(backend->Show(BoxKind::kExclamation, "CAPTION", "l\xEDnea 1\r\nl2"));
+  EXPECT_FALSE(backend->Show(BoxKind::kAsk, "Q", "a?"));
+  EXPECT_TRUE(backend->Show(BoxKind::kAsk, "Q", "b?"));  // 'x' is skipped.
+  EXPECT_FALSE(backend->Show(BoxKind::kAsk, "Q", "c?"));
+  EXPECT_TRUE(backend->Show(BoxKind::kWarn, "CAPTION", "l\xEDnea 1\r\nl2"));
   std::fclose(out);
   std::string text(buffer, size);
   free(buffer);

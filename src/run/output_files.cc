@@ -93,50 +93,50 @@ std::string Upper(std::string text) {
 std::string ErrorPrefix(int number) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%4d", number);
-  return std::string("ERROR ") + buf + " " + ERRORTXT(number);
+  return std::string("ERROR ") + buf + " " + ErrorText(number);
 }
 
 }  // namespace
 
-bool WRITEFILE(Env* env, const std::string& file, const std::string& text) {
+bool AppendLine(Env* env, const std::string& file, const std::string& text) {
   env->AppendFile(file, text + "\r\n");
   return true;
 }
 
 void WriteErrorLine(RunContext& run, const std::string& text) {
-  WRITEFILE(run.env, run.s.CFILEERROR, text);
+  AppendLine(run.env, run.s.files.error, text);
 }
 
-bool BORRA(RunContext& run, const std::string& file) {
+bool DeleteOrReport(RunContext& run, const std::string& file) {
   if (!run.env->FileExists(file)) return true;
   int number = run.env->DeleteFile(file);
   if (number != 0) {
-    run.ui.MSGEXCLAMATION(ErrorPrefix(number) + "\r\nAL BORRAR ARCHIVO " + file, "");
+    run.ui.Warn(ErrorPrefix(number) + "\r\nAL BORRAR ARCHIVO " + file, "");
     WriteErrorLine(run, ErrorPrefix(number) + " AL BORRAR " + file);
     return false;
   }
   if (run.env->FileExists(file)) {
-    run.ui.MSGEXCLAMATION("ERROR AL BORRAR ARCHIVO\r\n" + file, "");
+    run.ui.Warn("ERROR AL BORRAR ARCHIVO\r\n" + file, "");
     WriteErrorLine(run, "ERROR AL BORRAR " + file);
     return false;
   }
   return true;
 }
 
-std::string ERRORTXT(int number) {
+std::string ErrorText(int number) {
   auto it = ErrorTexts().find(number);
   if (it == ErrorTexts().end()) return "ERROR INDETERMINADO";
   return Upper(it->second);
 }
 
-std::string CONVFEC(const std::string& text) {
+std::string IsoDate(const std::string& text) {
   auto piece = [&](size_t from, size_t count) {
     return from < text.size() ? text.substr(from, count) : std::string();
   };
   return piece(0, 4) + "-" + piece(4, 2) + "-" + piece(6, 2);
 }
 
-std::string VERPATH(const std::string& path) {
+std::string FolderOf(const std::string& path) {
   size_t pos = path.find_last_of("\\/:");
   return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
 }

@@ -12,24 +12,24 @@ namespace vexorec {
 
 // Appends `text` and CR LF to the file (created when it cannot be opened).
 // A line that cannot be written is lost silently. Always returns true.
-bool WRITEFILE(Env* env, const std::string& file, const std::string& text);
+bool AppendLine(Env* env, const std::string& file, const std::string& text);
 
-// Appends one line to the run's error file CFILEERROR.
+// Appends one line to the run's error file (vexoerro.txt).
 void WriteErrorLine(RunContext& run, const std::string& text);
 
 // Deletes a file. True when it is absent afterwards; on failure shows the
 // warning box (in every mode), writes the error line and returns false.
-bool BORRA(RunContext& run, const std::string& file);
+bool DeleteOrReport(RunContext& run, const std::string& file);
 
 // Upper-case English text of a DOS error number; "ERROR INDETERMINADO" for a
 // number outside the list.
-std::string ERRORTXT(int number);
+std::string ErrorText(int number);
 
 // "YYYYMMDD" -> "YYYY-MM-DD", piece by piece, no check ("" gives "--").
-std::string CONVFEC(const std::string& text);
+std::string IsoDate(const std::string& text);
 
 // Everything up to and including the last '\', '/' or ':' of a path.
-std::string VERPATH(const std::string& path);
+std::string FolderOf(const std::string& path);
 
 // Writes a file whole: the content followed by one byte 0x1A. `mode` as in
 // Env::WriteFile (0600 for secrets).

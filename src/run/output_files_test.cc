@@ -9,7 +9,7 @@ namespace {
 
 class OutputFilesTest : public ::testing::Test {
  protected:
-  OutputFilesTest() : run(&env) { run.s.CFILEERROR = "vexoerro.txt"; }
+  OutputFilesTest() : run(&env) { run.s.files.error = "vexoerro.txt"; }
 
   std::string Read(const std::string& name) {
     std::string content;
@@ -23,20 +23,20 @@ class OutputFilesTest : public ::testing::Test {
 };
 
 TEST_F(OutputFilesTest, WritefileAppendsLinesEndedByCrLf) {
-  WRITEFILE(&env, "out.txt", "A");
-  WRITEFILE(&env, "out.txt", "B");
-  WRITEFILE(&env, "out.txt", "");
+  AppendLine(&env, "out.txt", "A");
+  AppendLine(&env, "out.txt", "B");
+  AppendLine(&env, "out.txt", "");
   EXPECT_EQ(Read("out.txt"), "A\r\nB\r\n\r\n");
 }
 
 TEST_F(OutputFilesTest, WritefileIntoMissingFolderIsLostSilently) {
-  EXPECT_TRUE(WRITEFILE(&env, "nofolder/out.txt", "A"));
+  EXPECT_TRUE(AppendLine(&env, "nofolder/out.txt", "A"));
   EXPECT_FALSE(env.FileExists("nofolder/out.txt"));
   EXPECT_TRUE(env.boxes.empty());
 }
 
 TEST_F(OutputFilesTest, BorraOfMissingFileReportsNothing) {
-  EXPECT_TRUE(BORRA(run, "missing.csv"));
+  EXPECT_TRUE(DeleteOrReport(run, "missing.csv"));
   EXPECT_TRUE(env.boxes.empty());
   EXPECT_FALSE(env.FileExists("vexoerro.txt"));
 }
@@ -44,10 +44,10 @@ TEST_F(OutputFilesTest, BorraOfMissingFileReportsNothing) {
 TEST_F(OutputFilesTest, BorraReportsTheOperatingSystemError) {
   env.WriteFile("locked.csv", "x", 0644);
   env.undeletable["locked.csv"] = 5;
-  run.s.LSILENCIOSO = true;
-  EXPECT_FALSE(BORRA(run, "locked.csv"));
+  run.s.params.silent = true;
+  EXPECT_FALSE(DeleteOrReport(run, "locked.csv"));
   ASSERT_EQ(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
   EXPECT_EQ(env.boxes[0].caption, "");
   EXPECT_EQ(env.boxes[0].text, "ERROR    5 ACCESS DENIED\r\nAL BORRAR ARCHIVO locked.csv");
   EXPECT_EQ(Read("vexoerro.txt"), "ERROR    5 ACCESS DENIED AL BORRAR locked.csv\r\n");
@@ -56,15 +56,15 @@ TEST_F(OutputFilesTest, BorraReportsTheOperatingSystemError) {
 TEST_F(OutputFilesTest, BorraReportsAFileThatStaysInPlace) {
   env.WriteFile("sticky.csv", "x", 0644);
   env.sticky.insert("sticky.csv");
-  EXPECT_FALSE(BORRA(run, "sticky.csv"));
+  EXPECT_FALSE(DeleteOrReport(run, "sticky.csv"));
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"ERROR AL BORRAR ARCHIVO\r\nsticky.csv"});
   EXPECT_EQ(Read("vexoerro.txt"), "ERROR AL BORRAR sticky.csv\r\n");
 }
 
 TEST_F(OutputFilesTest, BorraOfARealFolderNameUsesTheErrnoMapping) {
   env.MakeDirs("afolder/inner");
-  // A folder is not a file: BORRA sees nothing to delete.
-  EXPECT_TRUE(BORRA(run, "afolder"));
+  // A folder is not a file: DeleteOrReport sees nothing to delete.
+  EXPECT_TRUE(DeleteOrReport(run, "afolder"));
   EXPECT_EQ(DosErrorFromErrno(EACCES), 5);
   EXPECT_EQ(DosErrorFromErrno(ENOENT), 2);
   EXPECT_EQ(DosErrorFromErrno(EBUSY), 32);
@@ -84,18 +84,18 @@ TEST(ErrortxtTest, KnownAndUnknownNumbers) {
                {81, "ERROR INDETERMINADO"},
                {-1, "ERROR INDETERMINADO"},
                {91, "ERROR INDETERMINADO"}};
-  for (const auto& c : cases) EXPECT_EQ(ERRORTXT(c.number), c.text) << c.number;
+  for (const auto& c : cases) EXPECT_EQ(ErrorText(c.number), c.text) << c.number;
 }
 
 TEST(TextHelpersTest, ConvfecAndVerpath) {
-  EXPECT_EQ(CONVFEC("20220511"), "2022-05-11");
-  EXPECT_EQ(CONVFEC("202205"), "2022-05-");
-  EXPECT_EQ(CONVFEC(""), "--");
-  EXPECT_EQ(CONVFEC("2022051199"), "2022-05-11");
-  EXPECT_EQ(VERPATH("C:\\certs\\a.pfx"), "C:\\certs\\");
-  EXPECT_EQ(VERPATH("/home/u/certs/a.pfx"), "/home/u/certs/");
-  EXPECT_EQ(VERPATH("C:a.pfx"), "C:");
-  EXPECT_EQ(VERPATH("a.pfx"), "");
+  EXPECT_EQ(IsoDate("20220511"), "2022-05-11");
+  EXPECT_EQ(IsoDate("202205"), "2022-05-");
+  EXPECT_EQ(IsoDate(""), "--");
+  EXPECT_EQ(IsoDate("2022051199"), "2022-05-11");
+  EXPECT_EQ(FolderOf("C:\\certs\\a.pfx"), "C:\\certs\\");
+  EXPECT_EQ(FolderOf("/home/u/certs/a.pfx"), "/home/u/certs/");
+  EXPECT_EQ(FolderOf("C:a.pfx"), "C:");
+  EXPECT_EQ(FolderOf("a.pfx"), "");
 }
 
 TEST_F(OutputFilesTest, WholeFilesCarryOneEndOfFileByte) {

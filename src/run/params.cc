@@ -58,8 +58,9 @@ bool IsPartOf(const std::string& value, const std::string& pattern) {
 }
 
 std::string Position(const Settings& s, int n) {
-  if (n < 1 || static_cast<size_t>(n) > s.APARAM.size() || !s.APARAM[n - 1]) return "";
-  return *s.APARAM[n - 1];
+  if (n < 1 || static_cast<size_t>(n) > s.params.positions.size() || !s.params.positions[n - 1])
+    return "";
+  return *s.params.positions[n - 1];
 }
 
 bool AsksUsage(const Settings& s) { return IsPartOf(Upper(Position(s, 1)), "/H|/?|AYUDA"); }
@@ -73,34 +74,39 @@ std::string SourceType(const std::string& position12) {
   return "CSV";
 }
 
+CommandFlags CommandFlags::FromText(const std::string& command) {
+  CommandFlags f;
+  f.generate = IsPartOf(command, "Gg");
+  f.authorize = IsPartOf(command, "Aa");
+  f.deny = IsPartOf(command, "Dd");
+  f.receive = IsPartOf(command, "Rr");
+  f.cancel = IsPartOf(command, "Xx");
+  f.emit = IsPartOf(command, "Ee");
+  f.modify_trip = IsPartOf(command, "Mm");
+  f.report_contingency = IsPartOf(command, "Ii");
+  f.last_emitted = IsPartOf(command, "Uu");
+  f.query = IsPartOf(command, "Cc");
+  f.tables = IsPartOf(command, "Tt");
+  f.meat_types = IsPartOf(command, "Nn");
+  f.domiciles = IsPartOf(command, "Oo");
+  f.receivers = IsPartOf(command, "Hh");
+  f.issuer_listing = IsPartOf(command, "L1|l1");
+  f.receiver_listing = IsPartOf(command, "L2|l2");
+  f.authorizer_listing = IsPartOf(command, "L3|l3");
+  return f;
+}
+
 void ApplyParameters(Settings& s) {
-  s.NMODO = Position(s, 1) == "1" ? 1 : 0;
-  s.CTIPOSERVIDOR = s.NMODO == 1 ? "P" : "H";
-  s.CCERTIFICADO = Trim(Position(s, 3));
-  s.LSILENCIOSO = IsPartOf(Trim(Position(s, 4)), "Ss");
-  s.CPATHIN = Trim(Position(s, 5));
-  s.CPATHOUT = Trim(Position(s, 6));
-  s.CCERTIFICADOPASSWORD = Trim(Position(s, 7));
-  std::string command = Trim(Position(s, 8));
-  s.LGENERAR = IsPartOf(command, "Gg");
-  s.LAUTORIZAR = IsPartOf(command, "Aa");
-  s.LDENEGAR = IsPartOf(command, "Dd");
-  s.LACEPTAR = IsPartOf(command, "Rr");
-  s.LANULAR = IsPartOf(command, "Xx");
-  s.LEMITIR = IsPartOf(command, "Ee");
-  s.LMODIFICARVIAJE = IsPartOf(command, "Mm");
-  s.LINFORMARCONTINGEN = IsPartOf(command, "Ii");
-  s.LCONSULTARULTIMO = IsPartOf(command, "Uu");
-  s.LCONSULTARREMITO = IsPartOf(command, "Cc");
-  s.LCONSULTARTABLAS = IsPartOf(command, "Tt");
-  s.LCONSULTARCARNE = IsPartOf(command, "Nn");
-  s.LCONSULTARDOMICILIO = IsPartOf(command, "Oo");
-  s.LCONSULTARRECEPTORES = IsPartOf(command, "Hh");
-  s.LLISTADO1 = IsPartOf(command, "L1|l1");
-  s.LLISTADO2 = IsPartOf(command, "L2|l2");
-  s.LLISTADO3 = IsPartOf(command, "L3|l3");
-  s.LXMLDIFERENCIADO = true;
-  s.CTIPOCONEX = SourceType(Trim(Position(s, 12)));
+  s.params.mode = Position(s, 1) == "1" ? 1 : 0;
+  s.params.server_type = s.params.mode == 1 ? "P" : "H";
+  s.params.certificate = Trim(Position(s, 3));
+  s.params.silent = IsPartOf(Trim(Position(s, 4)), "Ss");
+  s.paths.input_folder = Trim(Position(s, 5));
+  s.paths.output_folder = Trim(Position(s, 6));
+  s.params.certificate_password = Trim(Position(s, 7));
+  s.commands = CommandFlags::FromText(Trim(Position(s, 8)));
+  s.params.distinct_xml_names = true;
+  s.params.source_type = SourceType(Trim(Position(s, 12)));
 }
 
 }  // namespace vexorec

@@ -33,8 +33,8 @@ bool AsksVersion(const Settings& s);
 // "MYSQL", "MSSQL", "ACCESS" or "CSV" for position 12.
 std::string SourceType(const std::string& position12);
 
-// Sets NMODO, CTIPOSERVIDOR, CCERTIFICADO, LSILENCIOSO, the folders, the
-// password, the command flags, LXMLDIFERENCIADO and CTIPOCONEX from APARAM.
+// Sets mode, server_type, certificate, silent, the folders, the
+// password, the command flags, distinct_xml_names and source_type from positions.
 void ApplyParameters(Settings& s);
 
 // Texts without surrounding blanks.

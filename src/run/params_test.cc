@@ -7,8 +7,8 @@ namespace {
 
 Settings Parse(const std::vector<std::string>& args) {
   Settings s;
-  s.CPARTOTAL = JoinArguments(args);
-  s.APARAM = SplitParameters(s.CPARTOTAL);
+  s.params.joined = JoinArguments(args);
+  s.params.positions = SplitParameters(s.params.joined);
   ApplyParameters(s);
   return s;
 }
@@ -29,13 +29,13 @@ TEST(ParamsTest, JoiningAndSplitting) {
   };
   for (const auto& c : cases) {
     Settings s = Parse(c.args);
-    ASSERT_GE(s.APARAM.size(), 14u);
+    ASSERT_GE(s.params.positions.size(), 14u);
     for (size_t i = 0; i < c.positions.size(); ++i) {
       if (c.positions[i]) {
-        ASSERT_TRUE(s.APARAM[i].has_value()) << c.args[0] << " pos " << i + 1;
-        EXPECT_EQ(*s.APARAM[i], c.positions[i]) << c.args[0] << " pos " << i + 1;
+        ASSERT_TRUE(s.params.positions[i].has_value()) << c.args[0] << " pos " << i + 1;
+        EXPECT_EQ(*s.params.positions[i], c.positions[i]) << c.args[0] << " pos " << i + 1;
       } else {
-        EXPECT_FALSE(s.APARAM[i].has_value()) << c.args[0] << " pos " << i + 1;
+        EXPECT_FALSE(s.params.positions[i].has_value()) << c.args[0] << " pos " << i + 1;
       }
     }
   }
@@ -50,9 +50,9 @@ TEST(ParamsTest, ArgumentsAfterTheFourteenthAreIgnored) {
 TEST(ParamsTest, EmptyListAsksForUsage) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{" ", "  "}}) {
     Settings s = Parse(args);
-    EXPECT_EQ(s.APARAM.size(), 14u);
+    EXPECT_EQ(s.params.positions.size(), 14u);
     EXPECT_EQ(Position(s, 1), "/H");
-    EXPECT_FALSE(s.APARAM[2].has_value());
+    EXPECT_FALSE(s.params.positions[2].has_value());
     EXPECT_TRUE(AsksUsage(s));
   }
 }
@@ -74,8 +74,8 @@ TEST(ParamsTest, ModeUsageAndVersion) {
     Settings s = Parse({std::string(c.first) + ",,x"});
     EXPECT_EQ(AsksUsage(s), c.usage) << c.first;
     EXPECT_EQ(!c.usage && AsksVersion(s), c.version) << c.first;
-    EXPECT_EQ(s.NMODO, c.mode) << c.first;
-    EXPECT_EQ(s.CTIPOSERVIDOR, c.mode == 1 ? "P" : "H") << c.first;
+    EXPECT_EQ(s.params.mode, c.mode) << c.first;
+    EXPECT_EQ(s.params.server_type, c.mode == 1 ? "P" : "H") << c.first;
   }
 }
 
@@ -86,52 +86,56 @@ TEST(ParamsTest, SilentFlag) {
   } cases[] = {{"", true},   {"S", true},  {"s", true},   {"Ss", true},
                {"N", false}, {"n", false}, {"SI", false}, {"X", false}};
   for (const auto& c : cases) {
-    EXPECT_EQ(Parse({std::string("0,,c.pfx,") + c.value}).LSILENCIOSO, c.silent) << c.value;
+    EXPECT_EQ(Parse({std::string("0,,c.pfx,") + c.value}).params.silent, c.silent) << c.value;
   }
 }
 
 TEST(ParamsTest, CommandFlags) {
   struct Case {
     const char* command;
-    std::vector<bool Settings::*> set;
+    std::vector<bool CommandFlags::*> set;
   } cases[] = {
-      {"G", {&Settings::LGENERAR}},
-      {"g", {&Settings::LGENERAR}},
-      {"Gg", {&Settings::LGENERAR}},
-      {"", {&Settings::LGENERAR}},  // Default command.
-      {"T", {&Settings::LCONSULTARTABLAS}},
-      {"x", {&Settings::LANULAR}},
-      {"l", {&Settings::LLISTADO1, &Settings::LLISTADO2, &Settings::LLISTADO3}},
-      {"|", {&Settings::LLISTADO1, &Settings::LLISTADO2, &Settings::LLISTADO3}},
-      {"1", {&Settings::LLISTADO1}},
-      {"2", {&Settings::LLISTADO2}},
-      {"L1", {&Settings::LLISTADO1}},
+      {"G", {&CommandFlags::generate}},
+      {"g", {&CommandFlags::generate}},
+      {"Gg", {&CommandFlags::generate}},
+      {"", {&CommandFlags::generate}},  // Default command.
+      {"T", {&CommandFlags::tables}},
+      {"x", {&CommandFlags::cancel}},
+      {"l",
+       {&CommandFlags::issuer_listing, &CommandFlags::receiver_listing,
+        &CommandFlags::authorizer_listing}},
+      {"|",
+       {&CommandFlags::issuer_listing, &CommandFlags::receiver_listing,
+        &CommandFlags::authorizer_listing}},
+      {"1", {&CommandFlags::issuer_listing}},
+      {"2", {&CommandFlags::receiver_listing}},
+      {"L1", {&CommandFlags::issuer_listing}},
       {"GA", {}},
       {"Z", {}},
       {"L4", {}},
   };
-  const std::vector<bool Settings::*> all = {&Settings::LGENERAR,
-                                             &Settings::LAUTORIZAR,
-                                             &Settings::LDENEGAR,
-                                             &Settings::LACEPTAR,
-                                             &Settings::LANULAR,
-                                             &Settings::LEMITIR,
-                                             &Settings::LMODIFICARVIAJE,
-                                             &Settings::LINFORMARCONTINGEN,
-                                             &Settings::LCONSULTARULTIMO,
-                                             &Settings::LCONSULTARREMITO,
-                                             &Settings::LCONSULTARTABLAS,
-                                             &Settings::LCONSULTARCARNE,
-                                             &Settings::LCONSULTARDOMICILIO,
-                                             &Settings::LCONSULTARRECEPTORES,
-                                             &Settings::LLISTADO1,
-                                             &Settings::LLISTADO2,
-                                             &Settings::LLISTADO3};
+  const std::vector<bool CommandFlags::*> all = {&CommandFlags::generate,
+                                                 &CommandFlags::authorize,
+                                                 &CommandFlags::deny,
+                                                 &CommandFlags::receive,
+                                                 &CommandFlags::cancel,
+                                                 &CommandFlags::emit,
+                                                 &CommandFlags::modify_trip,
+                                                 &CommandFlags::report_contingency,
+                                                 &CommandFlags::last_emitted,
+                                                 &CommandFlags::query,
+                                                 &CommandFlags::tables,
+                                                 &CommandFlags::meat_types,
+                                                 &CommandFlags::domiciles,
+                                                 &CommandFlags::receivers,
+                                                 &CommandFlags::issuer_listing,
+                                                 &CommandFlags::receiver_listing,
+                                                 &CommandFlags::authorizer_listing};
   for (const auto& c : cases) {
     Settings s = Parse({std::string("0,,c.pfx,S,,,,") + c.command});
     for (auto flag : all) {
       bool expected = std::find(c.set.begin(), c.set.end(), flag) != c.set.end();
-      EXPECT_EQ(s.*flag, expected) << c.command;
+      EXPECT_EQ(s.commands.*flag, expected) << c.command;
     }
   }
 }
@@ -143,18 +147,19 @@ TEST(ParamsTest, SourceType) {
   } cases[] = {{"q", "MYSQL"},  {"Q", "MYSQL"}, {"Qq", "MYSQL"}, {"m", "MSSQL"},
                {"A", "ACCESS"}, {"QM", "CSV"},  {"", "CSV"},     {"X", "CSV"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(Parse({std::string("0,,c.pfx,S,,,,G,,,,") + c.value}).CTIPOCONEX, c.type) << c.value;
+    EXPECT_EQ(Parse({std::string("0,,c.pfx,S,,,,G,,,,") + c.value}).params.source_type, c.type)
+        << c.value;
   }
 }
 
 TEST(ParamsTest, TablesDumpInTestModeNotSilentInCurrentFolder) {
   Settings s = Parse({"0,,cert.pfx,N,,,,T"});
-  EXPECT_TRUE(s.LCONSULTARTABLAS);
-  EXPECT_EQ(s.NMODO, 0);
-  EXPECT_FALSE(s.LSILENCIOSO);
-  EXPECT_EQ(s.CPATHIN, "");
-  EXPECT_EQ(s.CPATHOUT, "");
-  EXPECT_EQ(s.CCERTIFICADO, "cert.pfx");
+  EXPECT_TRUE(s.commands.tables);
+  EXPECT_EQ(s.params.mode, 0);
+  EXPECT_FALSE(s.params.silent);
+  EXPECT_EQ(s.paths.input_folder, "");
+  EXPECT_EQ(s.paths.output_folder, "");
+  EXPECT_EQ(s.params.certificate, "cert.pfx");
 }
 
 }  // namespace

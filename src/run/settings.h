@@ -1,6 +1,5 @@
-// Run-wide settings: the values every routine of a run may read, created by
-// MAIN and passed down inside the Run context. Names are the run's own
-// (one-letter type prefix: C text, N number, L logical, A list).
+// Run-wide settings: the values every routine of a run may read, created at
+// start and passed down inside the run context, grouped by what they are.
 #ifndef VEXOREC_RUN_SETTINGS_H_
 #define VEXOREC_RUN_SETTINGS_H_
 
@@ -22,78 +21,113 @@ using InputRecord = std::vector<std::string>;
 // switches the run to 850.
 enum class CodePage { k437 = 437, k850 = 850 };
 
+// The command letters of position 8, one flag per operation. A letter
+// option is set when the command text is a non-empty part of its pattern, so
+// one text may set several flags ("L" sets the three listings).
+struct CommandFlags {
+  bool generate = false;            // "Gg"
+  bool authorize = false;           // "Aa"
+  bool deny = false;                // "Dd"
+  bool receive = false;             // "Rr"
+  bool cancel = false;              // "Xx"
+  bool emit = false;                // "Ee"
+  bool modify_trip = false;         // "Mm"
+  bool report_contingency = false;  // "Ii"
+  bool last_emitted = false;        // "Uu"
+  bool query = false;               // "Cc"
+  bool tables = false;              // "Tt"
+  bool meat_types = false;          // "Nn"
+  bool domiciles = false;           // "Oo"
+  bool receivers = false;           // "Hh"
+  bool issuer_listing = false;      // "L1|l1"
+  bool receiver_listing = false;    // "L2|l2"
+  bool authorizer_listing = false;  // "L3|l3"
+
+  // The flags a command text sets.
+  static CommandFlags FromText(const std::string& command);
+};
+
+// What the parameter list says, and the list itself.
+struct Parameters {
+  // The arguments joined, and positions 1..14 at index 0..13 (a missing
+  // position is nullopt; fields after the 14th stay and are never read).
+  std::string joined;
+  std::vector<std::optional<std::string>> positions;
+
+  int mode = 0;                   // 0 testing, 1 production
+  std::string server_type = "H";  // "H" testing, "P" production
+  std::string certificate;
+  std::string certificate_password;
+  bool silent = true;
+  // Request and response files carry the operation in their names.
+  bool distinct_xml_names = true;
+  std::string source_type = "CSV";  // "CSV", "MYSQL", "MSSQL" or "ACCESS"
+};
+
+// The run's folders, each ending in "/" when longer than one character.
+struct Paths {
+  std::string input_folder;
+  std::string output_folder;
+  std::string ticket_folder;  // the certificate's folder
+};
+
+// The files a run reads and leaves, named once the folders are known.
+struct RunFiles {
+  std::string header_csv;  // vexocabe.csv
+  std::string items_csv;   // vexoitem.csv
+  std::string database;    // an SQL source's database file
+  std::string ini;         // vexorec.ini
+  std::string result;      // vexocae.csv
+  std::string error;       // vexoerro.txt
+  // Files of an earlier run's layout, deleted at start.
+  std::string sent_xml;
+  std::string received_xml;
+  std::string request_xml;
+  std::string signed_request_xml;
+  std::string response_xml;
+};
+
+// The two services of the mode and the names the login request carries.
+struct Endpoints {
+  std::string rec_url;
+  std::string wsaa_url;
+  std::string service;  // "wsremcarne"
+  std::string unique_id;
+  std::string destination_dn;
+  std::string source;  // the certificate's subject
+};
+
+// The waybill input: header records (the first one is used) and items.
+struct WaybillInput {
+  std::vector<InputRecord> headers;
+  std::vector<InputRecord> items;
+};
+
+// The SQL source's connection, set by the SQL reader.
+struct DatabaseConnection {
+  std::string ip;
+  long port_number = 0;
+  std::string port;
+  std::string user;
+  std::string password;
+  std::string connection_string;
+  long connected = 0;  // 1 once the connection is open
+};
+
 struct Settings {
-  // Start-up.
-  bool LDEBUG = false;
-  std::string CVERSION;
-  HostVersion AOSINFO;
-  std::string CPTOVTADEFAULT;
-  std::string CPARTOTAL;
-  // Positions 1..14 live at index 0..13; a missing position is nullopt.
-  // Fields after the 14th stay in the list and are never read.
-  std::vector<std::optional<std::string>> APARAM;
+  bool debug = false;  // DEBUG=SI
+  std::string version;
+  HostVersion host_version;
+  std::string default_punto_emision;  // vexoptovtarec
+  std::string issuer_cuit;
 
-  // From the parameter list.
-  int NMODO = 0;
-  std::string CTIPOSERVIDOR = "H";
-  std::string CCERTIFICADO;
-  bool LSILENCIOSO = true;
-  std::string CPATHIN;
-  std::string CPATHOUT;
-  std::string CCERTIFICADOPASSWORD;
-  bool LXMLDIFERENCIADO = true;
-  std::string CTIPOCONEX = "CSV";
-  std::string CCUITPROPIO;
-
-  // Command flags.
-  bool LGENERAR = false;
-  bool LAUTORIZAR = false;
-  bool LDENEGAR = false;
-  bool LACEPTAR = false;
-  bool LANULAR = false;
-  bool LEMITIR = false;
-  bool LMODIFICARVIAJE = false;
-  bool LINFORMARCONTINGEN = false;
-  bool LCONSULTARULTIMO = false;
-  bool LCONSULTARREMITO = false;
-  bool LCONSULTARTABLAS = false;
-  bool LCONSULTARCARNE = false;
-  bool LCONSULTARDOMICILIO = false;
-  bool LCONSULTARRECEPTORES = false;
-  bool LLISTADO1 = false;
-  bool LLISTADO2 = false;
-  bool LLISTADO3 = false;
-
-  // Run files.
-  std::string CPATHTICKET;
-  std::string CWSNEGURL;
-  std::string CWSAAURL;
-  std::string CSERVICIOWEB;
-  std::string CIDUNICO;
-  std::string CDESTINATIONDN;
-  std::string CSOURCE;
-  std::vector<InputRecord> ACABENT;
-  std::vector<InputRecord> ACABITE;
-  std::string CFILECABECERA;
-  std::string CFILEITEM;
-  std::string CFILEDATABASE;
-  std::string CFILEINI;
-  std::string CFILESALIDA;
-  std::string CFILEERROR;
-  std::string CFILEXMLENVIADO;
-  std::string CFILEXMLRECIBIDO;
-  std::string CFILEXMLREQUEST;
-  std::string CFILEXMLREQUESTFIRMADO;
-  std::string CFILEXMLRESPONSE;
-
-  // SQL source connection (set by the SQL reader).
-  std::string CIP;
-  long NPORT = 0;
-  std::string CPORT;
-  std::string CUSER;
-  std::string CPASS;
-  std::string CSTRINGCONN;
-  long NCONEXION = 0;
+  Parameters params;
+  CommandFlags commands;
+  Paths paths;
+  RunFiles files;
+  Endpoints endpoints;
+  WaybillInput input;
+  DatabaseConnection database;
 
   // The run's code page, and whether the toolkit texts (INI failures,
   // runtime error log) are Spanish; the SQL reader switches both.
@@ -104,7 +138,7 @@ struct Settings {
 class OdbcConnection;  // input/odbc.h
 
 // Everything a routine of the run can reach: the operating system, the
-// message boxes and the settings. Owned by MAIN for the whole run.
+// message boxes and the settings. Owned by RunVexorec for the whole run.
 struct RunContext {
   RunContext(Env* e) : env(e), ui(e) {}
   Env* env;

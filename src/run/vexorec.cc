@@ -74,36 +74,36 @@ std::string BuildStamp() { return std::string(VEXOREC_BUILD_DATE) + "-" + VEXORE
 
 bool StartUp(RunContext& run, const std::vector<std::string>& args) {
   Settings& s = run.s;
-  s.LDEBUG = Upper(run.env->GetEnv("DEBUG")) == "SI";
+  s.debug = Upper(run.env->GetEnv("DEBUG")) == "SI";
   SelfTest(run, "early:");
-  s.CVERSION = VersionBanner();
-  s.AOSINFO = run.env->GetHostVersion();
-  if (s.LDEBUG) run.ui.MSGBOX(HostVersionLines(s.AOSINFO), s.CVERSION);
+  s.version = VersionBanner();
+  s.host_version = run.env->GetHostVersion();
+  if (s.debug) run.ui.Inform(HostVersionLines(s.host_version), s.version);
   if (Upper(run.env->GetEnv("NOVERSIONCHECK")).rfind("SI", 0) != 0 &&
-      s.AOSINFO.major < kMinimumHostMajor) {
-    run.ui.MSGEXCLAMATION("VERSION DE SISTEMA OPERATIVO NO SOPORTADA\r\nVERSION DETECTADA:\r\n" +
-                              HostVersionLines(s.AOSINFO),
-                          s.CVERSION);
+      s.host_version.major < kMinimumHostMajor) {
+    run.ui.Warn("VERSION DE SISTEMA OPERATIVO NO SOPORTADA\r\nVERSION DETECTADA:\r\n" +
+                    HostVersionLines(s.host_version),
+                s.version);
     return false;
   }
-  s.CPTOVTADEFAULT = run.env->GetEnv("vexoptovtarec");
-  if (s.LDEBUG) run.ui.MSGBOX("MODO DEBUG", "");
+  s.default_punto_emision = run.env->GetEnv("vexoptovtarec");
+  if (s.debug) run.ui.Inform("MODO DEBUG", "");
 
-  s.CPARTOTAL = JoinArguments(args);
-  s.APARAM = SplitParameters(s.CPARTOTAL);
-  if (!s.CPARTOTAL.empty() && s.LDEBUG &&
-      !run.ui.MSGYESNO(DebugParameterText(s),
-                       "DEBUG... \xBF"
-                       "CONTINUA?")) {
+  s.params.joined = JoinArguments(args);
+  s.params.positions = SplitParameters(s.params.joined);
+  if (!s.params.joined.empty() && s.debug &&
+      !run.ui.Ask(DebugParameterText(s),
+                  "DEBUG... \xBF"
+                  "CONTINUA?")) {
     return false;
   }
   if (AsksUsage(s)) {
-    run.ui.MSGBOX(UsageText(), "VEXOREC  VERSION " + s.CVERSION + "  COMPILACION " + BuildStamp());
+    run.ui.Inform(UsageText(), "VEXOREC  VERSION " + s.version + "  COMPILACION " + BuildStamp());
     return false;
   }
   if (AsksVersion(s)) {
-    run.ui.MSGBOX("\r\nVERSION " + s.CVERSION + "\r\nCOMPILACION " + BuildStamp() + "\r\n",
-                  "VERSION " + s.CVERSION + "  COMPILACION " + BuildStamp());
+    run.ui.Inform("\r\nVERSION " + s.version + "\r\nCOMPILACION " + BuildStamp() + "\r\n",
+                  "VERSION " + s.version + "  COMPILACION " + BuildStamp());
     return false;
   }
   ApplyParameters(s);
@@ -111,11 +111,11 @@ bool StartUp(RunContext& run, const std::vector<std::string>& args) {
   return true;
 }
 
-int MAIN(Env* env, const std::vector<std::string>& args) {
+int RunVexorec(Env* env, const std::vector<std::string>& args) {
   RunContext run(env);
   SetErrorLogRun(&run);
   if (!env->LockInstance(env->ExecutablePath())) {
-    run.ui.STOPBOX("Program is already running!", "");
+    run.ui.Stop("Program is already running!", "");
     SetErrorLogRun(nullptr);
     return 1;
   }

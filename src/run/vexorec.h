@@ -14,7 +14,7 @@ namespace vexorec {
 // are read). Returns the process exit status: 1 when another run of the same
 // executable is active, else 0 whatever the outcome (the caller learns that
 // from the result and error files).
-int MAIN(Env* env, const std::vector<std::string>& args);
+int RunVexorec(Env* env, const std::vector<std::string>& args);
 
 // The version banner and the build stamp (YYYYMMDD-hh:mm:ss).
 std::string VersionBanner();

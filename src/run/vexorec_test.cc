@@ -28,7 +28,7 @@ class MainTest : public ::testing::Test {
     env.ReadFile(name, &content);
     return content;
   }
-  int Main(const std::string& list) { return MAIN(&env, {list}); }
+  int Main(const std::string& list) { return RunVexorec(&env, {list}); }
 
   TempDir dir;
   TestEnv env;
@@ -46,7 +46,7 @@ TEST_F(MainTest, SecondRunIsRefused) {
 TEST_F(MainTest, UsageLeavesPreviousOutputsAlone) {
   Put("vexocae.csv", "old result");
   Put("vexoerro.txt", "old error");
-  EXPECT_EQ(MAIN(&env, {}), 0);
+  EXPECT_EQ(RunVexorec(&env, {}), 0);
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].caption,
             "VEXOREC  VERSION " + VersionBanner() + "  COMPILACION " + BuildStamp());
@@ -77,7 +77,7 @@ TEST_F(MainTest, DebugModeShowsItsBoxesAndNoEndsTheRun) {
             "MAYOR:          6\r\nMENOR:          1\r\nBUILD:       7601\r\n"
             "PLATAFORMA:          2\r\nSERVICE PACK: SP1");
   EXPECT_EQ(env.boxes[1].text, "MODO DEBUG");
-  EXPECT_EQ(env.boxes[2].kind, BoxKind::kYesNo);
+  EXPECT_EQ(env.boxes[2].kind, BoxKind::kAsk);
   EXPECT_EQ(env.boxes[2].caption,
             "DEBUG... \xBF"
             "CONTINUA?");
@@ -110,7 +110,7 @@ TEST_F(MainTest, DebugFlagAndVersionCheckVariables) {
     e.vars["DEBUG"] = c.debug;
     e.vars["NOVERSIONCHECK"] = c.noversioncheck;
     e.host.major = c.major;
-    MAIN(&e, {"0,,missing.pfx,S,,,,T"});
+    RunVexorec(&e, {"0,,missing.pfx,S,,,,T"});
     size_t expected = c.boxes + (c.reaches_checks ? 1 : 0);
     ASSERT_EQ(e.boxes.size(), expected) << c.debug << "/" << c.noversioncheck << "/" << c.major;
     if (!c.reaches_checks) {
@@ -135,7 +135,7 @@ TEST_F(MainTest, MissingCertificateIsReportedAfterTheCleanUp) {
   }
   EXPECT_EQ(Read("out/vexoerro.txt"), "FALTA ARCHIVO CERTIFICADO\r\n");
   ASSERT_EQ(env.boxes.size(), 1u);  // Shown although the run is silent.
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
   EXPECT_EQ(env.boxes[0].text, "FALTA ARCHIVO CERTIFICADO\r\ncert.pfx");
   EXPECT_EQ(env.boxes[0].caption, VersionBanner());
 }
@@ -193,7 +193,7 @@ TEST_F(MainTest, InputFileChecks) {
     e.WriteFile("vexocae.csv", "old", 0644);
     e.MakeDirs("in");
     for (const char* p : c.present) e.WriteFile(p, "x", 0644);
-    MAIN(&e, {c.list});
+    RunVexorec(&e, {c.list});
     std::string error;
     e.ReadFile("vexoerro.txt", &error);
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.list;
@@ -257,7 +257,7 @@ TEST(DispatchTest, FirstSetFlagWins) {
   };
   for (const auto& c : cases) {
     Settings s;
-    s.APARAM = SplitParameters(std::string("0,,c,S,,,,") + c.command);
+    s.params.positions = SplitParameters(std::string("0,,c,S,,,,") + c.command);
     ApplyParameters(s);
     EXPECT_EQ(ChooseOperation(s), c.operation) << c.command;
   }

@@ -66,16 +66,16 @@ HttpResponse PostSoap(RunContext& run, const std::string& url, const HttpHeaders
 
 void ReportUnanswered(RunContext& run, const HttpResponse& response, const std::string& server) {
   if (response.unreachable) {
-    run.ui.MSGEXCLAMATION("NO HAY CONEXION CON EL SERVIDOR DE " + server +
-                              " DE LA AFIP\r\nCausas posibles:\r\n"
-                              "1. AFIP fuera de servicio\r\n2. Sin servicio de internet\r\n"
-                              "3. Problemas de red o conexionado\r\n4. Otras causas no "
-                              "determinadas\r\n\r\nCONSULTE CON SU PROFESIONAL DE SISTEMAS",
-                          run.s.CVERSION);
+    run.ui.Warn("NO HAY CONEXION CON EL SERVIDOR DE " + server +
+                    " DE LA AFIP\r\nCausas posibles:\r\n"
+                    "1. AFIP fuera de servicio\r\n2. Sin servicio de internet\r\n"
+                    "3. Problemas de red o conexionado\r\n4. Otras causas no "
+                    "determinadas\r\n\r\nCONSULTE CON SU PROFESIONAL DE SISTEMAS",
+                run.s.version);
   } else {
-    run.ui.MSGEXCLAMATION("ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE " + server +
-                              " DE LA AFIP\r\n" + response.error,
-                          run.s.CVERSION);
+    run.ui.Warn("ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE " + server +
+                    " DE LA AFIP\r\n" + response.error,
+                run.s.version);
   }
 }
 

@@ -12,22 +12,22 @@ constexpr const char* kRawResponseFile = "rawresponse.txt";
 
 }  // namespace
 
-std::string LLAMARALWSNEG(RunContext& run, const std::string& request,
-                          const std::string& soap_action) {
+std::string PostRecRequest(RunContext& run, const std::string& request,
+                           const std::string& soap_action) {
   const HttpHeaders headers = {{"SOAPAction", soap_action},
                                {"Content-Type", "text/xml;charset=UTF-8"},
                                {"Connection", "Keep-Alive"}};
-  HttpResponse response = PostSoap(run, run.s.CWSNEGURL, headers, request);
+  HttpResponse response = PostSoap(run, run.s.endpoints.rec_url, headers, request);
   if (response.no_client) {
-    run.ui.MSGBOX("NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa");
+    run.ui.Inform("NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa");
     return "ERROR";
   }
   if (!response.answered) {
     ReportUnanswered(run, response, "NEGOCIOS");
     return "ERROR";
   }
-  if (response.body.empty()) run.ui.MSGBOX("Error;Respuesta VACIA");
-  if (run.s.LDEBUG) WRITEFILE(run.env, kRawResponseFile, response.body);
+  if (response.body.empty()) run.ui.Inform("Error;Respuesta VACIA");
+  if (run.s.debug) AppendLine(run.env, kRawResponseFile, response.body);
   return BreakTags(response.body);
 }
 

@@ -8,12 +8,12 @@
 
 namespace vexorec {
 
-// Posts `request` (the run's code page) to CWSNEGURL with the SOAP action,
+// Posts `request` (the run's code page) to rec_url with the SOAP action,
 // converting to UTF-8 and the answer back to the run's code page. Returns the
 // body with every "><" replaced by ">\r\n<", "" for an empty body, or
 // "ERROR" when the exchange failed (after its box).
-std::string LLAMARALWSNEG(RunContext& run, const std::string& request,
-                          const std::string& soap_action = "NONE");
+std::string PostRecRequest(RunContext& run, const std::string& request,
+                           const std::string& soap_action = "NONE");
 
 }  // namespace vexorec
 

@@ -19,8 +19,8 @@ const char kGeneric[] =
 class TransportTest : public ::testing::Test {
  protected:
   TransportTest() : run(&env) {
-    run.s.CVERSION = "vexorec test";
-    run.s.CWSNEGURL = "https://rec.example/wsremcarne/RemCarneService";
+    run.s.version = "vexorec test";
+    run.s.endpoints.rec_url = "https://rec.example/wsremcarne/RemCarneService";
   }
   void Answer(long status, const std::string& body) {
     env.http = [=](const HttpRequest&) {
@@ -52,8 +52,8 @@ class TransportTest : public ::testing::Test {
 
 TEST_F(TransportTest, PostsToTheRecUrlWithTheThreeHeaders) {
   Answer(200, "<a/>");
-  LLAMARALWSNEG(run, "<req/>");
-  LLAMARALWSNEG(run, "<req/>", "http://ar.gob.afip.wsremcarne/RemCarneService/dummy");
+  PostRecRequest(run, "<req/>");
+  PostRecRequest(run, "<req/>", "http://ar.gob.afip.wsremcarne/RemCarneService/dummy");
   ASSERT_EQ(env.http_requests.size(), 2u);
   EXPECT_EQ(env.http_requests[0].url, "https://rec.example/wsremcarne/RemCarneService");
   EXPECT_EQ(env.http_requests[0].body, "<req/>");
@@ -67,7 +67,7 @@ TEST_F(TransportTest, PostsToTheRecUrlWithTheThreeHeaders) {
 
 TEST_F(TransportTest, AFaultWithStatus500IsReturnedLineBroken) {
   Answer(500, "<S:Envelope><S:Body><S:Fault> <faultstring>x</faultstring></S:Fault></S:Body>");
-  EXPECT_EQ(LLAMARALWSNEG(run, "<r/>"),
+  EXPECT_EQ(PostRecRequest(run, "<r/>"),
             "<S:Envelope>\r\n<S:Body>\r\n<S:Fault> <faultstring>x</faultstring>\r\n</S:Fault>"
             "\r\n</S:Body>");
   EXPECT_TRUE(env.boxes.empty());
@@ -75,10 +75,10 @@ TEST_F(TransportTest, AFaultWithStatus500IsReturnedLineBroken) {
 
 TEST_F(TransportTest, EmptyBodyShowsItsBoxAndLeavesAnEmptyDebugLine) {
   Answer(200, "");
-  run.s.LDEBUG = true;
-  EXPECT_EQ(LLAMARALWSNEG(run, "<r/>"), "");
+  run.s.debug = true;
+  EXPECT_EQ(PostRecRequest(run, "<r/>"), "");
   ASSERT_EQ(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kMsgBox);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kInform);
   EXPECT_EQ(env.boxes[0].caption, "");
   EXPECT_EQ(env.boxes[0].text, "Error;Respuesta VACIA");
   EXPECT_EQ(Read("rawresponse.txt"), "\r\n");
@@ -86,11 +86,11 @@ TEST_F(TransportTest, EmptyBodyShowsItsBoxAndLeavesAnEmptyDebugLine) {
 
 TEST_F(TransportTest, DebugModeCollectsRawBodiesBeforeLineBreaking) {
   Answer(200, "<a><b/></a>");
-  LLAMARALWSNEG(run, "<r/>");
+  PostRecRequest(run, "<r/>");
   EXPECT_FALSE(env.FileExists("rawresponse.txt"));
-  run.s.LDEBUG = true;
-  LLAMARALWSNEG(run, "<r/>");
-  LLAMARALWSNEG(run, "<r/>");
+  run.s.debug = true;
+  PostRecRequest(run, "<r/>");
+  PostRecRequest(run, "<r/>");
   EXPECT_EQ(Read("rawresponse.txt"), "<a><b/></a>\r\n<a><b/></a>\r\n");
 }
 
@@ -105,9 +105,9 @@ TEST_F(TransportTest, FailuresShowTheirMessageAndReturnError) {
   for (const auto& c : cases) {
     env.boxes.clear();
     Fail(c.unreachable, "SSL certificate problem: unable to get local issuer");
-    EXPECT_EQ(LLAMARALWSNEG(run, "<r/>"), "ERROR");
+    EXPECT_EQ(PostRecRequest(run, "<r/>"), "ERROR");
     ASSERT_EQ(env.boxes.size(), 1u);
-    EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+    EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
     EXPECT_EQ(env.boxes[0].caption, "vexorec test");
     EXPECT_EQ(env.boxes[0].text, c.expected);
   }
@@ -119,8 +119,8 @@ TEST_F(TransportTest, RealClientSendsHeadersAndUtf8AndReadsAFault) {
       "<S:Envelope><faultstring>Se produjo un error \xC3\x91</faultstring></S:Envelope>";
   LoopbackServer server(LoopbackServer::Mode::kReply,
                         HttpReply(500, "text/xml;charset=utf-8", fault));
-  run.s.CWSNEGURL = server.Url("/wsremcarne/RemCarneService");
-  EXPECT_EQ(LLAMARALWSNEG(run, "<r>\xA5</r>", "urn:op"),
+  run.s.endpoints.rec_url = server.Url("/wsremcarne/RemCarneService");
+  EXPECT_EQ(PostRecRequest(run, "<r>\xA5</r>", "urn:op"),
             "<S:Envelope>\r\n<faultstring>Se produjo un error \xA5</faultstring>\r\n</S:Envelope>");
   const std::string& request = server.Request();
   EXPECT_EQ(request.rfind("POST /wsremcarne/RemCarneService HTTP/1.1\r\n", 0), 0u) << request;
@@ -132,12 +132,12 @@ TEST_F(TransportTest, RealClientSendsHeadersAndUtf8AndReadsAFault) {
 }
 
 TEST_F(TransportTest, RealClientTellsARefusedConnectionFromOtherFailures) {
-  run.s.CWSNEGURL = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/x";
-  EXPECT_EQ(LLAMARALWSNEG(run, "<r/>"), "ERROR");
+  run.s.endpoints.rec_url = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/x";
+  EXPECT_EQ(PostRecRequest(run, "<r/>"), "ERROR");
   {
     LoopbackServer server(LoopbackServer::Mode::kHangUp);
-    run.s.CWSNEGURL = server.Url("/x");
-    EXPECT_EQ(LLAMARALWSNEG(run, "<r/>"), "ERROR");
+    run.s.endpoints.rec_url = server.Url("/x");
+    EXPECT_EQ(PostRecRequest(run, "<r/>"), "ERROR");
   }
   ASSERT_EQ(env.boxes.size(), 2u);
   EXPECT_EQ(env.boxes[0].text, kNoConnection);
@@ -147,9 +147,9 @@ TEST_F(TransportTest, RealClientTellsARefusedConnectionFromOtherFailures) {
 
 TEST_F(TransportTest, RealClientGivesUpOnASilentServer) {
   LoopbackServer server(LoopbackServer::Mode::kSilent);
-  run.s.CWSNEGURL = server.Url("/x");
+  run.s.endpoints.rec_url = server.Url("/x");
   env.vars["VEXOREC_TIMEOUT"] = "1";
-  EXPECT_EQ(LLAMARALWSNEG(run, "<r/>"), "ERROR");
+  EXPECT_EQ(PostRecRequest(run, "<r/>"), "ERROR");
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text.rfind(kGeneric, 0), 0u);
   EXPECT_NE(env.boxes[0].text.find("imed out"), std::string::npos) << env.boxes[0].text;

@@ -109,11 +109,11 @@ ResponsePairs WalkXml(const std::string& text) {
 
 void DumpPairs(RunContext& run, const ResponsePairs& pairs) {
   run.env->DeleteFile(kDumpFile);
-  if (!run.s.LDEBUG) return;
+  if (!run.s.debug) return;
   for (const auto& [name, value] : pairs) {
     std::string padded = name;
     if (padded.size() < 40) padded.resize(40, ' ');
-    WRITEFILE(run.env, kDumpFile, padded + "  ----->   " + value);
+    AppendLine(run.env, kDumpFile, padded + "  ----->   " + value);
   }
 }
 

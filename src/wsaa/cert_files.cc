@@ -54,7 +54,7 @@ std::string FailureText(const Opened& opened) {
   char code[16];
   std::snprintf(code, sizeof code, "%5d", opened.exit_code);
   std::string text = std::string("ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n") + code + " " +
-                     ERRORTXT(opened.exit_code) + "\r\n";
+                     ErrorText(opened.exit_code) + "\r\n";
   if (opened.exit_code == 1) {
     text +=
         "NO COINCIDE CONTRASE\xD1"
@@ -93,7 +93,8 @@ void Forget(std::string& secret) {
 }  // namespace
 
 CertFiles CertFileNames(const Settings& s, const std::string& cuit) {
-  std::string base = s.CPATHIN + cuit + (s.CTIPOSERVIDOR == "P" ? "_prod" : "_test");
+  std::string base =
+      s.paths.input_folder + cuit + (s.params.server_type == "P" ? "_prod" : "_test");
   return CertFiles{base + ".crt", base + ".key", base + ".source"};
 }
 
@@ -111,28 +112,29 @@ std::string SourceFromSubjectLine(const std::string& line) {
 }
 
 std::string Pkcs12CommandLine(const Settings& s) {
-  std::string line = "openssl pkcs12 -in " + s.CCERTIFICADO + " -out " + kTempPem + " -nodes ";
-  if (s.CCERTIFICADOPASSWORD.empty()) return line + " -password pass: -passout pass: ";
+  std::string line =
+      "openssl pkcs12 -in " + s.params.certificate + " -out " + kTempPem + " -nodes ";
+  if (s.params.certificate_password.empty()) return line + " -password pass: -passout pass: ";
   return line + " -password pass:**** -passout pass:****";
 }
 
-bool CREARFILESCERT(RunContext& run, const std::string& cuit) {
+bool PrepareCertificateFiles(RunContext& run, const std::string& cuit) {
   Settings& s = run.s;
   const CertFiles files = CertFileNames(s, cuit);
   for (const std::string& old : {std::string(kTempPem), files.crt, files.key, files.source}) {
     run.env->DeleteFile(old);
   }
   const std::string command = Pkcs12CommandLine(s);
-  if (s.LDEBUG) WRITEFILE(run.env, kCommandDump, command);
+  if (s.debug) AppendLine(run.env, kCommandDump, command);
 
-  Opened opened = OpenPkcs12(run.env, s.CCERTIFICADO, s.CCERTIFICADOPASSWORD);
+  Opened opened = OpenPkcs12(run.env, s.params.certificate, s.params.certificate_password);
   if (opened.exit_code != 0) {
-    run.ui.MSGEXCLAMATION(FailureText(opened), s.CVERSION);
-    WRITEFILE(run.env, kCommandDump, command);
+    run.ui.Warn(FailureText(opened), s.version);
+    AppendLine(run.env, kCommandDump, command);
     return false;
   }
   auto fail = [&](const std::string& text) {
-    run.ui.MSGEXCLAMATION(text, s.CVERSION);
+    run.ui.Warn(text, s.version);
     return false;
   };
   std::string cert = PemBlock(CertificatePem(opened.contents.certificate.get()),
@@ -161,8 +163,8 @@ bool CREARFILESCERT(RunContext& run, const std::string& cuit) {
     run.env->DeleteFile(files.key);
     return fail("ERROR AL CREAR " + files.key);
   }
-  s.CSOURCE = SourceFromSubjectLine("subject=" + subject);
-  if (s.LDEBUG) WRITEFILE(run.env, files.source, s.CSOURCE);
+  s.endpoints.source = SourceFromSubjectLine("subject=" + subject);
+  if (s.debug) AppendLine(run.env, files.source, s.endpoints.source);
   return true;
 }
 

@@ -9,7 +9,7 @@
 
 namespace vexorec {
 
-// The derived files of one issuer and mode: CPATHIN + CUIT + "_prod" (server
+// The derived files of one issuer and mode: input_folder + CUIT + "_prod" (server
 // type "P") or "_test" + ".crt", ".key" and ".source".
 struct CertFiles {
   std::string crt;
@@ -29,16 +29,16 @@ std::string SourceFromSubjectLine(const std::string& line);
 // with "****" in place of a password: it goes to "comando2.bat".
 std::string Pkcs12CommandLine(const Settings& s);
 
-// Opens CCERTIFICADO with CCERTIFICADOPASSWORD and writes the certificate
+// Opens certificate with certificate_password and writes the certificate
 // block and the unencrypted PKCS#8 private-key block, each followed by CR LF,
-// with mode 0600; sets CSOURCE and, in debug mode, writes the ".source"
+// with mode 0600; sets source and, in debug mode, writes the ".source"
 // file. Earlier derived files (and a "tempcrt.pem" left by older versions)
 // are deleted first. On failure shows its warning (a wrong password gets its
 // own explanation), appends the command line to "comando2.bat" where a
 // command would have failed, leaves no private-key file and returns false.
-bool CREARFILESCERT(RunContext& run, const std::string& cuit);
+bool PrepareCertificateFiles(RunContext& run, const std::string& cuit);
 
-// The warning CREARFILESCERT shows when the PKCS#12 file refuses the
+// The warning PrepareCertificateFiles shows when the PKCS#12 file refuses the
 // password.
 std::string WrongPasswordWarning();
 

@@ -28,11 +28,11 @@ TEST(CertFilesTest, SourceFromSubjectLine) {
 
 TEST(CertFilesTest, CommandDumpNeverShowsThePassword) {
   Settings s;
-  s.CCERTIFICADO = "/certs/user.pfx";
+  s.params.certificate = "/certs/user.pfx";
   EXPECT_EQ(Pkcs12CommandLine(s),
             "openssl pkcs12 -in /certs/user.pfx -out tempcrt.pem -nodes  -password pass: "
             "-passout pass: ");
-  s.CCERTIFICADOPASSWORD = "secreto";
+  s.params.certificate_password = "secreto";
   EXPECT_EQ(Pkcs12CommandLine(s),
             "openssl pkcs12 -in /certs/user.pfx -out tempcrt.pem -nodes  -password pass:**** "
             "-passout pass:****");
@@ -40,27 +40,27 @@ TEST(CertFilesTest, CommandDumpNeverShowsThePassword) {
 
 TEST(CertFilesTest, FileNamesFollowTheMode) {
   Settings s;
-  s.CPATHIN = "/in/";
-  s.CTIPOSERVIDOR = "P";
+  s.paths.input_folder = "/in/";
+  s.params.server_type = "P";
   EXPECT_EQ(CertFileNames(s, "20123456789").crt, "/in/20123456789_prod.crt");
-  s.CTIPOSERVIDOR = "H";
+  s.params.server_type = "H";
   CertFiles files = CertFileNames(s, "20123456789");
   EXPECT_EQ(files.crt, "/in/20123456789_test.crt");
   EXPECT_EQ(files.key, "/in/20123456789_test.key");
   EXPECT_EQ(files.source, "/in/20123456789_test.source");
 }
 
-class CrearFilesCertTest : public ::testing::Test {
+class PrepareCertificateFilesTest : public ::testing::Test {
  protected:
-  CrearFilesCertTest() : run(&env) {
-    run.s.CVERSION = "vexorec test";
-    run.s.CPATHIN = dir.path() + "/";
-    run.s.CCERTIFICADO = dir.File("user.pfx");
-    run.s.CCERTIFICADOPASSWORD = "secreto";
+  PrepareCertificateFilesTest() : run(&env) {
+    run.s.version = "vexorec test";
+    run.s.paths.input_folder = dir.path() + "/";
+    run.s.params.certificate = dir.File("user.pfx");
+    run.s.params.certificate_password = "secreto";
     files = CertFileNames(run.s, "20123456789");
   }
   void WritePkcs12(Pkcs12Ciphers ciphers = Pkcs12Ciphers::kCurrent) {
-    env.WriteFile(run.s.CCERTIFICADO, MakePkcs12(SharedTestPki(), "secreto", ciphers), 0600);
+    env.WriteFile(run.s.params.certificate, MakePkcs12(SharedTestPki(), "secreto", ciphers), 0600);
   }
   std::string Read(const std::string& name) {
     std::string content;
@@ -79,10 +79,11 @@ class CrearFilesCertTest : public ::testing::Test {
   CertFiles files;
 };
 
-TEST_F(CrearFilesCertTest, WritesCertificateAndKeyBlocksForCurrentAndLegacyFiles) {
+TEST_F(PrepareCertificateFilesTest, WritesCertificateAndKeyBlocksForCurrentAndLegacyFiles) {
   for (Pkcs12Ciphers ciphers : {Pkcs12Ciphers::kCurrent, Pkcs12Ciphers::kLegacy}) {
     WritePkcs12(ciphers);
-    ASSERT_TRUE(CREARFILESCERT(run, "20123456789")) << testing::PrintToString(env.BoxTexts());
+    ASSERT_TRUE(PrepareCertificateFiles(run, "20123456789"))
+        << testing::PrintToString(env.BoxTexts());
     std::string crt = Read(files.crt), key = Read(files.key);
     std::string pem = SharedTestPki().certificate_pem;
     EXPECT_EQ(crt, pem.substr(0, pem.size() - 1) + "\r\n");
@@ -90,7 +91,8 @@ TEST_F(CrearFilesCertTest, WritesCertificateAndKeyBlocksForCurrentAndLegacyFiles
     EXPECT_EQ(key.substr(key.size() - 27), "-----END PRIVATE KEY-----\r\n");
     EXPECT_EQ(Mode(files.crt), 0600);
     EXPECT_EQ(Mode(files.key), 0600);
-    EXPECT_EQ(run.s.CSOURCE, "C=ar, O=Ejemplo SA, SERIALNUMBER=CUIT 20123456789, CN=alias");
+    EXPECT_EQ(run.s.endpoints.source,
+              "C=ar, O=Ejemplo SA, SERIALNUMBER=CUIT 20123456789, CN=alias");
     EXPECT_TRUE(env.boxes.empty());
   }
   EXPECT_FALSE(env.FileExists(files.source));
@@ -98,25 +100,25 @@ TEST_F(CrearFilesCertTest, WritesCertificateAndKeyBlocksForCurrentAndLegacyFiles
   EXPECT_FALSE(env.FileExists("tempcrt.pem"));
   // The pair signs.
   env.WriteFile("in.xml", "x\r\n", 0644);
-  EXPECT_EQ(HB_CMS_SIGNFILE("in.xml", files.crt, files.key, "out.der"), 1);
+  EXPECT_EQ(SignFileCms("in.xml", files.crt, files.key, "out.der"), 1);
 }
 
-TEST_F(CrearFilesCertTest, DebugModeWritesTheSubjectAndTheCommandLine) {
+TEST_F(PrepareCertificateFilesTest, DebugModeWritesTheSubjectAndTheCommandLine) {
   WritePkcs12();
-  run.s.LDEBUG = true;
-  ASSERT_TRUE(CREARFILESCERT(run, "20123456789"));
+  run.s.debug = true;
+  ASSERT_TRUE(PrepareCertificateFiles(run, "20123456789"));
   EXPECT_EQ(Read(files.source), "C=ar, O=Ejemplo SA, SERIALNUMBER=CUIT 20123456789, CN=alias\r\n");
   EXPECT_EQ(Read("comando2.bat"), Pkcs12CommandLine(run.s) + "\r\n");
 }
 
-TEST_F(CrearFilesCertTest, AWrongPasswordIsExplainedAndLeavesNoKey) {
+TEST_F(PrepareCertificateFilesTest, AWrongPasswordIsExplainedAndLeavesNoKey) {
   WritePkcs12();
   env.WriteFile(files.key, "old key", 0600);
   env.WriteFile("tempcrt.pem", "old unencrypted output", 0600);
-  run.s.CCERTIFICADOPASSWORD = "otra";
-  EXPECT_FALSE(CREARFILESCERT(run, "20123456789"));
+  run.s.params.certificate_password = "otra";
+  EXPECT_FALSE(PrepareCertificateFiles(run, "20123456789"));
   ASSERT_EQ(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
   EXPECT_EQ(env.boxes[0].caption, "vexorec test");
   EXPECT_EQ(env.boxes[0].text,
             "ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n    1 INVALID FUNCTION NUMBER\r\n"
@@ -130,9 +132,9 @@ TEST_F(CrearFilesCertTest, AWrongPasswordIsExplainedAndLeavesNoKey) {
   EXPECT_FALSE(env.FileExists("tempcrt.pem"));
 }
 
-TEST_F(CrearFilesCertTest, AFileThatIsNotPkcs12HasNoExplanationLine) {
-  env.WriteFile(run.s.CCERTIFICADO, "-----BEGIN CERTIFICATE-----\n", 0600);
-  EXPECT_FALSE(CREARFILESCERT(run, "20123456789"));
+TEST_F(PrepareCertificateFilesTest, AFileThatIsNotPkcs12HasNoExplanationLine) {
+  env.WriteFile(run.s.params.certificate, "-----BEGIN CERTIFICATE-----\n", 0600);
+  EXPECT_FALSE(PrepareCertificateFiles(run, "20123456789"));
   EXPECT_EQ(env.BoxTexts(),
             std::vector<std::string>{"ERROR OPENSSL.EXE AL CREAR CRT Y KEY \r\n   13 INVALID DATA"
                                      "\r\n\r\nError loading PKCS12 file: not a PKCS#12 structure"});

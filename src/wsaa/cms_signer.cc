@@ -55,8 +55,8 @@ int Sign(const std::string& in_file, const std::string& cert_file, const std::st
 
 }  // namespace
 
-int HB_CMS_SIGNFILE(const std::string& in_file, const std::string& cert_file,
-                    const std::string& key_file, const std::string& out_file) {
+int SignFileCms(const std::string& in_file, const std::string& cert_file,
+                const std::string& key_file, const std::string& out_file) {
   int code = Sign(in_file, cert_file, key_file, out_file);
   ERR_clear_error();
   return code;

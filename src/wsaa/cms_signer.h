@@ -18,8 +18,8 @@ namespace vexorec {
 //   8 signer cannot be added; 9 content cannot be digested and signed;
 //   10 output file cannot be created; 11 DER cannot be written.
 // Never throws, shows nothing, never asks for a password.
-int HB_CMS_SIGNFILE(const std::string& in_file, const std::string& cert_file,
-                    const std::string& key_file, const std::string& out_file);
+int SignFileCms(const std::string& in_file, const std::string& cert_file,
+                const std::string& key_file, const std::string& out_file);
 
 }  // namespace vexorec
 

@@ -38,7 +38,7 @@ class CmsSignerTest : public ::testing::Test {
 };
 
 TEST_F(CmsSignerTest, SignedDataCarriesTheRequestBytesOneSha1SignerAndTheCertificate) {
-  ASSERT_EQ(HB_CMS_SIGNFILE("pedido_ticket.xml", "cert.pem", "key.pem", "firmado.tmp"), 1);
+  ASSERT_EQ(SignFileCms("pedido_ticket.xml", "cert.pem", "key.pem", "firmado.tmp"), 1);
   env.WriteFile("ca.pem", pki.ca_pem, 0644);
 
   ProcessResult verify =
@@ -108,7 +108,7 @@ TEST_F(CmsSignerTest, EachFailingStageHasItsCode) {
       {"pedido_ticket.xml", "cert.pem", "key.pem", "/dev/full", 11},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(HB_CMS_SIGNFILE(c.in, c.cert, c.key, c.out), c.code)
+    EXPECT_EQ(SignFileCms(c.in, c.cert, c.key, c.out), c.code)
         << c.in << " " << c.cert << " " << c.key << " " << c.out;
   }
   EXPECT_FALSE(env.FileExists("firmado.tmp"));

@@ -59,28 +59,28 @@ bool SignWithCommand(RunContext& run, const CertFiles& files) {
                         kSignedFile + " -signer " + files.crt + " -inkey " + files.key +
                         " -outform DER -nodetach";
   std::string input;
-  if (!s.CCERTIFICADOPASSWORD.empty()) {
+  if (!s.params.certificate_password.empty()) {
     argv.insert(argv.end(), {"-passin", "stdin"});
-    input = s.CCERTIFICADOPASSWORD + "\n";
+    input = s.params.certificate_password + "\n";
     command += " -passin pass:****";
   }
-  if (s.LDEBUG) WRITEFILE(run.env, kCommandDump, command);
+  if (s.debug) AppendLine(run.env, kCommandDump, command);
   ProcessResult result = run.env->RunProcess(argv, input);
   if (result.exit_code == 0) return true;
   std::string text = "ERROR OPENSSL.EXE AL SOLICITAR TICKET DE ACCESO \r\n" +
-                     RightAligned(result.exit_code, 5) + " " + ERRORTXT(result.exit_code) + "\r\n";
+                     RightAligned(result.exit_code, 5) + " " + ErrorText(result.exit_code) + "\r\n";
   if (result.exit_code == -1) text += "FALTA OPENSSL.EXE O NO ESTA EN EL PATH\r\n";
   if (result.exit_code == 2)
     text +=
         "ERROR DE CONTRASE\xD1"
         "A EN CERTIFICADO DIGITAL\r\n";
-  run.ui.MSGEXCLAMATION(text + result.out + "\r\n" + result.err, s.CVERSION);
+  run.ui.Warn(text + result.out + "\r\n" + result.err, s.version);
   return false;
 }
 
 }  // namespace
 
-std::string TIME2TXT(const DateTime& t, int hours) {
+std::string TicketTimeText(const DateTime& t, int hours) {
   DateTime at = AddSeconds(t, static_cast<int64_t>(hours) * 3600);
   char buf[40];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", at.year, at.month, at.day,
@@ -94,12 +94,13 @@ std::string BuildTra(const Settings& s, const std::string& generation_time,
          "<loginTicketRequest version=\"1.0\">\r\n"
          "  <header>\r\n"
          "    <destination>" +
-         s.CDESTINATIONDN + "</destination>\r\n" + "    <uniqueId>" + s.CIDUNICO +
-         "</uniqueId>\r\n" + "    <generationTime>" + generation_time + "</generationTime>\r\n" +
-         "    <expirationTime>" + expiration_time + "</expirationTime>\r\n" +
+         s.endpoints.destination_dn + "</destination>\r\n" + "    <uniqueId>" +
+         s.endpoints.unique_id + "</uniqueId>\r\n" + "    <generationTime>" + generation_time +
+         "</generationTime>\r\n" + "    <expirationTime>" + expiration_time +
+         "</expirationTime>\r\n" +
          "  </header>\r\n"
          "  <service>" +
-         s.CSERVICIOWEB + "</service>\r\n" + "</loginTicketRequest>\r\n";
+         s.endpoints.service + "</service>\r\n" + "</loginTicketRequest>\r\n";
 }
 
 std::string SignerFailureText(int code, const std::string& crt_file, const std::string& key_file) {
@@ -136,39 +137,39 @@ std::string SignerFailureText(int code, const std::string& crt_file, const std::
   return text + kDeleteAdvice;
 }
 
-int PEDIRTICKET(RunContext& run, const std::string& ticket_file, const std::string& cuit) {
+int RequestTicket(RunContext& run, const std::string& ticket_file, const std::string& cuit) {
   Settings& s = run.s;
   const CertFiles files = CertFileNames(s, cuit);
-  const std::string generation_time = TIME2TXT(run.env->Now(), -1);
-  const std::string expiration_time = TIME2TXT(run.env->Now(), 1);
+  const std::string generation_time = TicketTimeText(run.env->Now(), -1);
+  const std::string expiration_time = TicketTimeText(run.env->Now(), 1);
 
   if (!run.env->FileExists(files.crt) || !run.env->FileExists(files.key)) {
-    if (!CREARFILESCERT(run, cuit)) return 1;
+    if (!PrepareCertificateFiles(run, cuit)) return 1;
   }
-  if (Pkcs12IsNewer(run.env, s.CCERTIFICADO, files.crt)) {
-    if (!CREARFILESCERT(run, cuit)) return 1;
+  if (Pkcs12IsNewer(run.env, s.params.certificate, files.crt)) {
+    if (!PrepareCertificateFiles(run, cuit)) return 1;
   }
 
   if (!run.env->WriteFile(kRequestFile, BuildTra(s, generation_time, expiration_time))) {
-    run.ui.MSGBOX("NO SE PUDO CREAR PEDIDO_TICKET.XML", s.CVERSION);
+    run.ui.Inform("NO SE PUDO CREAR PEDIDO_TICKET.XML", s.version);
     return 1;
   }
   if (Upper(run.env->GetEnv("SOLICITARTKT")) == "OPENSSL") {
     if (!SignWithCommand(run, files)) return 1;
   } else {
-    int code = HB_CMS_SIGNFILE(kRequestFile, files.crt, files.key, kSignedFile);
+    int code = SignFileCms(kRequestFile, files.crt, files.key, kSignedFile);
     if (code != 1) {
-      run.ui.MSGEXCLAMATION(SignerFailureText(code, files.crt, files.key), s.CVERSION);
+      run.ui.Warn(SignerFailureText(code, files.crt, files.key), s.version);
       return 1;
     }
   }
 
   std::string signed_der;
   run.env->ReadFile(kSignedFile, &signed_der);
-  std::string answer = LLAMARALWSAA(run, Base64(signed_der));
+  std::string answer = CallWsaa(run, Base64(signed_der));
   if (answer == "ERROR") return 1;
   WriteWhole(run.env, ticket_file, answer, kSecretMode);
-  if (!s.LDEBUG) {
+  if (!s.debug) {
     run.env->DeleteFile(kSignedFile);
     run.env->DeleteFile(kRequestFile);
   }

@@ -11,10 +11,10 @@ namespace vexorec {
 
 // "YYYY-MM-DDThh:mm:ss" of `t` plus `hours` (carried through the calendar;
 // milliseconds dropped, no zone).
-std::string TIME2TXT(const DateTime& t, int hours);
+std::string TicketTimeText(const DateTime& t, int hours);
 
-// The TRA text for the two times, with CDESTINATIONDN, CIDUNICO and
-// CSERVICIOWEB inserted as they are; every line ended by CR LF.
+// The TRA text for the two times, with destination_dn, unique_id and
+// service inserted as they are; every line ended by CR LF.
 std::string BuildTra(const Settings& s, const std::string& generation_time,
                      const std::string& expiration_time);
 
@@ -25,12 +25,12 @@ std::string SignerFailureText(int code, const std::string& crt_file, const std::
 // Obtains a new ticket: prepares the PEM files when they are missing or
 // older than the PKCS#12 file, writes "pedido_ticket.xml", signs it into
 // "firmado.tmp" (in process, or with the `openssl smime` command when
-// SOLICITARTKT is "OPENSSL" in any case), sends it with LLAMARALWSAA and
+// SOLICITARTKT is "OPENSSL" in any case), sends it with CallWsaa and
 // stores the answer, fault or not, in `ticket_file` (content, byte 0x1A,
 // mode 0600). The two work files are deleted afterwards unless in debug
 // mode. Returns 0 when an answer was stored, 1 after a failure (the user has
 // been told why; the ticket file is untouched).
-int PEDIRTICKET(RunContext& run, const std::string& ticket_file, const std::string& cuit);
+int RequestTicket(RunContext& run, const std::string& ticket_file, const std::string& cuit);
 
 }  // namespace vexorec
 

@@ -25,14 +25,14 @@ TEST(Time2TxtTest, AddsHoursThroughTheCalendarAndDropsMilliseconds) {
       {{2023, 12, 31, 23, 59, 59, 999}, 1, "2024-01-01T00:59:59"},
       {{2022, 5, 11, 12, 41, 0, 0}, 0, "2022-05-11T12:41:00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TIME2TXT(c.t, c.hours), c.text);
+  for (const auto& c : cases) EXPECT_EQ(TicketTimeText(c.t, c.hours), c.text);
 }
 
 TEST(BuildTraTest, Bytes) {
   Settings s;
-  s.CDESTINATIONDN = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
-  s.CIDUNICO = "1417549073";
-  s.CSERVICIOWEB = "wsremcarne";
+  s.endpoints.destination_dn = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
+  s.endpoints.unique_id = "1417549073";
+  s.endpoints.service = "wsremcarne";
   EXPECT_EQ(BuildTra(s, "2024-02-29T23:30:15", "2024-03-01T01:30:15"),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
             "<loginTicketRequest version=\"1.0\">\r\n"
@@ -101,20 +101,20 @@ std::string SignedContent(const std::string& der) {
   return content;
 }
 
-class PedirTicketTest : public ::testing::Test {
+class RequestTicketTest : public ::testing::Test {
  protected:
-  PedirTicketTest() : run(&env) {
+  RequestTicketTest() : run(&env) {
     Settings& s = run.s;
-    s.CVERSION = "vexorec test";
-    s.CPATHIN = dir.path() + "/";
-    s.CCERTIFICADO = dir.File("user.pfx");
-    s.CCERTIFICADOPASSWORD = "secreto";
-    s.CWSAAURL = "https://wsaa.example/ws/services/LoginCms";
-    s.CDESTINATIONDN = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
-    s.CIDUNICO = "1417549073";
-    s.CSERVICIOWEB = "wsremcarne";
+    s.version = "vexorec test";
+    s.paths.input_folder = dir.path() + "/";
+    s.params.certificate = dir.File("user.pfx");
+    s.params.certificate_password = "secreto";
+    s.endpoints.wsaa_url = "https://wsaa.example/ws/services/LoginCms";
+    s.endpoints.destination_dn = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239";
+    s.endpoints.unique_id = "1417549073";
+    s.endpoints.service = "wsremcarne";
     env.now = DateTime{2024, 3, 1, 0, 30, 15, 900};
-    env.WriteFile(s.CCERTIFICADO, MakePkcs12(SharedTestPki(), "secreto"), 0600);
+    env.WriteFile(s.params.certificate, MakePkcs12(SharedTestPki(), "secreto"), 0600);
     files = CertFileNames(s, kCuit);
     answer = WsaaTicketAnswer(kCuit, {2024, 3, 1, 12, 30, 15, 0}, TestToken(kCuit));
     env.http = [this](const HttpRequest& request) {
@@ -149,8 +149,8 @@ class PedirTicketTest : public ::testing::Test {
   std::string signed_der;
 };
 
-TEST_F(PedirTicketTest, SignsTheRequestSendsItAndStoresTheAnswer) {
-  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+TEST_F(RequestTicketTest, SignsTheRequestSendsItAndStoresTheAnswer) {
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
   EXPECT_EQ(Read(ticket), StoredTicketText(answer) + "\x1a");
   struct stat st {};
@@ -163,30 +163,30 @@ TEST_F(PedirTicketTest, SignsTheRequestSendsItAndStoresTheAnswer) {
   EXPECT_TRUE(env.boxes.empty());
 }
 
-TEST_F(PedirTicketTest, DebugModeKeepsTheWorkFiles) {
-  run.s.LDEBUG = true;
-  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0);
+TEST_F(RequestTicketTest, DebugModeKeepsTheWorkFiles) {
+  run.s.debug = true;
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0);
   EXPECT_EQ(Read("pedido_ticket.xml"), ExpectedTra());
   EXPECT_EQ(Read("firmado.tmp"), signed_der);
 }
 
-TEST_F(PedirTicketTest, ANewerPkcs12FileRebuildsTheDerivedFiles) {
+TEST_F(RequestTicketTest, ANewerPkcs12FileRebuildsTheDerivedFiles) {
   env.WriteFile(files.crt, "stale certificate", 0600);
   env.WriteFile(files.key, "stale key", 0600);
   SetModTime(files.crt, 1000000000);
-  SetModTime(run.s.CCERTIFICADO, 1000000100);
-  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  SetModTime(run.s.params.certificate, 1000000100);
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
 }
 
-TEST_F(PedirTicketTest, DerivedFilesNewerThanThePkcs12AreUsedAsTheyAre) {
+TEST_F(RequestTicketTest, DerivedFilesNewerThanThePkcs12AreUsedAsTheyAre) {
   env.WriteFile(files.crt, "stale certificate", 0600);
   env.WriteFile(files.key, SharedTestPki().key_pem, 0600);
-  SetModTime(run.s.CCERTIFICADO, 1000000000);
+  SetModTime(run.s.params.certificate, 1000000000);
   env.WriteFile(ticket, "previous", 0600);
-  EXPECT_EQ(PEDIRTICKET(run, ticket, kCuit), 1);
+  EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
   ASSERT_EQ(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
   EXPECT_EQ(
       env.boxes[0].text.rfind(
           "SIGNFILE: Clave privada no se corresponde con el certificado\r\nPOR FAVOR BORRE", 0),
@@ -195,42 +195,42 @@ TEST_F(PedirTicketTest, DerivedFilesNewerThanThePkcs12AreUsedAsTheyAre) {
   EXPECT_EQ(Read(ticket), "previous");
 }
 
-TEST_F(PedirTicketTest, FailuresBeforeTheAnswerLeaveTheTicketFile) {
+TEST_F(RequestTicketTest, FailuresBeforeTheAnswerLeaveTheTicketFile) {
   env.WriteFile(ticket, "previous", 0600);
   env.http = [](const HttpRequest&) {
     HttpResponse r;
     r.unreachable = true;
     return r;
   };
-  EXPECT_EQ(PEDIRTICKET(run, ticket, kCuit), 1);
+  EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
   EXPECT_EQ(Read(ticket), "previous");
   EXPECT_TRUE(env.FileExists("pedido_ticket.xml"));
 
-  run.s.CCERTIFICADOPASSWORD = "otra";
+  run.s.params.certificate_password = "otra";
   env.DeleteFile(files.key);
-  EXPECT_EQ(PEDIRTICKET(run, ticket, kCuit), 1);
+  EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
   EXPECT_EQ(env.boxes.back().text.rfind("ERROR OPENSSL.EXE AL CREAR CRT Y KEY", 0), 0u);
 
-  run.s.CCERTIFICADOPASSWORD = "secreto";
+  run.s.params.certificate_password = "secreto";
   env.DeleteFile("pedido_ticket.xml");
   mkdir("pedido_ticket.xml", 0755);
-  EXPECT_EQ(PEDIRTICKET(run, ticket, kCuit), 1);
-  EXPECT_EQ(env.boxes.back().kind, BoxKind::kMsgBox);
+  EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
+  EXPECT_EQ(env.boxes.back().kind, BoxKind::kInform);
   EXPECT_EQ(env.boxes.back().caption, "vexorec test");
   EXPECT_EQ(env.boxes.back().text, "NO SE PUDO CREAR PEDIDO_TICKET.XML");
   EXPECT_EQ(Read(ticket), "previous");
 }
 
-TEST_F(PedirTicketTest, CommandWayPassesThePasswordOnStandardInput) {
+TEST_F(RequestTicketTest, CommandWayPassesThePasswordOnStandardInput) {
   env.vars["SOLICITARTKT"] = "openssl";
-  run.s.LDEBUG = true;
+  run.s.debug = true;
   std::string fed;
   env.process = [&](const std::vector<std::string>&, const std::string& input) {
     fed = input;
     env.WriteFile("firmado.tmp", std::string("DER\x1a", 4), 0644);
     return ProcessResult{0, "", ""};
   };
-  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0);
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0);
   ASSERT_EQ(env.processes.size(), 1u);
   EXPECT_EQ(env.processes[0], (std::vector<std::string>{
                                   "openssl", "smime", "-sign", "-in", "pedido_ticket.xml", "-out",
@@ -244,14 +244,14 @@ TEST_F(PedirTicketTest, CommandWayPassesThePasswordOnStandardInput) {
                 files.crt + " -inkey " + files.key +
                 " -outform DER -nodetach -passin pass:****\r\n");
 
-  run.s.CCERTIFICADOPASSWORD = "";
-  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0);
+  run.s.params.certificate_password = "";
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0);
   EXPECT_EQ(env.processes[1].back(), "-nodetach");
   EXPECT_EQ(fed, "");
   EXPECT_EQ(Read("comando.bat").substr(Read("comando.bat").size() - 12), " -nodetach\r\n");
 }
 
-TEST_F(PedirTicketTest, CommandWayFailuresByExitCode) {
+TEST_F(RequestTicketTest, CommandWayFailuresByExitCode) {
   env.vars["SOLICITARTKT"] = "OPENSSL";
   const std::string head = "ERROR OPENSSL.EXE AL SOLICITAR TICKET DE ACCESO \r\n";
   const struct {
@@ -270,9 +270,9 @@ TEST_F(PedirTicketTest, CommandWayFailuresByExitCode) {
     env.process = [&](const std::vector<std::string>&, const std::string&) {
       return ProcessResult{c.code, "out", "err"};
     };
-    EXPECT_EQ(PEDIRTICKET(run, ticket, kCuit), 1);
+    EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
     ASSERT_EQ(env.boxes.size(), 1u);
-    EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+    EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
     EXPECT_EQ(env.boxes[0].caption, "vexorec test");
     EXPECT_EQ(env.boxes[0].text, c.text);
   }
@@ -280,15 +280,15 @@ TEST_F(PedirTicketTest, CommandWayFailuresByExitCode) {
   EXPECT_FALSE(env.FileExists("comando.bat"));
 }
 
-TEST_F(PedirTicketTest, CommandWayWithTheRealOpensslProgram) {
+TEST_F(RequestTicketTest, CommandWayWithTheRealOpensslProgram) {
   env.vars["SOLICITARTKT"] = "OpenSSL";
-  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
 }
 
-TEST_F(PedirTicketTest, OtherValuesOfTheVariableSignInProcess) {
+TEST_F(RequestTicketTest, OtherValuesOfTheVariableSignInProcess) {
   env.vars["SOLICITARTKT"] = "OPENSSL.EXE";
-  ASSERT_EQ(PEDIRTICKET(run, ticket, kCuit), 0);
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0);
   EXPECT_TRUE(env.processes.empty());
 }
 

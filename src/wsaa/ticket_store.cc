@@ -84,12 +84,12 @@ int64_t ExpiryDifference(const std::string& expiration, const DateTime& now) {
   return until - Digits17(now);
 }
 
-bool LEERULTIMOTKT(RunContext& run, OperationState& op, const std::string& ticket_file,
-                   const std::string& cuit) {
-  auto renew = [&] { return PEDIRTICKET(run, ticket_file, cuit) == 0; };
+bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& ticket_file,
+                     const std::string& cuit) {
+  auto renew = [&] { return RequestTicket(run, ticket_file, cuit) == 0; };
   // Asks the question; on Yes the stored answer goes and a new one comes.
   auto retry = [&](const std::string& text) {
-    if (!run.ui.MSGYESNO(text, run.s.CVERSION)) return false;
+    if (!run.ui.Ask(text, run.s.version)) return false;
     run.env->DeleteFile(ticket_file);
     return renew();
   };
@@ -99,14 +99,14 @@ bool LEERULTIMOTKT(RunContext& run, OperationState& op, const std::string& ticke
   for (;;) {
     std::string text;
     ReadWhole(run.env, ticket_file, &text);
-    const ResponsePairs pairs = LEERXML(run, text, "TA");
+    const ResponsePairs pairs = ReadTicketXml(run, text, "TA");
     bool has_fault = false;
     const std::string fault = LookupExact(pairs, "FAULTSTRING", &has_fault);
 
     if (text.size() < kShortTicketFile) {
-      op.CTXTERRORTKT = Upper(fault);
-      if (!retry("TICKET DE ACCESO INCORRECTO\r\n" + ShortFileExplanation(op.CTXTERRORTKT) +
-                 "\r\n" + op.CTXTERRORTKT + "\r\n\r\n" + text + "\r\n\r\n" + kRetryQuestion)) {
+      op.ticket_error_text = Upper(fault);
+      if (!retry("TICKET DE ACCESO INCORRECTO\r\n" + ShortFileExplanation(op.ticket_error_text) +
+                 "\r\n" + op.ticket_error_text + "\r\n\r\n" + text + "\r\n\r\n" + kRetryQuestion)) {
         return false;
       }
       continue;
@@ -122,8 +122,8 @@ bool LEERULTIMOTKT(RunContext& run, OperationState& op, const std::string& ticke
     bool has_token = false, has_sign = false, has_expiration = false;
     std::string token = LookupExact(pairs, "TOKEN", &has_token);
     std::string sign = LookupExact(pairs, "SIGN", &has_sign);
-    if (has_token) op.CTOKEN = token;
-    if (has_sign) op.CSIGN = sign;
+    if (has_token) op.token = token;
+    if (has_sign) op.sign = sign;
     if (!has_token || !has_sign) {
       if (!retry(std::string(kProblem) + "\r\n" +
                  (has_sign ? "NO HAY TOKEN..." : "NO HAY SIGN...") + "\r\n\r\n" + kRetryQuestion)) {
@@ -133,17 +133,17 @@ bool LEERULTIMOTKT(RunContext& run, OperationState& op, const std::string& ticke
     }
     const std::string expiration = LookupExact(pairs, "EXPIRATIONTIME", &has_expiration);
     if (!has_expiration) {
-      run.ui.MSGBOX(std::string(kProblem) + "...", run.s.CVERSION);
+      run.ui.Inform(std::string(kProblem) + "...", run.s.version);
       return false;
     }
     if (ExpiryDifference(expiration, run.env->Now()) > kExpiryMargin) return true;
-    op.CTOKEN.clear();
-    op.CSIGN.clear();
+    op.token.clear();
+    op.sign.clear();
     if (expired_renewals++ == kMaxExpiredRenewals) {
-      run.ui.MSGBOX(std::string(kProblem) + "...", run.s.CVERSION);
+      run.ui.Inform(std::string(kProblem) + "...", run.s.version);
       return false;
     }
-    if (run.s.LDEBUG) run.ui.MSGBOX("TICKET DE ACCESO VENCIDO...\r\nSE PIDE UN NUEVO TICKET");
+    if (run.s.debug) run.ui.Inform("TICKET DE ACCESO VENCIDO...\r\nSE PIDE UN NUEVO TICKET");
     if (!renew()) return false;
   }
 }

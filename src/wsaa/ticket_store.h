@@ -29,7 +29,7 @@ std::string TicketFileName(const std::string& path_out, const std::string& cuit,
 // less. Exact integer arithmetic; an absurdly long number saturates.
 int64_t ExpiryDifference(const std::string& expiration, const DateTime& now);
 
-// Leaves in op.CTOKEN and op.CSIGN the token and sign of an accepted ticket
+// Leaves in op.token and op.sign the token and sign of an accepted ticket
 // and returns true. Reads `ticket_file` (requesting a ticket first when it is
 // missing) and judges it: a short file is a rejected request, a long one
 // with a fault string a failed request (each explained and offered for a
@@ -38,8 +38,8 @@ int64_t ExpiryDifference(const std::string& expiration, const DateTime& now);
 // one whose ExpiryDifference is kExpiryMargin or less is renewed. Returns
 // false when a request fails, the user declines a retry, or renewals keep
 // producing expired tickets.
-bool LEERULTIMOTKT(RunContext& run, OperationState& op, const std::string& ticket_file,
-                   const std::string& cuit);
+bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& ticket_file,
+                     const std::string& cuit);
 
 }  // namespace vexorec
 

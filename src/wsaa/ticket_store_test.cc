@@ -44,15 +44,15 @@ const char kRetry[] =
     "\xBF"
     "Desea Reintentar?";
 
-class LeerUltimoTktTest : public ::testing::Test {
+class TicketStoreTest : public ::testing::Test {
  protected:
-  LeerUltimoTktTest() : run(&env) {
+  TicketStoreTest() : run(&env) {
     Settings& s = run.s;
-    s.CVERSION = "vexorec test";
-    s.CPATHIN = dir.path() + "/";
-    s.CCERTIFICADO = dir.File("user.pfx");
-    s.CCERTIFICADOPASSWORD = "secreto";
-    s.CWSAAURL = "https://wsaa.example/ws/services/LoginCms";
+    s.version = "vexorec test";
+    s.paths.input_folder = dir.path() + "/";
+    s.params.certificate = dir.File("user.pfx");
+    s.params.certificate_password = "secreto";
+    s.endpoints.wsaa_url = "https://wsaa.example/ws/services/LoginCms";
     env.now = DateTime{2024, 3, 1, 12, 41, 0, 0};
     env.http = [this](const HttpRequest&) {
       HttpResponse r;
@@ -75,10 +75,10 @@ class LeerUltimoTktTest : public ::testing::Test {
     if (text.size() < pad_to) text += "\r\n" + std::string(pad_to - text.size(), ' ');
     WriteWhole(&env, ticket, text, 0600);
   }
-  bool Judge() { return LEERULTIMOTKT(run, op, ticket, kCuit); }
+  bool Judge() { return GetAccessTicket(run, op, ticket, kCuit); }
   // The user's certificate, for tests in which a ticket is requested.
   void GiveCertificate() {
-    env.WriteFile(run.s.CCERTIFICADO, MakePkcs12(SharedTestPki(), "secreto"), 0600);
+    env.WriteFile(run.s.params.certificate, MakePkcs12(SharedTestPki(), "secreto"), 0600);
   }
 
   static constexpr const char* kCuit = "20123456789";
@@ -90,28 +90,28 @@ class LeerUltimoTktTest : public ::testing::Test {
   std::deque<std::string> wsaa;
 };
 
-TEST_F(LeerUltimoTktTest, MissingFileIsRequestedThenJudged) {
+TEST_F(TicketStoreTest, MissingFileIsRequestedThenJudged) {
   GiveCertificate();
   ASSERT_TRUE(Judge()) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(env.http_requests.size(), 1u);
-  EXPECT_EQ(op.CTOKEN, TestToken(kCuit));
-  EXPECT_EQ(op.CSIGN, kTestSign);
+  EXPECT_EQ(op.token, TestToken(kCuit));
+  EXPECT_EQ(op.sign, kTestSign);
   EXPECT_TRUE(env.boxes.empty());
   EXPECT_TRUE(env.FileExists(ticket));
 }
 
-TEST_F(LeerUltimoTktTest, StoredRecordedAnswerIsReusedWithoutWsaa) {
+TEST_F(TicketStoreTest, StoredRecordedAnswerIsReusedWithoutWsaa) {
   std::string recorded;
   ASSERT_TRUE(env.ReadFile(VEXOREC_AFIP_DIR "/recorded/loginCms-ticket.xml", &recorded));
   Store(recorded);
   env.now = DateTime{2021, 8, 2, 6, 59, 0, 0};
   ASSERT_TRUE(Judge());
   EXPECT_TRUE(env.http_requests.empty());
-  EXPECT_EQ(op.CTOKEN.substr(0, 20), "PD94bWwgdmVyc2lvbj0i");
-  EXPECT_EQ(op.CSIGN.substr(0, 20), "DCqYXHrMpBB+IQPXP8vh");
+  EXPECT_EQ(op.token.substr(0, 20), "PD94bWwgdmVyc2lvbj0i");
+  EXPECT_EQ(op.sign.substr(0, 20), "DCqYXHrMpBB+IQPXP8vh");
 }
 
-TEST_F(LeerUltimoTktTest, ExpiryThresholds) {
+TEST_F(TicketStoreTest, ExpiryThresholds) {
   GiveCertificate();
   const struct {
     DateTime now;
@@ -132,23 +132,23 @@ TEST_F(LeerUltimoTktTest, ExpiryThresholds) {
     op = OperationState{};
     ASSERT_TRUE(Judge());
     EXPECT_EQ(env.http_requests.size(), c.renewed ? 1u : 0u) << c.now.hour << ":" << c.now.minute;
-    EXPECT_EQ(op.CTOKEN, TestToken(kCuit));
+    EXPECT_EQ(op.token, TestToken(kCuit));
   }
   EXPECT_TRUE(env.boxes.empty());
 }
 
-TEST_F(LeerUltimoTktTest, DebugModeTellsOfTheRenewal) {
+TEST_F(TicketStoreTest, DebugModeTellsOfTheRenewal) {
   GiveCertificate();
-  run.s.LDEBUG = true;
+  run.s.debug = true;
   WriteTestTicket(&env, "", kCuit, "H", {2024, 3, 1, 12, 45, 0, 0});
   ASSERT_TRUE(Judge());
   ASSERT_EQ(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kMsgBox);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kInform);
   EXPECT_EQ(env.boxes[0].caption, "");
   EXPECT_EQ(env.boxes[0].text, "TICKET DE ACCESO VENCIDO...\r\nSE PIDE UN NUEVO TICKET");
 }
 
-TEST_F(LeerUltimoTktTest, ATicketHolderRefusalAsksAndRetriesOnYes) {
+TEST_F(TicketStoreTest, ATicketHolderRefusalAsksAndRetriesOnYes) {
   GiveCertificate();
   const std::string refusal =
       WsaaFaultAnswer("El CEE ya posee un TA valido para el acceso al WSN solicitado");
@@ -158,25 +158,25 @@ TEST_F(LeerUltimoTktTest, ATicketHolderRefusalAsksAndRetriesOnYes) {
   env.answers = {true};
   ASSERT_TRUE(Judge());
   ASSERT_EQ(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kYesNo);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kAsk);
   EXPECT_EQ(env.boxes[0].caption, "vexorec test");
   EXPECT_EQ(env.boxes[0].text,
             "TICKET DE ACCESO INCORRECTO\r\nALG\xDAN OTRO USUARIO OBTUVO HACE MINUTOS UN TICKET DE "
             "ACCESO DE LA AFIP\r\nSOLO DEJE TRASCURRIR ALREDEDOR DE 15 MINUTOS E INTENTE "
             "NUEVAMENTE\r\nEL CEE YA POSEE UN TA VALIDO PARA EL ACCESO AL WSN SOLICITADO\r\n\r\n" +
                 stored + "\r\n\r\n" + kRetry);
-  EXPECT_EQ(op.CTXTERRORTKT, "EL CEE YA POSEE UN TA VALIDO PARA EL ACCESO AL WSN SOLICITADO");
+  EXPECT_EQ(op.ticket_error_text, "EL CEE YA POSEE UN TA VALIDO PARA EL ACCESO AL WSN SOLICITADO");
   EXPECT_EQ(env.http_requests.size(), 1u);
 }
 
-TEST_F(LeerUltimoTktTest, DecliningARetryKeepsTheFile) {
+TEST_F(TicketStoreTest, DecliningARetryKeepsTheFile) {
   Store(WsaaFaultAnswer("El CEE ya posee un TA valido para el acceso al WSN solicitado"));
   EXPECT_FALSE(Judge());
   EXPECT_TRUE(env.http_requests.empty());
   EXPECT_TRUE(env.FileExists(ticket));
 }
 
-TEST_F(LeerUltimoTktTest, ShortFileExplanations) {
+TEST_F(TicketStoreTest, ShortFileExplanations) {
   const struct {
     const char* fault;
     std::string explanation;
@@ -193,7 +193,7 @@ TEST_F(LeerUltimoTktTest, ShortFileExplanations) {
     EXPECT_FALSE(Judge());
     ASSERT_EQ(env.boxes.size(), 1u);
     EXPECT_EQ(env.boxes[0].text.rfind("TICKET DE ACCESO INCORRECTO\r\n" + c.explanation + "\r\n" +
-                                          op.CTXTERRORTKT + "\r\n\r\n<?xml",
+                                          op.ticket_error_text + "\r\n\r\n<?xml",
                                       0),
               0u)
         << env.boxes[0].text;
@@ -207,7 +207,7 @@ TEST_F(LeerUltimoTktTest, ShortFileExplanations) {
                                                      std::string(kRetry)});
 }
 
-TEST_F(LeerUltimoTktTest, LongFaultExplanationsKeepTheFaultAsReceived) {
+TEST_F(TicketStoreTest, LongFaultExplanationsKeepTheFaultAsReceived) {
   const std::string communication =
       "PROBLEMAS DE COMUNICACION CON LA AFIP\r\nREINTENTE MAS TARDE O CONTACTE A SU SOPORTE "
       "TECNICO";
@@ -238,7 +238,7 @@ TEST_F(LeerUltimoTktTest, LongFaultExplanationsKeepTheFaultAsReceived) {
   }
 }
 
-TEST_F(LeerUltimoTktTest, MissingTokenSignOrExpiration) {
+TEST_F(TicketStoreTest, MissingTokenSignOrExpiration) {
   const std::string good = Ticket({2024, 3, 1, 23, 0, 0, 0});
   auto without = [&](const std::string& element) {
     std::string body = good;
@@ -271,7 +271,7 @@ TEST_F(LeerUltimoTktTest, MissingTokenSignOrExpiration) {
   EXPECT_TRUE(env.http_requests.empty());
 }
 
-TEST_F(LeerUltimoTktTest, AFailedRequestEndsTheJudgement) {
+TEST_F(TicketStoreTest, AFailedRequestEndsTheJudgement) {
   GiveCertificate();
   env.http = [](const HttpRequest&) {
     HttpResponse r;
@@ -284,7 +284,7 @@ TEST_F(LeerUltimoTktTest, AFailedRequestEndsTheJudgement) {
   EXPECT_FALSE(env.FileExists(ticket));
 }
 
-TEST_F(LeerUltimoTktTest, RenewalsThatKeepYieldingExpiredTicketsStop) {
+TEST_F(TicketStoreTest, RenewalsThatKeepYieldingExpiredTicketsStop) {
   GiveCertificate();
   const std::string expired = Ticket({2024, 3, 1, 12, 0, 0, 0});
   wsaa = {expired, expired, expired, expired, expired};
@@ -292,7 +292,7 @@ TEST_F(LeerUltimoTktTest, RenewalsThatKeepYieldingExpiredTicketsStop) {
   EXPECT_FALSE(Judge());
   EXPECT_EQ(env.http_requests.size(), 3u);
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"PROBLEMAS AL OBTENER TICKET DE ACCESO..."});
-  EXPECT_EQ(op.CTOKEN, "");
+  EXPECT_EQ(op.token, "");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ bool KeptForTicket(const std::string& name) {
 
 }  // namespace
 
-ResponsePairs LEERXML(RunContext& run, const std::string& xml, const std::string& kind) {
+ResponsePairs ReadTicketXml(RunContext& run, const std::string& xml, const std::string& kind) {
   ResponsePairs all = WalkXml(xml);
   DumpPairs(run, all);
   ResponsePairs kept;

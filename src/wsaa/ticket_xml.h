@@ -14,7 +14,7 @@ namespace vexorec {
 // the pairs named FAULTCODE, FAULTSTRING, GENERATIONTIME, EXPIRATIONTIME,
 // DESTINATION, TOKEN and SIGN, in order, duplicates included. Any other kind
 // yields no pairs. Reports nothing; text that is not XML yields none.
-ResponsePairs LEERXML(RunContext& run, const std::string& xml, const std::string& kind);
+ResponsePairs ReadTicketXml(RunContext& run, const std::string& xml, const std::string& kind);
 
 }  // namespace vexorec
 

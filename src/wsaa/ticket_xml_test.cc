@@ -8,9 +8,9 @@
 namespace vexorec {
 namespace {
 
-class LeerXmlTest : public ::testing::Test {
+class TicketXmlTest : public ::testing::Test {
  protected:
-  LeerXmlTest() : run(&env) {}
+  TicketXmlTest() : run(&env) {}
   std::string Recorded(const std::string& name) {
     std::string text;
     EXPECT_TRUE(env.ReadFile(std::string(VEXOREC_AFIP_DIR) + "/recorded/" + name, &text));
@@ -21,9 +21,9 @@ class LeerXmlTest : public ::testing::Test {
   RunContext run;
 };
 
-TEST_F(LeerXmlTest, RecordedWsaaTicketGivesItsTicketPairsInDocumentOrder) {
+TEST_F(TicketXmlTest, RecordedWsaaTicketGivesItsTicketPairsInDocumentOrder) {
   std::string stored = StoredTicketText(Recorded("loginCms-ticket.xml"));
-  ResponsePairs pairs = LEERXML(run, stored, "TA");
+  ResponsePairs pairs = ReadTicketXml(run, stored, "TA");
   ASSERT_EQ(pairs.size(), 5u);
   EXPECT_EQ(pairs[0],
             ResponsePair("DESTINATION", "SERIALNUMBER=CUIT 20267565393, CN=reingart2021"));
@@ -35,22 +35,22 @@ TEST_F(LeerXmlTest, RecordedWsaaTicketGivesItsTicketPairsInDocumentOrder) {
   EXPECT_EQ(pairs[4].first, "SIGN");
   EXPECT_EQ(pairs[4].second.rfind("DCqYXHrMpBB+IQPXP8vh9SWw", 0), 0u);
   EXPECT_EQ(pairs[4].second.substr(pairs[4].second.size() - 5), "hp3o=");
-  EXPECT_EQ(LEERXML(run, stored, "ta"), pairs);
-  EXPECT_TRUE(LEERXML(run, stored, "REC").empty());
+  EXPECT_EQ(ReadTicketXml(run, stored, "ta"), pairs);
+  EXPECT_TRUE(ReadTicketXml(run, stored, "REC").empty());
 }
 
-TEST_F(LeerXmlTest, FaultsAndOtherDocuments) {
-  EXPECT_EQ(LEERXML(run,
-                    "<soap:Envelope><soap:Fault><faultcode>ns1:x</faultcode><faultstring>A"
-                    "</faultstring><faultstring>B</faultstring></soap:Fault></soap:Envelope>",
-                    "TA"),
+TEST_F(TicketXmlTest, FaultsAndOtherDocuments) {
+  EXPECT_EQ(ReadTicketXml(run,
+                          "<soap:Envelope><soap:Fault><faultcode>ns1:x</faultcode><faultstring>A"
+                          "</faultstring><faultstring>B</faultstring></soap:Fault></soap:Envelope>",
+                          "TA"),
             (ResponsePairs{{"FAULTCODE", "ns1:x"}, {"FAULTSTRING", "A"}, {"FAULTSTRING", "B"}}));
-  EXPECT_TRUE(LEERXML(run, Recorded("consultarTiposEstado.xml"), "TA").empty());
-  EXPECT_TRUE(LEERXML(run, "ERROR", "TA").empty());
-  EXPECT_TRUE(LEERXML(run, "", "TA").empty());
+  EXPECT_TRUE(ReadTicketXml(run, Recorded("consultarTiposEstado.xml"), "TA").empty());
+  EXPECT_TRUE(ReadTicketXml(run, "ERROR", "TA").empty());
+  EXPECT_TRUE(ReadTicketXml(run, "", "TA").empty());
 }
 
-TEST_F(LeerXmlTest, ValuesAreTrimmedAndDatesRewritten) {
+TEST_F(TicketXmlTest, ValuesAreTrimmedAndDatesRewritten) {
   const struct {
     const char* element;
     const char* value;
@@ -63,24 +63,24 @@ TEST_F(LeerXmlTest, ValuesAreTrimmedAndDatesRewritten) {
       {"<expirationTime>x<b/></expirationTime>", "x"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(LEERXML(run, c.element, "TA"), (ResponsePairs{{"EXPIRATIONTIME", c.value}}))
+    EXPECT_EQ(ReadTicketXml(run, c.element, "TA"), (ResponsePairs{{"EXPIRATIONTIME", c.value}}))
         << c.element;
   }
 }
 
-TEST_F(LeerXmlTest, DebugModeDumpsEveryPairAndOtherwiseRemovesTheDump) {
+TEST_F(TicketXmlTest, DebugModeDumpsEveryPairAndOtherwiseRemovesTheDump) {
   const std::string name45(45, 'n');
   const std::string xml =
       "<?xml version=\"1.0\"?><a><token>t</token><" + name45 + ">v</" + name45 + "></a>";
-  run.s.LDEBUG = true;
-  LEERXML(run, xml, "TA");
+  run.s.debug = true;
+  ReadTicketXml(run, xml, "TA");
   std::string dump;
   ASSERT_TRUE(env.ReadFile("valores.txt", &dump));
   EXPECT_EQ(dump, "XML" + std::string(37, ' ') + "  ----->   \r\n" + "A" + std::string(39, ' ') +
                       "  ----->   \r\n" + "TOKEN" + std::string(35, ' ') + "  ----->   t\r\n" +
                       std::string(45, 'N') + "  ----->   v\r\n");
-  run.s.LDEBUG = false;
-  LEERXML(run, xml, "TA");
+  run.s.debug = false;
+  ReadTicketXml(run, xml, "TA");
   EXPECT_FALSE(env.FileExists("valores.txt"));
 }
 

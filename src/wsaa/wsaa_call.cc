@@ -18,11 +18,12 @@ std::string LoginCmsEnvelope(const std::string& cms_base64) {
          "</soap:Envelope>\r\n";
 }
 
-std::string LLAMARALWSAA(RunContext& run, const std::string& cms_base64) {
+std::string CallWsaa(RunContext& run, const std::string& cms_base64) {
   const HttpHeaders headers = {{"SOAPAction", "None"}, {"Content-Type", "text/xml;charset=UTF-8"}};
-  HttpResponse response = PostSoap(run, run.s.CWSAAURL, headers, LoginCmsEnvelope(cms_base64));
+  HttpResponse response =
+      PostSoap(run, run.s.endpoints.wsaa_url, headers, LoginCmsEnvelope(cms_base64));
   if (response.no_client) {
-    run.ui.MSGBOX("NO se Pudo Crear el Objeto MSXML2.XMLHTTP;se cancela el programa");
+    run.ui.Inform("NO se Pudo Crear el Objeto MSXML2.XMLHTTP;se cancela el programa");
     return "ERROR";
   }
   if (!response.answered) {
@@ -30,7 +31,7 @@ std::string LLAMARALWSAA(RunContext& run, const std::string& cms_base64) {
     return "ERROR";
   }
   if (response.body.empty()) {
-    run.ui.MSGBOX("ERROR\r\nrespuesta VACIA");
+    run.ui.Inform("ERROR\r\nrespuesta VACIA");
     return "ERROR";
   }
   return BreakTags(DecodeEntities(response.body));

@@ -15,11 +15,11 @@ inline constexpr const char* kWsaaNamespace = "http://wsaa.view.sua.dvadac.desei
 // one line per item, each ended by CR LF.
 std::string LoginCmsEnvelope(const std::string& cms_base64);
 
-// Posts the envelope to CWSAAURL and returns WSAA's answer (whatever the
+// Posts the envelope to wsaa_url and returns WSAA's answer (whatever the
 // HTTP status) with its entities decoded and every "><" broken by CR LF, so
 // that the escaped ticket inside it becomes ordinary markup. "ERROR" after
 // its box when the exchange failed or the answer was empty.
-std::string LLAMARALWSAA(RunContext& run, const std::string& cms_base64);
+std::string CallWsaa(RunContext& run, const std::string& cms_base64);
 
 }  // namespace vexorec
 

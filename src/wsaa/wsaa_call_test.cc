@@ -20,8 +20,8 @@ const char kGeneric[] =
 class WsaaCallTest : public ::testing::Test {
  protected:
   WsaaCallTest() : run(&env) {
-    run.s.CVERSION = "vexorec test";
-    run.s.CWSAAURL = "https://wsaa.example/ws/services/LoginCms";
+    run.s.version = "vexorec test";
+    run.s.endpoints.wsaa_url = "https://wsaa.example/ws/services/LoginCms";
   }
   void Answer(long status, const std::string& body) {
     env.http = [=](const HttpRequest&) {
@@ -53,7 +53,7 @@ TEST_F(WsaaCallTest, EnvelopeBytes) {
 
 TEST_F(WsaaCallTest, PostsTheEnvelopeWithTwoHeaders) {
   Answer(200, "<a/>");
-  LLAMARALWSAA(run, "QUJD");
+  CallWsaa(run, "QUJD");
   ASSERT_EQ(env.http_requests.size(), 1u);
   EXPECT_EQ(env.http_requests[0].url, "https://wsaa.example/ws/services/LoginCms");
   EXPECT_EQ(env.http_requests[0].body, LoginCmsEnvelope("QUJD"));
@@ -66,7 +66,7 @@ TEST_F(WsaaCallTest, TheEscapedTicketComesBackAsMarkupOneTagPerLine) {
   std::string recorded;
   ASSERT_TRUE(env.ReadFile(VEXOREC_AFIP_DIR "/recorded/loginCms-ticket.xml", &recorded));
   Answer(200, recorded);
-  std::string answer = LLAMARALWSAA(run, "QUJD");
+  std::string answer = CallWsaa(run, "QUJD");
   EXPECT_EQ(answer.find("&lt;"), std::string::npos);
   EXPECT_NE(answer.find("<loginCmsReturn>\r\n<?xml version=\"1.0\" encoding=\"UTF-8\" "
                         "standalone=\"yes\"?>\n<loginTicketResponse version=\"1.0\">"),
@@ -81,30 +81,30 @@ TEST_F(WsaaCallTest, TheEscapedTicketComesBackAsMarkupOneTagPerLine) {
 TEST_F(WsaaCallTest, AFaultWithStatus500IsAnAnswer) {
   Answer(500,
          "<soapenv:Fault><faultstring>El CEE ya posee un TA valido</faultstring></soapenv:Fault>");
-  EXPECT_EQ(LLAMARALWSAA(run, "QUJD"),
+  EXPECT_EQ(CallWsaa(run, "QUJD"),
             "<soapenv:Fault>\r\n<faultstring>El CEE ya posee un TA valido</faultstring>\r\n"
             "</soapenv:Fault>");
 }
 
 TEST_F(WsaaCallTest, EmptyAnswerIsAnError) {
   Answer(200, "");
-  EXPECT_EQ(LLAMARALWSAA(run, "QUJD"), "ERROR");
+  EXPECT_EQ(CallWsaa(run, "QUJD"), "ERROR");
   ASSERT_EQ(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kMsgBox);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kInform);
   EXPECT_EQ(env.boxes[0].caption, "");
   EXPECT_EQ(env.boxes[0].text, "ERROR\r\nrespuesta VACIA");
 }
 
 TEST_F(WsaaCallTest, RealClientTellsARefusedConnectionFromOtherFailures) {
-  run.s.CWSAAURL = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/ws";
-  EXPECT_EQ(LLAMARALWSAA(run, "QUJD"), "ERROR");
+  run.s.endpoints.wsaa_url = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/ws";
+  EXPECT_EQ(CallWsaa(run, "QUJD"), "ERROR");
   {
     LoopbackServer server(LoopbackServer::Mode::kHangUp);
-    run.s.CWSAAURL = server.Url("/ws");
-    EXPECT_EQ(LLAMARALWSAA(run, "QUJD"), "ERROR");
+    run.s.endpoints.wsaa_url = server.Url("/ws");
+    EXPECT_EQ(CallWsaa(run, "QUJD"), "ERROR");
   }
   ASSERT_EQ(env.boxes.size(), 2u);
-  EXPECT_EQ(env.boxes[0].kind, BoxKind::kExclamation);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
   EXPECT_EQ(env.boxes[0].caption, "vexorec test");
   EXPECT_EQ(env.boxes[0].text, kNoConnection);
   EXPECT_EQ(env.boxes[1].text.rfind(kGeneric, 0), 0u);
@@ -121,8 +121,8 @@ TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
   {
     LoopbackServer server(LoopbackServer::Mode::kReply, HttpReply(200, "text/xml", "<a/>"),
                           server_id.certificate.get(), server_id.key.get());
-    run.s.CWSAAURL = server.Url("/ws/services/LoginCms");
-    EXPECT_EQ(LLAMARALWSAA(run, "QUJD"), "ERROR");
+    run.s.endpoints.wsaa_url = server.Url("/ws/services/LoginCms");
+    EXPECT_EQ(CallWsaa(run, "QUJD"), "ERROR");
   }
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text.rfind(kGeneric, 0), 0u);
@@ -131,8 +131,8 @@ TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
   env.vars["VEXOREC_CA_FILE"] = dir.File("ca.pem");
   LoopbackServer server(LoopbackServer::Mode::kReply, HttpReply(200, "text/xml", "<a><b/></a>"),
                         server_id.certificate.get(), server_id.key.get());
-  run.s.CWSAAURL = server.Url("/ws/services/LoginCms");
-  EXPECT_EQ(LLAMARALWSAA(run, "QUJD"), "<a>\r\n<b/>\r\n</a>");
+  run.s.endpoints.wsaa_url = server.Url("/ws/services/LoginCms");
+  EXPECT_EQ(CallWsaa(run, "QUJD"), "<a>\r\n<b/>\r\n</a>");
   EXPECT_NE(server.Request().find("<in0>QUJD</in0>"), std::string::npos);
 }
 

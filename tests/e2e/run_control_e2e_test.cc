@@ -188,7 +188,7 @@ TEST_F(ErrorLogTest, EntriesAreWrittenNewestFirst) {
   // The call stack follows, from the failing routine down to the entry point.
   std::string stack = log1.substr(Head(log1).size());
   EXPECT_EQ(stack.rfind("Called from ", 0), 0u) << stack;
-  EXPECT_NE(stack.find("Called from MAIN ("), std::string::npos) << stack;
+  EXPECT_NE(stack.find("Called from RunVexorec ("), std::string::npos) << stack;
   auto box = Boxes().back();
   EXPECT_NE(box.find("\"kind\":\"STOP\",\"caption\":\"Program Error " + banner + "\""),
             std::string::npos);
