@@ -8,7 +8,7 @@
 #include "base/test_env.h"
 #include "input/csv_file.h"
 #include "input/csv_reader.h"
-#include "run/output_files.h"
+#include "core/output_files.h"
 
 using namespace vexorec;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/test_env.h"
-#include "run/output_files.h"
+#include "core/output_files.h"
 #include "wsaa/ticket_store.h"
 #include "wsaa/ticket_xml.h"
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/env.h"
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

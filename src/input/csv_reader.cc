@@ -2,7 +2,7 @@
 
 #include "input/csv_file.h"
 #include "input/input_record.h"
-#include "run/output_files.h"
+#include "core/output_files.h"
 
 namespace vexorec {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/codepage.h"
-#include "run/params.h"
+#include "core/params.h"
 
 namespace vexorec {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/exit_cleanup.h"
+#include "core/output_files.h"
+#include "core/params.h"
 #include "input/ini_file.h"
 #include "input/input_record.h"
 #include "input/odbc.h"
-#include "run/error_log.h"
-#include "run/output_files.h"
-#include "run/params.h"
 
 namespace vexorec {
 
@@ -206,7 +206,7 @@ bool ConnectSqlSource(RunContext& run, const std::string& source_type) {
   run.sql = std::move(conn);
   s.database.connected = 1;
   std::weak_ptr<OdbcConnection> weak = run.sql;
-  SetErrorLogCleanup([weak] {
+  SetExitCleanup([weak] {
     if (std::shared_ptr<OdbcConnection> open = weak.lock()) open->Close();
   });
   return true;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <map>
 
-#include "run/output_files.h"
+#include "core/output_files.h"
 
 namespace vexorec {
 

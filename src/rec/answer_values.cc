@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "run/output_files.h"
+#include "core/output_files.h"
 
 namespace vexorec {
 

@@ -3,7 +3,7 @@
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "run/output_files.h"
+#include "core/output_files.h"
 
 namespace vexorec {
 

@@ -7,7 +7,7 @@
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
 #include "rec/waybill_request.h"
-#include "run/output_files.h"
+#include "core/output_files.h"
 
 namespace vexorec {
 

@@ -3,7 +3,7 @@
 #ifndef VEXOREC_REC_EVENTS_H_
 #define VEXOREC_REC_EVENTS_H_
 
-#include "run/settings.h"
+#include "core/settings.h"
 #include "soap/xml_pairs.h"
 
 namespace vexorec {

@@ -1,7 +1,7 @@
 #include "rec/exchange.h"
 
 #include "rec/response_reader.h"
-#include "run/output_files.h"
+#include "core/output_files.h"
 #include "soap/transport.h"
 
 namespace vexorec {

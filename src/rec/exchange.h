@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "rec/session.h"
-#include "run/settings.h"
+#include "core/settings.h"
 #include "soap/xml_pairs.h"
 
 namespace vexorec {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/datetime.h"
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

@@ -7,8 +7,8 @@
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "run/output_files.h"
-#include "run/params.h"
+#include "core/output_files.h"
+#include "core/params.h"
 
 namespace vexorec {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

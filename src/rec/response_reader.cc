@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "run/output_files.h"
-#include "run/params.h"
+#include "core/output_files.h"
+#include "core/params.h"
 
 namespace vexorec {
 

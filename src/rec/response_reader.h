@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/settings.h"
+#include "core/settings.h"
 #include "soap/xml_pairs.h"
 
 namespace vexorec {

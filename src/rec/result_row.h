@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

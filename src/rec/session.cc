@@ -1,7 +1,7 @@
 #include "rec/session.h"
 
-#include "run/output_files.h"
-#include "run/params.h"
+#include "core/output_files.h"
+#include "core/params.h"
 #include "wsaa/ticket_store.h"
 
 namespace vexorec {

@@ -5,19 +5,10 @@
 
 #include <string>
 
-#include "run/settings.h"
+#include "core/operation_state.h"
+#include "core/settings.h"
 
 namespace vexorec {
-
-// Per-operation state: each operation creates its own, empty; the ticket
-// store fills token and sign, the operation's request reads them.
-struct OperationState {
-  std::string token;
-  std::string sign;
-  std::string soap_action;
-  // Upper-cased fault text of a rejected ticket request.
-  std::string ticket_error_text;
-};
 
 // Sets rec_url, wsaa_url, destination_dn, service and unique_id for the
 // server type ("P" production, anything else testing; VEXOREC_WSAA_URL and

@@ -1,6 +1,6 @@
 #include "rec/test_rec.h"
 
-#include "run/output_files.h"
+#include "core/output_files.h"
 
 namespace vexorec {
 

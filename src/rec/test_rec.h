@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/test_env.h"
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/settings.h"
+#include "core/settings.h"
 #include "soap/xml_pairs.h"
 
 namespace vexorec {

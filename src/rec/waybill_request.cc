@@ -1,7 +1,7 @@
 #include "rec/waybill_request.h"
 
 #include "rec/response_reader.h"
-#include "run/output_files.h"
+#include "core/output_files.h"
 
 namespace vexorec {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "rec/exchange.h"
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

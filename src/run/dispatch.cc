@@ -1,10 +1,10 @@
 // Run files and dispatch: the second half of RunVexorec.
+#include "core/output_files.h"
+#include "core/params.h"
 #include "input/csv_reader.h"
 #include "input/sql_reader.h"
 #include "rec/operations.h"
 #include "rec/session.h"
-#include "run/output_files.h"
-#include "run/params.h"
 #include "run/vexorec.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/certificate_cuit.h"

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <typeinfo>
 
+#include "core/exit_cleanup.h"
+
 namespace vexorec {
 
 bool lock_error_settled = false;
@@ -15,7 +17,6 @@ bool lock_error_settled = false;
 namespace {
 
 RunContext* g_run = nullptr;
-std::function<void()> g_cleanup;
 
 constexpr const char* kToolkitVersion = "OOHG Ver. 2019.02.27";
 constexpr const char* kEntryMarker = "<HR>\r\n<p class=\"updated\">";
@@ -134,7 +135,7 @@ std::vector<std::string> CallStack(bool spanish) {
   facts.message = ComposeErrorMessage(record, spanish);
   facts.stack = CallStack(spanish);
   facts.spanish = spanish;
-  if (g_cleanup) g_cleanup();
+  RunExitCleanup();
   std::string path = env->CurrentDir() + "/ErrorLog.htm";
   std::string old_log;
   env->ReadFile(path, &old_log);
@@ -146,7 +147,7 @@ std::vector<std::string> CallStack(bool spanish) {
   } else {
     env->ShowBox(BoxKind::kStop, caption, ScreenText(facts.message, facts.stack));
   }
-  if (g_cleanup) g_cleanup();
+  RunExitCleanup();
   _exit(1);
 }
 
@@ -251,7 +252,7 @@ std::string ScreenText(const std::string& message, const std::vector<std::string
   return text;
 }
 
-void ERRORSYS() {
+void InstallErrorHandler() {
   std::set_terminate(OnTerminate);
   static char alt_stack[1 << 20];  // The stack walk needs room.
   stack_t ss{};
@@ -266,8 +267,6 @@ void ERRORSYS() {
 }
 
 void SetErrorLogRun(RunContext* run) { g_run = run; }
-
-void SetErrorLogCleanup(std::function<void()> cleanup) { g_cleanup = std::move(cleanup); }
 
 ErrorAction RaiseRuntimeError(const ErrorRecord& record) {
   ErrorAction action = DecideError(record);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/datetime.h"
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 
@@ -78,13 +78,11 @@ std::string MergeErrorLog(const std::string& old_log, const std::string& entry, 
 std::string ScreenText(const std::string& message, const std::vector<std::string>& stack);
 
 // Installs the handler (terminate handler and fatal-signal handlers).
-void ERRORSYS();
+void InstallErrorHandler();
 
 // The run whose banner, language and Env the handler uses; nullptr before
 // RunVexorec creates it and after the run ends.
 void SetErrorLogRun(RunContext* run);
-// Called before the process ends on a runtime error (closes data areas).
-void SetErrorLogCleanup(std::function<void()> cleanup);
 
 // Reports the record through the handler; only returns when a rule settles
 // it (returning the action taken).

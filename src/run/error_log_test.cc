@@ -13,7 +13,8 @@ ErrorLogFacts Facts(bool spanish, bool banner) {
   f.computer = "PLANTA1";
   f.user = "ventas";
   f.message = "Error BASE/1132  Bound error";
-  f.stack = {"Called from GenerateWaybill (120) in rec/generate.cc   ", "Called from RunVexorec (12)"};
+  f.stack = {"Called from GenerateWaybill (120) in rec/generate.cc   ",
+             "Called from RunVexorec (12)"};
   f.spanish = spanish;
   return f;
 }

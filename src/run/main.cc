@@ -6,7 +6,7 @@
 #include "run/vexorec.h"
 
 int main(int argc, char** argv) {
-  vexorec::ERRORSYS();
+  vexorec::InstallErrorHandler();
   std::vector<std::string> args(argv + 1, argv + argc);
   return vexorec::RunVexorec(vexorec::DefaultEnv(), args);
 }

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "build_info.h"
+#include "core/params.h"
 #include "run/error_log.h"
-#include "run/params.h"
 
 namespace vexorec {
 

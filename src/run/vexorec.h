@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/env.h"
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

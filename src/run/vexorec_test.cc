@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/test_env.h"
-#include "run/params.h"
+#include "core/params.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/test_pki.h"
 

@@ -1,6 +1,6 @@
 #include "soap/transport.h"
 
-#include "run/output_files.h"
+#include "core/output_files.h"
 #include "soap/soap_http.h"
 #include "soap/soap_text.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

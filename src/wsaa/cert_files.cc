@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "run/output_files.h"
+#include "core/output_files.h"
 #include "wsaa/openssl_util.h"
 
 namespace vexorec {

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "run/output_files.h"
-#include "run/params.h"
+#include "core/output_files.h"
+#include "core/params.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/cms_signer.h"
 #include "wsaa/wsaa_call.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "run/output_files.h"
+#include "core/output_files.h"
 #include "soap/soap_text.h"
 #include "wsaa/ticket_store.h"
 

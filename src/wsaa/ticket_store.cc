@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "run/output_files.h"
-#include "run/params.h"
+#include "core/output_files.h"
+#include "core/params.h"
 #include "wsaa/login_request.h"
 #include "wsaa/ticket_xml.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "rec/session.h"
-#include "run/settings.h"
+#include "core/operation_state.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

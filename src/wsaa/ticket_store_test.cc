@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "base/test_env.h"
-#include "run/output_files.h"
+#include "core/output_files.h"
 #include "wsaa/test_pki.h"
 #include "wsaa/test_ticket.h"
 

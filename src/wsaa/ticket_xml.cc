@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "run/params.h"
+#include "core/params.h"
 
 namespace vexorec {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 

@@ -3,8 +3,8 @@
 // (UTF-8): {"kind":"MSGEXCLAMATION","caption":"...","text":"...","answer":"ok"}.
 // Texts and captions are Windows-1252 bytes. Whether a box is left out in
 // silent mode is decided by the caller, never here.
-#ifndef VEXOREC_RUN_MESSAGES_H_
-#define VEXOREC_RUN_MESSAGES_H_
+#ifndef VEXOREC_CORE_MESSAGES_H_
+#define VEXOREC_CORE_MESSAGES_H_
 
 #include <string>
 
@@ -41,4 +41,4 @@ std::string JsonEscape(const std::string& utf8);
 
 }  // namespace vexorec
 
-#endif  // VEXOREC_RUN_MESSAGES_H_
+#endif  // VEXOREC_CORE_MESSAGES_H_

@@ -1,7 +1,7 @@
 // Run-wide settings: the values every routine of a run may read, created at
 // start and passed down inside the run context, grouped by what they are.
-#ifndef VEXOREC_RUN_SETTINGS_H_
-#define VEXOREC_RUN_SETTINGS_H_
+#ifndef VEXOREC_CORE_SETTINGS_H_
+#define VEXOREC_CORE_SETTINGS_H_
 
 #include <memory>
 #include <optional>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/env.h"
-#include "run/messages.h"
+#include "core/messages.h"
 
 namespace vexorec {
 
@@ -153,4 +153,4 @@ struct RunContext {
 
 }  // namespace vexorec
 
-#endif  // VEXOREC_RUN_SETTINGS_H_
+#endif  // VEXOREC_CORE_SETTINGS_H_

@@ -1,4 +1,4 @@
-#include "run/output_files.h"
+#include "core/output_files.h"
 
 #include <cstdio>
 #include <map>

@@ -1,13 +1,13 @@
 // The parameter list: how the command line becomes the 14 positions, the
 // letter-option rule, and the settings derived from the positions.
-#ifndef VEXOREC_RUN_PARAMS_H_
-#define VEXOREC_RUN_PARAMS_H_
+#ifndef VEXOREC_CORE_PARAMS_H_
+#define VEXOREC_CORE_PARAMS_H_
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 
@@ -43,4 +43,4 @@ std::string Upper(std::string text);
 
 }  // namespace vexorec
 
-#endif  // VEXOREC_RUN_PARAMS_H_
+#endif  // VEXOREC_CORE_PARAMS_H_

@@ -1,4 +1,4 @@
-#include "run/params.h"
+#include "core/params.h"
 
 namespace vexorec {
 

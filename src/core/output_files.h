@@ -1,12 +1,12 @@
 // The small file routines every operation uses to leave its outcome: result
 // and error lines, deletion with reporting, whole-file writes and reads, and
 // the text helpers used in requests and settings.
-#ifndef VEXOREC_RUN_OUTPUT_FILES_H_
-#define VEXOREC_RUN_OUTPUT_FILES_H_
+#ifndef VEXOREC_CORE_OUTPUT_FILES_H_
+#define VEXOREC_CORE_OUTPUT_FILES_H_
 
 #include <string>
 
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vexorec {
 
@@ -41,4 +41,4 @@ bool ReadWhole(Env* env, const std::string& file, std::string* content);
 
 }  // namespace vexorec
 
-#endif  // VEXOREC_RUN_OUTPUT_FILES_H_
+#endif  // VEXOREC_CORE_OUTPUT_FILES_H_
