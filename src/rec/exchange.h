@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "rec/session.h"
 #include "core/settings.h"
+#include "rec/session.h"
 #include "soap/xml_pairs.h"
 
 namespace vexorec {
@@ -99,9 +99,9 @@ class RecExchange {
   // Connect, then Send.
   bool Run(const std::string& server_type, bool debug, const std::string& body);
 
-  const ResponsePairs& pairs() const { return pairs_; }  // ARESPUESTA
+  const ResponsePairs& pairs() const { return pairs_; }
   const std::string& request() const { return request_; }
-  const std::string& response() const { return response_; }  // CRESPUESTA
+  const std::string& response() const { return response_; }
   const OperationState& state() const { return op_; }
   const std::string& request_file() const { return request_file_; }
   const std::string& response_file() const { return response_file_; }

@@ -5,10 +5,10 @@
 
 #include <array>
 
+#include "core/output_files.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 
@@ -94,8 +94,8 @@ ResultRecord ListIssuerWaybills(RunContext& run, const std::string& cuit,
       }
       break;
     }
-    const std::string more = LookupByName(rec.pairs(), "HAYMAS");            // CHAYMAS
-    const std::string page_number = LookupByName(rec.pairs(), "NROPAGINA");  // CNROPAGINA
+    const std::string more = LookupByName(rec.pairs(), "HAYMAS");
+    const std::string page_number = LookupByName(rec.pairs(), "NROPAGINA");
     // One append for the whole page: the same bytes as a AppendLine per line.
     const std::string lines = ListingLines(rec.pairs(), more, page_number);
     if (!lines.empty()) run.env->AppendFile(run.s.files.result, lines);
