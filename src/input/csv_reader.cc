@@ -1,8 +1,8 @@
 #include "input/csv_reader.h"
 
+#include "core/output_files.h"
 #include "input/csv_file.h"
 #include "input/input_record.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 
@@ -83,5 +83,7 @@ bool ReadItems(RunContext& run) {
 }  // namespace
 
 bool ReadCsvInput(RunContext& run) { return ReadHeader(run) && ReadItems(run); }
+
+bool ReadCsvHeader(RunContext& run) { return ReadHeader(run); }
 
 }  // namespace vexorec

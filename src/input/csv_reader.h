@@ -18,6 +18,10 @@ namespace vexorec {
 // what the header file held even when its record is then refused.
 bool ReadCsvInput(RunContext& run);
 
+// The header file alone, read and checked as ReadCsvInput does (a trip
+// change needs no items).
+bool ReadCsvHeader(RunContext& run);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_INPUT_CSV_READER_H_

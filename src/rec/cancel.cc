@@ -1,9 +1,9 @@
 // CancelWaybill: cancels a waybill; whatever result letter AFIP gives is
 // shown and written.
+#include "core/output_files.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 

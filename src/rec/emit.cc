@@ -1,13 +1,13 @@
 // EmitWaybill: emits a generated waybill and saves its QR image.
 #include "rec/emit.h"
 
+#include "core/output_files.h"
 #include "rec/answer_values.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
 #include "rec/waybill_request.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 

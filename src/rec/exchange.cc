@@ -1,7 +1,7 @@
 #include "rec/exchange.h"
 
-#include "rec/response_reader.h"
 #include "core/output_files.h"
+#include "rec/response_reader.h"
 #include "soap/transport.h"
 
 namespace vexorec {

@@ -4,6 +4,7 @@
 #include "rec/listing.h"
 
 #include <array>
+#include <functional>
 
 #include "core/output_files.h"
 #include "rec/exchange.h"
@@ -14,9 +15,21 @@ namespace vexorec {
 
 namespace {
 
-// A listing record is a CUITEMISOR pair and the seven pairs after it, read
-// by position whatever their names.
-constexpr size_t kRecordPairs = 8;
+// The fields of a listing record in the answer's order. A waybill without a
+// number (not yet emitted) comes without NROREMITO, and IDREQ and FECHAOPER
+// are optional too, so the fields are taken by name.
+constexpr const char* kRecordFields[] = {"CUITEMISOR",      "CODREMITO", "PUNTOEMISION",
+                                         "TIPOCOMPROBANTE", "NROREMITO", "IDREQ",
+                                         "ESTADOACTUAL",    "FECHAOPER"};
+constexpr size_t kRecordPairs = std::size(kRecordFields);
+
+// The slot of a record field, or kRecordPairs for any other name.
+size_t FieldSlot(const std::string& name) {
+  for (size_t k = 0; k < kRecordPairs; ++k) {
+    if (name == kRecordFields[k]) return k;
+  }
+  return kRecordPairs;
+}
 
 std::string ListingBody(const std::string& point_of_emission, const std::string& state,
                         const std::string& first_date, const std::string& last_date, long page) {
@@ -41,12 +54,18 @@ std::string ListingLines(const ResponsePairs& pairs, const std::string& more,
   std::string lines;
   const size_t start = FindExact(pairs, "REMITOSCONSULTA");
   if (start == std::string::npos) return lines;
+  static const std::string kNone;
   for (size_t i = start + 1; i < pairs.size(); ++i) {
     if (pairs[i].first != "CUITEMISOR") continue;
+    // The record runs from its CUITEMISOR over the record fields that follow,
+    // each once, up to the next record or the end of the list.
     std::array<const std::string*, kRecordPairs> r;
-    static const std::string kNone;
-    for (size_t k = 0; k < kRecordPairs; ++k) {
-      r[k] = i + k < pairs.size() ? &pairs[i + k].second : &kNone;
+    r.fill(&kNone);
+    r[0] = &pairs[i].second;
+    for (size_t j = i + 1; j < pairs.size(); ++j) {
+      const size_t slot = FieldSlot(pairs[j].first);
+      if (slot == 0 || slot == kRecordPairs || r[slot] != &kNone) break;
+      r[slot] = &pairs[j].second;
     }
     for (size_t k : {0, 1, 3, 2, 4, 6, 5, 7}) (lines += *r[k]) += ',';
     lines += more;
@@ -72,16 +91,14 @@ long NextListingPage(const std::string& more, const std::string& page_number, lo
   return next;
 }
 
-ResultRecord ListIssuerWaybills(RunContext& run, const std::string& cuit,
-                                const std::string& server_type, bool debug,
-                                const std::string& point_of_emission, const std::string& state,
-                                const std::string& first_date, const std::string& last_date) {
+ResultRecord RunListing(RunContext& run, const std::string& cuit, const std::string& server_type,
+                        bool debug, const std::string& operation,
+                        const std::function<std::string(long page)>& body) {
   // Each page is a whole exchange of its own (session set-up, call, the
   // same exchange files, replaced page after page).
   for (long page = 1; page != 0;) {
-    RecExchange rec(run, cuit, "consultarRemitosEmisor");
-    const std::string body = ListingBody(point_of_emission, state, first_date, last_date, page);
-    if (!rec.Run(server_type, debug, body)) {
+    RecExchange rec(run, cuit, operation);
+    if (!rec.Run(server_type, debug, body(page))) {
       // Only the first page's failure is the listing's result; later pages
       // end the listing with the lines written so far.
       return page == 1 ? ResultRecord{} : ResultRecord{true, {}};
@@ -102,6 +119,15 @@ ResultRecord ListIssuerWaybills(RunContext& run, const std::string& cuit,
     page = NextListingPage(more, page_number, page);
   }
   return {true, {}};
+}
+
+ResultRecord ListIssuerWaybills(RunContext& run, const std::string& cuit,
+                                const std::string& server_type, bool debug,
+                                const std::string& point_of_emission, const std::string& state,
+                                const std::string& first_date, const std::string& last_date) {
+  return RunListing(run, cuit, server_type, debug, "consultarRemitosEmisor", [&](long page) {
+    return ListingBody(point_of_emission, state, first_date, last_date, page);
+  });
 }
 
 }  // namespace vexorec

@@ -142,6 +142,23 @@ TEST_F(ListingTest, MissingPageNumberOrShortLastRecordNeitherCrashesNorLoops) {
             "20111111112,2,,,,,,,S,1\r\n");
 }
 
+TEST_F(ListingTest, FieldsAWaybillLacksStayEmptyInTheirPlace) {
+  // A waybill not yet emitted has no number; the one after it is complete.
+  AnswerPages([](const std::string&) {
+    return Page(
+        "<remitosConsulta><cuitEmisor>20111111112</cuitEmisor><codRemito>3</codRemito>"
+        "<puntoEmision>12</puntoEmision><tipoComprobante>995</tipoComprobante>"
+        "<idReq>30</idReq><estadoActual>PAT</estadoActual>"
+        "<fechaOper>2024-01-05</fechaOper></remitosConsulta>" +
+            Record("4", "7", "EMI"),
+        "<nroPagina>1</nroPagina><hayMas>N</hayMas>");
+  });
+  ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "20240101", "20240131");
+  EXPECT_EQ(Read(run.s.files.result),
+            "20111111112,3,995,12,,PAT,30,05/01/2024,N,1\r\n"
+            "20111111112,4,995,12,7,EMI,40,05/01/2024,N,1\r\n");
+}
+
 TEST(NextListingPageTest, GoesOnOnlyForwardAndWithinTheLastPage) {
   struct Case {
     const char* more;

@@ -3,12 +3,12 @@
 // folder named after the key.
 #include "rec/lookups.h"
 
+#include "core/output_files.h"
+#include "core/params.h"
 #include "rec/code_dump.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "core/output_files.h"
-#include "core/params.h"
 
 namespace vexorec {
 

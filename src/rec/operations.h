@@ -46,6 +46,28 @@ ResultRecord ListIssuerWaybills(RunContext& run, const std::string& cuit,
                                 const std::string& server_type, bool debug,
                                 const std::string& point_of_emission, const std::string& blank,
                                 const std::string& first_date, const std::string& last_date);
+// The trip fields come from the first header record (none: empty fields).
+ResultRecord ModifyTrip(RunContext& run, const std::string& cuit, const std::string& server_type,
+                        bool debug, const std::string& waybill_code,
+                        const std::vector<InputRecord>& headers);
+// `contingency_type` must be a number; the observation comes from the file
+// vexocont.txt of the input folder.
+ResultRecord ReportContingency(RunContext& run, const std::string& cuit,
+                               const std::string& server_type, bool debug,
+                               const std::string& waybill_code,
+                               const std::string& contingency_type);
+// Reception state ACE, ACP, NAC or PEN (empty: PEN); dates YYYYMMDD, both
+// or none; an optional issuer CUIT filter.
+ResultRecord ListReceiverWaybills(RunContext& run, const std::string& cuit,
+                                  const std::string& server_type, bool debug,
+                                  const std::string& reception_state, const std::string& first_date,
+                                  const std::string& last_date, const std::string& issuer_cuit);
+// Role TIT or DEP (empty: TIT), authorization state PE, AU or RE (empty: PE),
+// dates "YYYYMMDD-YYYYMMDD" or empty, an optional issuer CUIT filter.
+ResultRecord ListAuthorizerWaybills(RunContext& run, const std::string& cuit,
+                                    const std::string& server_type, bool debug,
+                                    const std::string& role, const std::string& authorization_state,
+                                    const std::string& dates, const std::string& issuer_cuit);
 ResultRecord DumpReferenceTables(RunContext& run, const std::string& cuit,
                                  const std::string& server_type, bool debug);
 ResultRecord QueryMeatTypes(RunContext& run, const std::string& meat_group, const std::string& cuit,

@@ -1,9 +1,9 @@
 // RegisterReception: the receiver registers the reception of a waybill's goods.
-#include "rec/events.h"
+#include "core/output_files.h"
+#include "rec/decision.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 
@@ -11,7 +11,6 @@ ResultRecord RegisterReception(RunContext& run, const std::string& cuit,
                                const std::string& server_type, bool debug,
                                const std::string& reception_state, const std::string& waybill_code,
                                const std::string& receiver_category) {
-  Settings& s = run.s;
   RecExchange rec(run, cuit, "registrarRecepcion");
   RequestLines body;
   body.Element(9, "codRemito", waybill_code);
@@ -24,19 +23,8 @@ ResultRecord RegisterReception(RunContext& run, const std::string& cuit,
     ReportAnswerProblem(run, text);
     return {};
   }
-  const std::string code = LookupByName(pairs, "CODREMITO");
-  const std::string result = LookupByName(pairs, "RESULTADO");
-  ShowEventAndObservations(run, pairs);
-  const bool approved = result == "A" || result == "O";
-  if (!s.params.silent) {
-    run.ui.Inform(approved ? "REMITO CODIGO " + code + "\r\n" + "RECEPCION " +
-                                 (result == "A" ? "APROBADA" : "OBSERVADA")
-                           : std::string("RECEPCION RECHAZADA POR AFIP"),
-                  s.version);
-  }
-  AppendLine(run.env, s.files.result, code + "," + result);
-  if (!approved) return {true, {"F"}};
-  return {true, {"T", code, result}};
+  return ReportDecision(run, pairs,
+                        {"RECEPCION", "APROBADA", "OBSERVADA", "RECEPCION RECHAZADA POR AFIP"});
 }
 
 }  // namespace vexorec

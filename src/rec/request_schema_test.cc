@@ -115,8 +115,35 @@ INSTANTIATE_TEST_SUITE_P(
         SchemaCase{
             "Receive",
             [](RunContext& run) { RegisterReception(run, kCuit, "H", false, "ACE", "123", "4"); }},
-        SchemaCase{"Cancel",
-                   [](RunContext& run) { CancelWaybill(run, kCuit, "H", false, "123"); }}),
+        SchemaCase{"Cancel", [](RunContext& run) { CancelWaybill(run, kCuit, "H", false, "123"); }},
+        SchemaCase{
+            "ModifyTrip",
+            [](RunContext& run) { ModifyTrip(run, kCuit, "H", false, "123", {ValidHeader("")}); }},
+        SchemaCase{"ReportContingency",
+                   [](RunContext& run) {
+                     run.env->WriteFile(run.s.paths.input_folder + "vexocont.txt",
+                                        "Robo en ruta 5\r\nsegunda linea\r\n");
+                     ReportContingency(run, kCuit, "H", false, "123", "5");
+                   }},
+        SchemaCase{"ReportContingencyWithoutObservation",
+                   [](RunContext& run) { ReportContingency(run, kCuit, "H", false, "123", "4"); }},
+        SchemaCase{"ReceiverListing",
+                   [](RunContext& run) {
+                     ListReceiverWaybills(run, kCuit, "H", false, "acp", "20220101", "20220131",
+                                          "20333333334");
+                   }},
+        SchemaCase{
+            "ReceiverListingDefaults",
+            [](RunContext& run) { ListReceiverWaybills(run, kCuit, "H", false, "", "", "", ""); }},
+        SchemaCase{"AuthorizerListing",
+                   [](RunContext& run) {
+                     ListAuthorizerWaybills(run, kCuit, "H", false, "DEP", "AU",
+                                            "20220101-20220131", "20333333334");
+                   }},
+        SchemaCase{"AuthorizerListingDefaults",
+                   [](RunContext& run) {
+                     ListAuthorizerWaybills(run, kCuit, "H", false, "", "", "", "");
+                   }}),
     [](const ::testing::TestParamInfo<SchemaCase>& info) { return info.param.name; });
 
 }  // namespace

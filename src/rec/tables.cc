@@ -1,11 +1,11 @@
 // DumpReferenceTables: the seven reference tables of the service, each fetched
 // with its own call and exchange files and written as a code-description
 // file of the output folder.
+#include "core/output_files.h"
 #include "rec/code_dump.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 

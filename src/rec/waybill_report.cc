@@ -1,7 +1,7 @@
 #include "rec/waybill_report.h"
 
-#include "rec/qr_image.h"
 #include "core/output_files.h"
+#include "rec/qr_image.h"
 
 namespace vexorec {
 

@@ -1,7 +1,7 @@
 #include "rec/waybill_request.h"
 
-#include "rec/response_reader.h"
 #include "core/output_files.h"
+#include "rec/response_reader.h"
 
 namespace vexorec {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "rec/exchange.h"
 #include "core/settings.h"
+#include "rec/exchange.h"
 
 namespace vexorec {
 

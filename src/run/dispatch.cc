@@ -147,6 +147,21 @@ void Dispatch(RunContext& run, Operation operation) {
     case Operation::kListing:
       ListIssuerWaybills(run, cuit, server, debug, pos(9), " ", pos(10), pos(11));
       break;
+    case Operation::kModifyTrip:
+      if (s.params.source_type == "CSV" ? ReadCsvHeader(run)
+                                        : ReadSqlInput(run, s.params.source_type)) {
+        ModifyTrip(run, cuit, server, debug, pos(9), s.input.headers);
+      }
+      break;
+    case Operation::kContingency:
+      ReportContingency(run, cuit, server, debug, pos(9), Trim(pos(10)));
+      break;
+    case Operation::kReceiverListing:
+      ListReceiverWaybills(run, cuit, server, debug, pos(9), pos(10), pos(11), pos(14));
+      break;
+    case Operation::kAuthorizerListing:
+      ListAuthorizerWaybills(run, cuit, server, debug, pos(9), pos(10), pos(11), pos(14));
+      break;
     case Operation::kNone:
       break;
   }
@@ -182,19 +197,24 @@ void RunFilesAndDispatch(RunContext& run) {
 }
 
 Operation ChooseOperation(const Settings& s) {
-  const std::pair<bool, Operation> table[] = {{s.commands.generate, Operation::kGenerate},
-                                              {s.commands.authorize, Operation::kAuthorize},
-                                              {s.commands.deny, Operation::kDeny},
-                                              {s.commands.receive, Operation::kReceive},
-                                              {s.commands.cancel, Operation::kCancel},
-                                              {s.commands.emit, Operation::kEmit},
-                                              {s.commands.tables, Operation::kTables},
-                                              {s.commands.meat_types, Operation::kMeatTypes},
-                                              {s.commands.domiciles, Operation::kDomiciles},
-                                              {s.commands.last_emitted, Operation::kLastEmitted},
-                                              {s.commands.query, Operation::kQuery},
-                                              {s.commands.receivers, Operation::kReceivers},
-                                              {s.commands.issuer_listing, Operation::kListing}};
+  const std::pair<bool, Operation> table[] = {
+      {s.commands.generate, Operation::kGenerate},
+      {s.commands.authorize, Operation::kAuthorize},
+      {s.commands.deny, Operation::kDeny},
+      {s.commands.receive, Operation::kReceive},
+      {s.commands.cancel, Operation::kCancel},
+      {s.commands.emit, Operation::kEmit},
+      {s.commands.tables, Operation::kTables},
+      {s.commands.meat_types, Operation::kMeatTypes},
+      {s.commands.domiciles, Operation::kDomiciles},
+      {s.commands.last_emitted, Operation::kLastEmitted},
+      {s.commands.query, Operation::kQuery},
+      {s.commands.receivers, Operation::kReceivers},
+      {s.commands.issuer_listing, Operation::kListing},
+      {s.commands.modify_trip, Operation::kModifyTrip},
+      {s.commands.report_contingency, Operation::kContingency},
+      {s.commands.receiver_listing, Operation::kReceiverListing},
+      {s.commands.authorizer_listing, Operation::kAuthorizerListing}};
   for (const auto& [flag, operation] : table) {
     if (flag) return operation;
   }

@@ -27,7 +27,8 @@ bool StartUp(RunContext& run, const std::vector<std::string>& args);
 
 // The operation a run dispatches to: the first command flag that is set,
 // in the order generate, authorize, deny, receive, cancel, emit, tables, meat
-// types, domiciles, last emitted, query, receivers, listing.
+// types, domiciles, last emitted, query, receivers, issuer listing, trip
+// change, contingency, receiver listing, authorizer listing.
 enum class Operation {
   kNone,
   kGenerate,
@@ -42,7 +43,11 @@ enum class Operation {
   kLastEmitted,
   kQuery,
   kReceivers,
-  kListing
+  kListing,
+  kModifyTrip,
+  kContingency,
+  kReceiverListing,
+  kAuthorizerListing
 };
 Operation ChooseOperation(const Settings& s);
 

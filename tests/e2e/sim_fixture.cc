@@ -79,6 +79,7 @@ Outcome SimTest::Run(const Party& party, const Call& call) {
   std::string list = "0,,cert.pfx," + call.silent + "," + call.in + ",out," + call.password + "," +
                      call.command + "," + call.arg9 + "," + call.arg10 + "," + call.arg11 + "," +
                      call.source + "," + call.database;
+  if (!call.arg14.empty()) list += "," + call.arg14;
   return RunProgram({VEXOREC_BINARY, list}, dir / party.folder, full, 60);
 }
 

@@ -40,6 +40,7 @@ struct Call {
   std::string silent = "S";
   std::string source = "";    // position 12
   std::string database = "";  // position 13
+  std::string arg14 = "";
   std::string in = "in";
   std::string password = "clave";
 };

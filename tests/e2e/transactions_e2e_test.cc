@@ -296,6 +296,17 @@ TEST_F(TransactionsTest, SqlSourceRecordsTheResultRow) {
   EXPECT_EQ(row(&qr), (std::vector<std::string>{"1", "2", "NULL", "1", Field(line, 3), "02/03/2026",
                                                 Field(line, 5), "EMI", "A"}));
   EXPECT_EQ(qr + "\x1a", Read(issuer, "out/995_0000000002_00000001.jpg"));
+
+  // A new trip for the emitted waybill, from the header table: its row
+  // holds the waybill code and AFIP's result.
+  ASSERT_TRUE(db.Run({"UPDATE vexocabe SET CUITTRANSPORTISTA = 30500000003, PATENTE = 'zz999zz'"}));
+  Call modify = sql;
+  modify.command = "M";
+  modify.arg9 = "2";
+  Run(issuer, modify);
+  EXPECT_EQ(Result(issuer), "2,A\r\n") << Errors(issuer);
+  EXPECT_EQ(row(&qr), (std::vector<std::string>{"1", "2", "NULL", "NULL", "NULL", "NULL", "NULL",
+                                                "NULL", "A"}));
 }
 
 }  // namespace

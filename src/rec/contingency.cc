@@ -1,0 +1,69 @@
+// ReportContingency: an incident on the road (theft, accident, seizure...)
+// reported against a waybill, with an optional observation from the
+// file vexocont.txt of the input folder.
+#include "core/output_files.h"
+#include "rec/decision.h"
+#include "rec/exchange.h"
+#include "rec/operations.h"
+#include "rec/position_check.h"
+#include "rec/response_reader.h"
+#include "rec/result_row.h"
+
+namespace vexorec {
+
+namespace {
+
+// The service's limit for an observation.
+constexpr size_t kObservationLimit = 250;
+
+// The first line of vexocont.txt without surrounding blanks, cut to the
+// service's limit; "" when the file is missing or its first line is empty.
+// The parameter list cannot carry such a text: its blanks are removed.
+std::string ObservationFromFile(RunContext& run) {
+  std::string text;
+  ReadWhole(run.env, run.s.paths.input_folder + "vexocont.txt", &text);
+  text = TrimText(text.substr(0, text.find_first_of("\r\n")));
+  if (text.size() > kObservationLimit) text = TrimText(text.substr(0, kObservationLimit));
+  return text;
+}
+
+bool IsNumber(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ResultRecord ReportContingency(RunContext& run, const std::string& cuit,
+                               const std::string& server_type, bool debug,
+                               const std::string& waybill_code,
+                               const std::string& contingency_type) {
+  if (!IsNumber(contingency_type)) {
+    RefusePosition(run, 10, contingency_type, "TIPO DE CONTINGENCIA: UN NUMERO");
+    return {};
+  }
+  RecExchange rec(run, cuit, "informarContingencia");
+  RequestLines body;
+  body.Element(9, "codRemito", waybill_code);
+  body.Line(9, "<contingencia>");
+  body.Element(12, "tipoContingencia", contingency_type);
+  body.ElementUnlessEmpty(12, "observacion", ObservationFromFile(run));
+  body.Line(9, "</contingencia>");
+  if (!rec.Run(server_type, debug, body.text())) return {};
+  const ResponsePairs& pairs = rec.pairs();
+  if (FindExact(pairs, "INFORMARCONTINGENCIARETURN") == std::string::npos) {
+    ReportAnswerProblem(run, "ERROR INDETERMINADO INFORMAR CONTINGENCIA... REVISAR XML RESPUESTA");
+    return {true, {}};
+  }
+  ResultRecord record = ReportDecision(
+      run, pairs,
+      {"CONTINGENCIA", "APROBADA", "OBSERVADA", "CONTINGENCIA RECHAZADA POR AFIP", true});
+  RecordResultRow(run, {{"codremito", LookupByName(pairs, "CODREMITO")},
+                        {"resultado", LookupByName(pairs, "RESULTADO")}});
+  return record;
+}
+
+}  // namespace vexorec

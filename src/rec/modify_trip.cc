@@ -1,0 +1,51 @@
+// ModifyTrip: the issuer moves a waybill's load to another carrier, driver
+// or vehicle, with the trip fields of the waybill input's header record.
+#include "rec/answer_values.h"
+#include "rec/decision.h"
+#include "rec/exchange.h"
+#include "rec/operations.h"
+#include "rec/response_reader.h"
+#include "rec/result_row.h"
+#include "rec/waybill_request.h"
+
+namespace vexorec {
+
+namespace {
+
+// The new trip: the carrier's CUIT, the driver's CUIT (left out when empty)
+// and the number plate, from header positions 10, 11 and 14 as generation
+// sends them.
+std::string TripChangeBody(const std::string& waybill_code, const InputRecord& header) {
+  RequestLines body;
+  body.Element(9, "codRemito", waybill_code);
+  body.Element(9, "cuitTransportista", Field(header, 10));
+  body.ElementUnlessEmpty(9, "cuitConductor", Field(header, 11));
+  body.Line(9, "<vehiculo>");
+  body.Element(12, "dominioVehiculo", TrimText(Field(header, 14)));
+  body.Line(9, "</vehiculo>");
+  return body.text();
+}
+
+}  // namespace
+
+ResultRecord ModifyTrip(RunContext& run, const std::string& cuit, const std::string& server_type,
+                        bool debug, const std::string& waybill_code,
+                        const std::vector<InputRecord>& headers) {
+  static const InputRecord kNoHeader;
+  const InputRecord& header = headers.empty() ? kNoHeader : headers.front();
+  RecExchange rec(run, cuit, "modificarViaje");
+  if (!rec.Run(server_type, debug, TripChangeBody(waybill_code, header))) return {};
+  const ResponsePairs& pairs = rec.pairs();
+  if (FindExact(pairs, "MODIFICARVIAJERETURN") == std::string::npos) {
+    ReportAnswerProblem(run, "ERROR INDETERMINADO MODIFICAR VIAJE... REVISAR XML RESPUESTA");
+    return {true, {}};
+  }
+  ResultRecord record = ReportDecision(run, pairs,
+                                       {"MODIFICACION DE VIAJE", "APROBADA", "OBSERVADA",
+                                        "MODIFICACION DE VIAJE RECHAZADA POR AFIP", true});
+  RecordResultRow(run, {{"codremito", LookupByName(pairs, "CODREMITO")},
+                        {"resultado", LookupByName(pairs, "RESULTADO")}});
+  return record;
+}
+
+}  // namespace vexorec

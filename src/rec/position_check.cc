@@ -1,0 +1,40 @@
+#include "rec/position_check.h"
+
+#include "core/output_files.h"
+#include "core/params.h"
+
+namespace vexorec {
+
+bool RefusePosition(RunContext& run, int position, const std::string& value,
+                    const std::string& rule) {
+  const std::string where = "POSICION " + std::to_string(position) + " INVALIDA";
+  run.ui.Warn(where + ": \"" + value + "\"\r\n" + rule, run.s.version);
+  WriteErrorLine(run, where + ". " + rule);
+  return false;
+}
+
+std::optional<std::string> EnumeratedPosition(RunContext& run, int position,
+                                              const std::string& value, const char* what,
+                                              std::initializer_list<const char*> allowed,
+                                              const char* fallback) {
+  const std::string upper = Upper(Trim(value));
+  if (upper.empty()) return fallback;
+  std::string rule = std::string(what) + ": ";
+  for (const char* candidate : allowed) {
+    if (upper == candidate) return upper;
+    if (rule.back() != ' ') rule += '/';
+    rule += candidate;
+  }
+  RefusePosition(run, position, value, rule);
+  return std::nullopt;
+}
+
+bool IsCompactDate(const std::string& text) {
+  if (text.size() != 8) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace vexorec
