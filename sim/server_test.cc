@@ -127,7 +127,8 @@ TEST_F(ServerTest, AdminRefusesWhatItCannotDo) {
         "/admin/clock?now=ayer"}) {
     SCOPED_TRACE(target);
     std::string reply, error;
-    EXPECT_FALSE(CallAdmin(h().sim().base_url(), h().ca(), "POST", target, &reply, &error));
+    EXPECT_FALSE(CallAdmin(h().sim().base_url(), h().ca(), h().admin_token(), "POST", target,
+                           &reply, &error));
     EXPECT_NE(error.find("400"), std::string::npos);
   }
 }

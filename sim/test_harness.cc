@@ -125,9 +125,16 @@ HttpReply SimHarness::Call(const std::string& op, const Ticket& t, const std::st
   return HttpPost(rec_url(), RecEnvelope(op, t, cuit, body), action.c_str(), ca());
 }
 
+std::string SimHarness::admin_token() const {
+  std::string token;
+  EXPECT_TRUE(ReadAdminToken(StatePaths(root() + "/state"), &token));
+  return token;
+}
+
 std::string SimHarness::Admin(const std::string& target) {
   std::string reply, error;
-  EXPECT_TRUE(CallAdmin(sim_->base_url(), ca(), "POST", target, &reply, &error)) << error;
+  EXPECT_TRUE(CallAdmin(sim_->base_url(), ca(), admin_token(), "POST", target, &reply, &error))
+      << error;
   return reply;
 }
 

@@ -51,6 +51,8 @@ class SimHarness {
   // A REC call of op for the represented cuit.
   HttpReply Call(const std::string& op, const Ticket& t, const std::string& cuit,
                  const std::string& body);
+  // The admin token the simulator wrote into its state folder.
+  std::string admin_token() const;
   // Arms a fault through the admin interface; the admin reply.
   std::string Admin(const std::string& target);
 
