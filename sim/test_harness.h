@@ -3,7 +3,10 @@
 #ifndef AFIPSIM_TEST_HARNESS_H_
 #define AFIPSIM_TEST_HARNESS_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +62,25 @@ class SimHarness {
  private:
   TempDir dir_;
   std::unique_ptr<Simulator> sim_;
+};
+
+// Runs a program to its end; its exit status, its standard output in *out.
+int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr);
+
+// The afip-sim program serving in the background on a free loopback port
+// from the state folder; the facts it printed.
+class SimProcess {
+ public:
+  explicit SimProcess(const std::string& state);
+  ~SimProcess();
+  // Ends the server with SIGTERM; its exit status.
+  int Stop();
+  std::string fact(const std::string& name) const;
+
+ private:
+  pid_t pid_ = 0;
+  int status_ = -1;
+  std::map<std::string, std::string> facts_;
 };
 
 }  // namespace afipsim
