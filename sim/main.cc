@@ -31,13 +31,14 @@ const char kUsage[] =
     "                 --password-file F] [--represents CUIT,...] [--org NAME]\n"
     "                 [--services wsremcarne,...] [--valid-from \"YYYY-MM-DD hh:mm:ss\"]\n"
     "                 [--days N] [--state DIR]\n"
-    "  afip-sim fault [--state DIR | --url URL [--ca FILE]] --op OPERATION --kind KIND\n"
+    "  afip-sim fault [--state DIR] [--url URL [--ca FILE]] --op OPERATION --kind KIND\n"
     "                 [--count N] [--seconds S] [--codes 170,4010:Texto]\n"
     "                 [--faultcode CODE] [--faultstring TEXT]\n"
-    "  afip-sim fault [--state DIR | --url URL [--ca FILE]] --clear\n"
-    "  afip-sim clock [--state DIR | --url URL [--ca FILE]] --now \"YYYY-MM-DD hh:mm:ss\"|system\n"
+    "  afip-sim fault [--state DIR] [--url URL [--ca FILE]] --clear\n"
+    "  afip-sim clock [--state DIR] [--url URL [--ca FILE]] --now \"YYYY-MM-DD hh:mm:ss\"|system\n"
     "KIND: close, delay, http500, empty, soapfault, truncate, errors, huge, latin1.\n"
-    "OPERATION: loginCms, a RemCarneService operation, or * for any.\n";
+    "OPERATION: loginCms, a RemCarneService operation, or * for any.\n"
+    "fault and clock take the admin token from the state folder (admin.token).\n";
 
 using Flags = std::map<std::string, std::string>;
 
@@ -214,9 +215,13 @@ bool Endpoint(const Flags& f, std::string* url, std::string* ca) {
 }
 
 int Admin(const Flags& f, const std::string& target) {
-  std::string url, ca, reply, error;
+  std::string url, ca, token, reply, error;
   if (!Endpoint(f, &url, &ca)) return Fail("no running simulator found; give --state or --url");
-  if (!afipsim::CallAdmin(url, ca, "POST", target, &reply, &error)) return Fail(error);
+  afipsim::StatePaths paths(Get(f, "state", "afip-sim-state"));
+  if (!afipsim::ReadAdminToken(paths, &token)) {
+    return Fail("cannot read the admin token " + paths.admin_token + "; give --state");
+  }
+  if (!afipsim::CallAdmin(url, ca, token, "POST", target, &reply, &error)) return Fail(error);
   std::cout << reply;
   return 0;
 }

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <httplib.h>
+#include <openssl/crypto.h>
 
 #include <chrono>
 #include <thread>
 
+#include "connections.h"
 #include "rec.h"
 #include "state.h"
 #include "store.h"
@@ -30,6 +32,13 @@ const char kHttp500Page[] =
     "<html><head><title>500 Internal Server Error</title></head><body>"
     "<h1>Internal Server Error</h1><p>The server encountered an internal error or "
     "misconfiguration and was unable to complete your request.</p></body></html>";
+
+// cpp-httplib reads a request body, after the pre-routing hook, for these
+// methods only.
+bool BodyFollows(const httplib::Request& req) {
+  return req.method == "POST" || req.method == "PUT" || req.method == "PATCH" ||
+         req.method == "PRI" || req.method == "DELETE";
+}
 
 bool IsLoopback(const std::string& addr) {
   return addr == "127.0.0.1" || addr == "::1" || addr.rfind("127.", 0) == 0 ||
@@ -115,10 +124,12 @@ class Simulator::Impl {
   FaultBoard faults;
   std::unique_ptr<Wsaa> wsaa;
   std::unique_ptr<Rec> rec;
+  std::unique_ptr<ConnectionGuard> guard;
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
   int port = 0;
   std::string wsaa_wsdl, rec_wsdl;
+  std::string admin_token;
 
   std::string BaseUrl() const {
     return std::string(options.http ? "http://" : "https://") + UrlHost(options.host) + ":" +
@@ -134,6 +145,7 @@ class Simulator::Impl {
   void Serve(const std::string& op, const httplib::Request& req, httplib::Response& res,
              const std::function<SoapAnswer()>& normal,
              const std::function<SoapAnswer(const FaultPlan&)>& fault_answer) {
+    RequestRead(req);
     std::optional<FaultPlan> plan = faults.Take(op);
     if (!plan) return Answer(res, normal());
     switch (plan->kind) {
@@ -213,21 +225,62 @@ class Simulator::Impl {
                       "text/html");
     });
     AdminRoutes();
+    Hooks();
+  }
+
+  // Tells the connection guard that req has been read whole.
+  void RequestRead(const httplib::Request& req) {
+    if (guard) guard->RequestRead(req.remote_addr, req.remote_port);
+  }
+
+  // What runs around every request: the admin gate, and telling the
+  // connection guard where requests (after the body, which is read after
+  // this hook, when one follows) and answers end.
+  void Hooks() {
+    server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      if (!BodyFollows(req)) RequestRead(req);
+      return AdminGate(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                                 : httplib::Server::HandlerResponse::Handled;
+    });
+    server->set_logger([this](const httplib::Request& req, const httplib::Response&) {
+      if (guard) guard->Answered(req.remote_addr, req.remote_port);
+    });
+  }
+
+  // The admin interface answers loopback peers only, and every call but the
+  // health probe must carry the token as "Authorization: Bearer TOKEN".
+  // False with the refusal in res.
+  bool AdminGate(const httplib::Request& req, httplib::Response& res) const {
+    if (req.path.rfind("/admin", 0) != 0) return true;
+    if (!IsLoopback(req.remote_addr)) {
+      res.status = 403;
+      res.set_content("admin interface only on loopback\n", "text/plain");
+      return false;
+    }
+    if (req.path == "/admin/health" || HasAdminToken(req)) return true;
+    res.status = 401;
+    res.set_header("WWW-Authenticate", "Bearer");
+    res.set_content("admin token missing or wrong (see admin.token in the state folder)\n",
+                    "text/plain");
+    return false;
+  }
+
+  // Compares in constant time, so the answer's timing tells nothing of the token.
+  bool HasAdminToken(const httplib::Request& req) const {
+    const std::string prefix = "Bearer ";
+    std::string given = req.get_header_value("Authorization");
+    if (admin_token.empty() || given.rfind(prefix, 0) != 0) return false;
+    given.erase(0, prefix.size());
+    return given.size() == admin_token.size() &&
+           CRYPTO_memcmp(given.data(), admin_token.data(), given.size()) == 0;
   }
 
   void AdminRoutes() {
-    server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-      if (req.path.rfind("/admin", 0) == 0 && !IsLoopback(req.remote_addr)) {
-        res.status = 403;
-        res.set_content("admin interface only on loopback\n", "text/plain");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
     server->Get("/admin/health", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("OK\n", "text/plain");
     });
     server->Post("/admin/fault", [this](const httplib::Request& req, httplib::Response& res) {
+      RequestRead(req);
       FaultPlan plan;
       auto kind = ParseFaultKind(req.get_param_value("kind"));
       std::string op = req.get_param_value("op");
@@ -258,7 +311,8 @@ class Simulator::Impl {
       faults.Arm(op, plan);
       res.set_content("OK\n", "text/plain");
     });
-    server->Post("/admin/fault/clear", [this](const httplib::Request&, httplib::Response& res) {
+    server->Post("/admin/fault/clear", [this](const httplib::Request& req, httplib::Response& res) {
+      RequestRead(req);
       faults.Clear();
       res.set_content("OK\n", "text/plain");
     });
@@ -266,6 +320,7 @@ class Simulator::Impl {
       res.set_content(faults.Describe(), "text/plain");
     });
     server->Post("/admin/clock", [this](const httplib::Request& req, httplib::Response& res) {
+      RequestRead(req);
       std::string now = req.get_param_value("now");
       if (now == "system" || now.empty()) {
         clock.SetFixed(std::nullopt);
@@ -347,11 +402,13 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
     *error = "cannot set up the HTTPS server with " + impl->paths.server_cert;
     return nullptr;
   }
-  int threads = options.threads > 0 ? options.threads : 16;
-  impl->server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  int threads = options.threads > 0 ? options.threads : 1;
+  Impl* raw = impl.get();
+  impl->server->new_task_queue = [raw, threads] { return raw->guard->NewWorkerQueue(threads); };
   impl->server->set_tcp_nodelay(true);
   impl->server->set_payload_max_length(8 * 1024 * 1024);
   impl->server->set_read_timeout(30, 0);
+  impl->server->set_keep_alive_timeout(std::max(options.idle_seconds, 1));
   impl->Routes();
   if (options.port == 0) {
     impl->port = impl->server->bind_to_any_port(options.host);
@@ -362,6 +419,11 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
     *error = "cannot listen on " + options.host + ":" + std::to_string(options.port);
     return nullptr;
   }
+  impl->guard = std::make_unique<ConnectionGuard>(
+      impl->port, std::chrono::seconds(std::max(options.request_deadline_seconds, 1)));
+  // Only now: a simulator already serving this folder keeps its token when
+  // this one cannot take the port.
+  if (!WriteAdminToken(impl->paths, &impl->admin_token, error)) return nullptr;
   std::unique_ptr<Simulator> sim(new Simulator(std::move(impl)));
   std::string text;
   for (const std::string& line : sim->Facts()) text += line + "\n";
@@ -460,9 +522,11 @@ bool IssueCertificate(const IssueOptions& o, std::string* error) {
   return true;
 }
 
-bool CallAdmin(const std::string& base_url, const std::string& ca_file, const std::string& method,
-               const std::string& target, std::string* reply, std::string* error) {
+bool CallAdmin(const std::string& base_url, const std::string& ca_file, const std::string& token,
+               const std::string& method, const std::string& target, std::string* reply,
+               std::string* error) {
   httplib::Client client(base_url);
+  client.set_bearer_token_auth(token.c_str());
   if (!ca_file.empty()) {
     client.set_ca_cert_path(ca_file.c_str());
     client.enable_server_certificate_verification(true);

@@ -1,5 +1,5 @@
 // The afip-sim program's pieces: the HTTPS server that carries WSAA,
-// RemCarneService and the loopback admin interface; the issuing of client
+// RemCarneService and the admin interface (loopback only, with a token); the issuing of client
 // certificates; and the admin client used by the command line.
 #ifndef AFIPSIM_SERVER_H_
 #define AFIPSIM_SERVER_H_
@@ -25,7 +25,12 @@ struct ServerOptions {
   int page_size = 2000;
   int64_t reuse_window_ms = 10 * 60 * 1000;
   std::optional<int64_t> fixed_now_ms;
-  int threads = 16;
+  int threads = 256;  // connections served at once; further ones wait their turn
+  // A connection must deliver a whole request (its TLS handshake first, then
+  // the request line, headers and body) within this many seconds of its
+  // start or of its previous answer; one silent for idle_seconds is closed.
+  int request_deadline_seconds = 10;
+  int idle_seconds = 5;
 };
 
 class Simulator {
@@ -76,9 +81,11 @@ bool IssueCertificate(const IssueOptions& options, std::string* error);
 
 // Calls the admin interface: method "GET" or "POST", target such as
 // "/admin/fault?op=dummy&kind=close". base_url and ca_file as the server
-// printed them (ca_file empty for plain HTTP).
-bool CallAdmin(const std::string& base_url, const std::string& ca_file, const std::string& method,
-               const std::string& target, std::string* reply, std::string* error);
+// printed them (ca_file empty for plain HTTP); token the one the server
+// wrote into its state folder (ReadAdminToken).
+bool CallAdmin(const std::string& base_url, const std::string& ca_file, const std::string& token,
+               const std::string& method, const std::string& target, std::string* reply,
+               std::string* error);
 
 }  // namespace afipsim
 

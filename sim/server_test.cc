@@ -1,19 +1,11 @@
 #include "server.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <map>
+#include <sys/stat.h>
 
 #include "state.h"
 #include "test_harness.h"
 #include "xml.h"
-
-extern char** environ;
 
 namespace afipsim {
 namespace {
@@ -127,7 +119,8 @@ TEST_F(ServerTest, AdminRefusesWhatItCannotDo) {
         "/admin/clock?now=ayer"}) {
     SCOPED_TRACE(target);
     std::string reply, error;
-    EXPECT_FALSE(CallAdmin(h().sim().base_url(), h().ca(), "POST", target, &reply, &error));
+    EXPECT_FALSE(CallAdmin(h().sim().base_url(), h().ca(), h().admin_token(), "POST", target,
+                           &reply, &error));
     EXPECT_NE(error.find("400"), std::string::npos);
   }
 }
@@ -197,82 +190,6 @@ TEST(PlainHttpTest, ServesAndDropsConnectionsToo) {
   EXPECT_NE(dropped.curl_code, 0);
   EXPECT_EQ(dropped.status, 0);
 }
-
-// Runs a program to its end; its exit status, its standard output in *out.
-int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  if (out) *out = text;
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The afip-sim program serving in the background; its printed facts.
-class SimProcess {
- public:
-  explicit SimProcess(const std::string& state) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> args = {
-        AFIP_SIM_BINARY,          "serve", "--listen", "127.0.0.1:0", "--state", state,
-        "--ticket-reuse-minutes", "0"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    FILE* out = fdopen(fds[0], "r");
-    char line[4096];
-    while (fgets(line, sizeof line, out) != nullptr) {
-      std::string text(line);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      if (text == "READY") break;
-      size_t space = text.find(' ');
-      facts_[text.substr(0, space)] = text.substr(space + 1);
-    }
-    fclose(out);
-  }
-  ~SimProcess() { Stop(); }
-  // Ends the server with SIGTERM; its exit status.
-  int Stop() {
-    if (pid_ <= 0) return status_;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return status_;
-  }
-  std::string fact(const std::string& name) { return facts_[name]; }
-
- private:
-  pid_t pid_ = 0;
-  int status_ = -1;
-  std::map<std::string, std::string> facts_;
-};
 
 TEST(ProgramTest, StockClientWithOpensslRunsAWaybillAcrossRestarts) {
   TempDir dir;
@@ -350,6 +267,39 @@ TEST(ProgramTest, StockClientWithOpensslRunsAWaybillAcrossRestarts) {
     EXPECT_EQ(FirstText(queried.body, "estado"), "EMI") << queried.body;
     EXPECT_EQ(FirstText(queried.body, "codRemito"), code);
   }
+}
+
+TEST(ProgramTest, AdminCallsNeedTheTokenServeWroteIntoTheStateFolder) {
+  TempDir dir;
+  std::string state = dir.path() + "/state";
+  SimProcess sim(state);
+  struct stat st;
+  ASSERT_EQ(stat((state + "/admin.token").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string token;
+  ASSERT_TRUE(ReadAdminToken(StatePaths(state), &token));
+  EXPECT_EQ(token.size(), 64u);
+
+  auto clock = [&](const std::string& given, const char* method, const std::string& target) {
+    std::string reply, error;
+    if (!CallAdmin(sim.fact("URL"), sim.fact("CA"), given, method, target, &reply, &error)) {
+      return error;
+    }
+    return reply;
+  };
+  const std::string set_clock = "/admin/clock?now=2024-03-01%2012:00:00";
+  for (const std::string& wrong : {std::string(), std::string(64, '0'), token.substr(0, 63)}) {
+    SCOPED_TRACE(wrong);
+    EXPECT_EQ(clock(wrong, "POST", set_clock).rfind("the simulator answered 401", 0), 0u);
+  }
+  EXPECT_NE(clock(token, "GET", "/admin/clock").rfind("2024-03-01", 0), 0u) << "left alone";
+  EXPECT_EQ(clock(token, "POST", set_clock), "OK\n");
+  EXPECT_EQ(clock(token, "GET", "/admin/clock").rfind("2024-03-01", 0), 0u);
+  EXPECT_EQ(clock("", "GET", "/admin/health"), "OK\n") << "a health probe needs no token";
+
+  std::string reply;
+  EXPECT_EQ(RunProgram({AFIP_SIM_BINARY, "clock", "--state", state, "--now", "system"}, &reply), 0);
+  EXPECT_EQ(reply, "OK\n");
 }
 
 }  // namespace

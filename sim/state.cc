@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/rand.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -39,7 +42,8 @@ StatePaths::StatePaths(const std::string& d)
       server_key(d + "/server.key"),
       ticket_key(d + "/wsaa-ticket.key"),
       database(d + "/afip-sim.db"),
-      endpoint(d + "/endpoint.txt") {}
+      endpoint(d + "/endpoint.txt"),
+      admin_token(d + "/admin.token") {}
 
 bool ReadFile(const std::string& path, std::string* out) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -53,8 +57,14 @@ bool ReadFile(const std::string& path, std::string* out) {
 }
 
 bool WriteFile(const std::string& path, const std::string& data, bool secret) {
-  std::string tmp = path + ".tmp";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, secret ? 0600 : 0644);
+  // A name of this process's own, made here (O_EXCL) with the final mode:
+  // never an older file reused with a looser one.
+  static std::atomic<unsigned> serial{0};
+  std::string tmp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(serial++);
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  const mode_t mode = secret ? 0600 : 0644;
+  int fd = open(tmp.c_str(), flags, mode);
+  if (fd < 0 && errno == EEXIST && unlink(tmp.c_str()) == 0) fd = open(tmp.c_str(), flags, mode);
   if (fd < 0) return false;
   size_t done = 0;
   while (done < data.size()) {
@@ -66,8 +76,36 @@ bool WriteFile(const std::string& path, const std::string& data, bool secret) {
     }
     done += static_cast<size_t>(n);
   }
-  if (close(fd) != 0) return false;
-  return rename(tmp.c_str(), path.c_str()) == 0;
+  if (close(fd) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WriteAdminToken(const StatePaths& paths, std::string* token, std::string* error) {
+  unsigned char random[32];
+  if (RAND_bytes(random, sizeof random) != 1) {
+    *error = "no random numbers for the admin token";
+    return false;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  token->clear();
+  for (unsigned char c : random) {
+    *token += kHex[c >> 4];
+    *token += kHex[c & 15];
+  }
+  if (!WriteFile(paths.admin_token, *token + "\n", true)) {
+    *error = "cannot write " + paths.admin_token;
+    return false;
+  }
+  return true;
+}
+
+bool ReadAdminToken(const StatePaths& paths, std::string* token) {
+  if (!ReadFile(paths.admin_token, token)) return false;
+  while (!token->empty() && (token->back() == '\n' || token->back() == '\r')) token->pop_back();
+  return !token->empty();
 }
 
 bool EnsureState(const StatePaths& paths, int64_t now_s, Authority* out, std::string* error) {

@@ -1,5 +1,6 @@
 // The simulator's state folder: its CA, the HTTPS server certificate, the
-// key that signs access tickets, the database and the endpoint file.
+// key that signs access tickets, the database, the endpoint file and the
+// admin token.
 #ifndef AFIPSIM_STATE_H_
 #define AFIPSIM_STATE_H_
 
@@ -13,7 +14,8 @@ namespace afipsim {
 
 struct StatePaths {
   explicit StatePaths(const std::string& dir);
-  std::string dir, ca_cert, ca_key, server_cert, server_key, ticket_key, database, endpoint;
+  std::string dir, ca_cert, ca_key, server_cert, server_key, ticket_key, database, endpoint,
+      admin_token;
 };
 
 // Key material loaded from the state folder.
@@ -34,7 +36,15 @@ bool WriteServerCertificate(const StatePaths& paths, const Authority& authority,
                             const std::vector<std::string>& names, int64_t now_s,
                             std::string* error);
 
-// Whole-file read and write; secret files are written with mode 0600.
+// Writes a new random admin token (64 hex digits) into the state folder,
+// readable by its owner only; the token in *token.
+bool WriteAdminToken(const StatePaths& paths, std::string* token, std::string* error);
+// The token a running simulator wrote into the state folder.
+bool ReadAdminToken(const StatePaths& paths, std::string* token);
+
+// Whole-file read and write. A file is written under a fresh temporary name
+// created with its final mode (0600 for secret files) and then renamed, so
+// that it is never seen half written nor, when secret, readable by others.
 bool ReadFile(const std::string& path, std::string* out);
 bool WriteFile(const std::string& path, const std::string& data, bool secret);
 

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +14,8 @@
 #include <filesystem>
 
 #include "state.h"
+
+extern char** environ;
 
 #ifndef VEXOREC_AFIP_DIR
 #error VEXOREC_AFIP_DIR must name the AFIP reference folder
@@ -125,10 +130,88 @@ HttpReply SimHarness::Call(const std::string& op, const Ticket& t, const std::st
   return HttpPost(rec_url(), RecEnvelope(op, t, cuit, body), action.c_str(), ca());
 }
 
+std::string SimHarness::admin_token() const {
+  std::string token;
+  EXPECT_TRUE(ReadAdminToken(StatePaths(root() + "/state"), &token));
+  return token;
+}
+
 std::string SimHarness::Admin(const std::string& target) {
   std::string reply, error;
-  EXPECT_TRUE(CallAdmin(sim_->base_url(), ca(), "POST", target, &reply, &error)) << error;
+  EXPECT_TRUE(CallAdmin(sim_->base_url(), ca(), admin_token(), "POST", target, &reply, &error))
+      << error;
   return reply;
+}
+
+int RunProgram(const std::vector<std::string>& args, std::string* out) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  if (out) *out = text;
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+SimProcess::SimProcess(const std::string& state) {
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<std::string> args = {
+      AFIP_SIM_BINARY,          "serve", "--listen", "127.0.0.1:0", "--state", state,
+      "--ticket-reuse-minutes", "0"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  FILE* out = fdopen(fds[0], "r");
+  char line[4096];
+  while (fgets(line, sizeof line, out) != nullptr) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text == "READY") break;
+    size_t space = text.find(' ');
+    facts_[text.substr(0, space)] = text.substr(space + 1);
+  }
+  fclose(out);
+}
+
+SimProcess::~SimProcess() { Stop(); }
+
+int SimProcess::Stop() {
+  if (pid_ <= 0) return status_;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = 0;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status_;
+}
+
+std::string SimProcess::fact(const std::string& name) const {
+  auto it = facts_.find(name);
+  return it == facts_.end() ? "" : it->second;
 }
 
 }  // namespace afipsim

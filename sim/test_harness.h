@@ -3,7 +3,10 @@
 #ifndef AFIPSIM_TEST_HARNESS_H_
 #define AFIPSIM_TEST_HARNESS_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,12 +54,33 @@ class SimHarness {
   // A REC call of op for the represented cuit.
   HttpReply Call(const std::string& op, const Ticket& t, const std::string& cuit,
                  const std::string& body);
+  // The admin token the simulator wrote into its state folder.
+  std::string admin_token() const;
   // Arms a fault through the admin interface; the admin reply.
   std::string Admin(const std::string& target);
 
  private:
   TempDir dir_;
   std::unique_ptr<Simulator> sim_;
+};
+
+// Runs a program to its end; its exit status, its standard output in *out.
+int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr);
+
+// The afip-sim program serving in the background on a free loopback port
+// from the state folder; the facts it printed.
+class SimProcess {
+ public:
+  explicit SimProcess(const std::string& state);
+  ~SimProcess();
+  // Ends the server with SIGTERM; its exit status.
+  int Stop();
+  std::string fact(const std::string& name) const;
+
+ private:
+  pid_t pid_ = 0;
+  int status_ = -1;
+  std::map<std::string, std::string> facts_;
 };
 
 }  // namespace afipsim

@@ -1,0 +1,83 @@
+// How the simulator's connections are served: each one on a worker of its
+// own, up to a bound, and held to a deadline while it owes a request, so
+// that slow or silent peers cannot keep the workers from everyone else.
+#ifndef AFIPSIM_CONNECTIONS_H_
+#define AFIPSIM_CONNECTIONS_H_
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class TaskQueue;
+}
+
+namespace afipsim {
+
+// Watches the connections accepted on one port. A connection owes a whole
+// request (the TLS handshake first, for a new one; then the request line,
+// headers and body) within `request_deadline` of its start or of its last
+// answer; one that has not delivered it by then is shut down. While a
+// request is being answered there is no deadline. cpp-httplib reads each
+// request itself, so the guard is told where a request ends (RequestRead)
+// and where its answer ends (Answered) by the server's hooks.
+class ConnectionGuard {
+ public:
+  ConnectionGuard(int port, std::chrono::milliseconds request_deadline);
+  ~ConnectionGuard();
+  ConnectionGuard(const ConnectionGuard&) = delete;
+  ConnectionGuard& operator=(const ConnectionGuard&) = delete;
+
+  // Registers the connection just accepted on the port, to be called by
+  // the accepting thread before the connection is handed to a worker. Its
+  // id for Ended(), 0 when the connection could not be found.
+  uint64_t Accepted();
+  // Forgets a connection once it has been closed.
+  void Ended(uint64_t id);
+  // The request of the peer at addr:port (as cpp-httplib writes them) has
+  // been read whole: no deadline while it is answered.
+  void RequestRead(const std::string& addr, int port);
+  // Its answer has been written: the next request is owed by the deadline.
+  void Answered(const std::string& addr, int port);
+  // Shuts down every connection that owes a request (the server stops).
+  void CutWaiting();
+
+  // A task queue for cpp-httplib's server that serves each accepted
+  // connection on a worker of its own, starting workers as they are needed
+  // up to max_workers (further connections wait their turn), and registers
+  // each connection with this guard. The caller owns it.
+  httplib::TaskQueue* NewWorkerQueue(int max_workers);
+
+ private:
+  struct Watched {
+    int fd;       // the guard's own descriptor of the socket
+    ino_t inode;  // the socket's identity
+    std::string addr;
+    int port;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+  };
+
+  void Watch();
+  Watched* FindPeer(const std::string& addr, int port);
+  void SetDeadline(Watched* w);
+
+  const int port_;
+  const std::chrono::milliseconds request_deadline_;
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::map<uint64_t, Watched> watched_;
+  uint64_t next_id_ = 1;
+  bool stopping_ = false;
+  std::thread watcher_;
+};
+
+}  // namespace afipsim
+
+#endif  // AFIPSIM_CONNECTIONS_H_
