@@ -67,7 +67,6 @@ Shared& Setup() {
     s->dir = mkdtemp(pattern);
     afipsim::ServerOptions o;
     o.state_dir = s->dir + "/state";
-    o.afip_dir = VEXOREC_AFIP_DIR;
     o.port = 0;
     std::string error;
     s->sim = afipsim::Simulator::Create(o, &error);
