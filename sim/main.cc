@@ -21,9 +21,8 @@ namespace {
 const char kUsage[] =
     "usage:\n"
     "  afip-sim serve [--listen HOST:PORT] [--state DIR] [--production] [--http]\n"
-    "                 [--content-length] [--afip-dir DIR] [--now \"YYYY-MM-DD hh:mm:ss\"] "
-    "[--page-size N]\n"
-    "                 [--ticket-reuse-minutes N] [--threads N]\n"
+    "                 [--content-length] [--afip-dir DIR] [--now \"YYYY-MM-DD hh:mm:ss\"]\n"
+    "                 [--page-size N] [--ticket-reuse-minutes N] [--threads N]\n"
     "  afip-sim issue-cert --cuit CUIT --alias NAME --out FILE.pfx [--password P |\n"
     "                 --password-file F] [--represents CUIT,...] [--org NAME]\n"
     "                 [--services wsremcarne,...] [--valid-from \"YYYY-MM-DD hh:mm:ss\"]\n"

@@ -162,9 +162,10 @@ bool IsDate(std::string_view s) {
       !two(i + 4, &day)) {
     return false;
   }
-  std::string year_text(s.substr(year_start, year_digits));
-  long year = year_digits > 9 ? 400 : std::stol(year_text);
-  if (year == 0 && year_digits <= 9) return false;
+  // Only whether the year is 0 or a leap year matters here; a year too
+  // long to read is taken as a leap year, which no text can prove wrong.
+  long year = year_digits > 9 ? 400 : std::stol(std::string(s.substr(year_start, year_digits)));
+  if (year == 0) return false;
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1) return false;
   if (day > kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0)) return false;
