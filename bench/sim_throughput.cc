@@ -67,8 +67,10 @@ Shared& Setup() {
     s->dir = mkdtemp(pattern);
     afipsim::ServerOptions o;
     o.state_dir = s->dir + "/state";
-    o.afip_dir = VEXOREC_AFIP_DIR;
     o.port = 0;
+    // Kept-alive connections measure the service, not TLS handshakes: AFIP's
+    // transport closes every REC connection.
+    o.content_length = true;
     std::string error;
     s->sim = afipsim::Simulator::Create(o, &error);
     if (!s->sim) {

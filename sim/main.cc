@@ -16,17 +16,13 @@
 #include "server.h"
 #include "state.h"
 
-#ifndef VEXOREC_AFIP_DIR
-#define VEXOREC_AFIP_DIR "afip"
-#endif
-
 namespace {
 
 const char kUsage[] =
     "usage:\n"
     "  afip-sim serve [--listen HOST:PORT] [--state DIR] [--production] [--http]\n"
-    "                 [--afip-dir DIR] [--now \"YYYY-MM-DD hh:mm:ss\"] [--page-size N]\n"
-    "                 [--ticket-reuse-minutes N] [--threads N]\n"
+    "                 [--content-length] [--afip-dir DIR] [--now \"YYYY-MM-DD hh:mm:ss\"]\n"
+    "                 [--page-size N] [--ticket-reuse-minutes N] [--threads N]\n"
     "  afip-sim issue-cert --cuit CUIT --alias NAME --out FILE.pfx [--password P |\n"
     "                 --password-file F] [--represents CUIT,...] [--org NAME]\n"
     "                 [--services wsremcarne,...] [--valid-from \"YYYY-MM-DD hh:mm:ss\"]\n"
@@ -109,9 +105,10 @@ int Fail(const std::string& message) {
 int Serve(const Flags& f) {
   afipsim::ServerOptions o;
   o.state_dir = Get(f, "state", o.state_dir);
-  o.afip_dir = Get(f, "afip-dir", VEXOREC_AFIP_DIR);
+  o.afip_dir = Get(f, "afip-dir");
   o.production = f.count("production") > 0;
   o.http = f.count("http") > 0;
+  o.content_length = f.count("content-length") > 0;
   std::string listen = Get(f, "listen", "127.0.0.1:8443");
   size_t colon = listen.rfind(':');
   if (colon == std::string::npos || !ToInt(listen.substr(colon + 1), &o.port) || o.port > 65535) {
@@ -252,7 +249,7 @@ int main(int argc, char** argv) {
   std::string command = argv[1];
   Flags flags;
   if (command == "serve") {
-    if (!ParseFlags(argc, argv, {"production", "http"}, &flags)) return 2;
+    if (!ParseFlags(argc, argv, {"production", "http", "content-length"}, &flags)) return 2;
     return Serve(flags);
   }
   if (command == "issue-cert") {

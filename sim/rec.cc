@@ -313,22 +313,20 @@ const Rec::Operation* FindOperation(std::string_view name) {
 }
 
 // The schema of the service plus the request the service's description
-// lacks (consultarReceptoresValidos), which includes AFIP's schema.
-std::string ExtendedSchema(const std::string& xsd_path) {
-  return std::string(
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-             "<xsd:schema xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:tns=\"") +
-         kRecNamespace + "\" targetNamespace=\"" + kRecNamespace + "\">" +
-         "<xsd:include schemaLocation=\"" + XmlEscape(xsd_path) + "\"/>" +
-         "<xsd:element name=\"consultarReceptoresValidosRequest\"><xsd:complexType><xsd:sequence>"
-         "<xsd:element name=\"authRequest\" type=\"tns:AuthRequestType\"/>"
-         "<xsd:element name=\"arrayReceptores\"><xsd:complexType><xsd:sequence>"
-         "<xsd:element name=\"receptores\" maxOccurs=\"unbounded\"><xsd:complexType>"
-         "<xsd:sequence><xsd:element name=\"cuitReceptor\" type=\"tns:CuitSimpleType\"/>"
-         "</xsd:sequence></xsd:complexType></xsd:element>"
-         "</xsd:sequence></xsd:complexType></xsd:element>"
-         "</xsd:sequence></xsd:complexType></xsd:element>"
-         "</xsd:schema>";
+// lacks (consultarReceptoresValidos), declared inside AFIP's schema.
+std::string ExtendedSchema(std::string xsd) {
+  static const char kReceptores[] =
+      "<xsd:element name=\"consultarReceptoresValidosRequest\"><xsd:complexType><xsd:sequence>"
+      "<xsd:element name=\"authRequest\" type=\"tns:AuthRequestType\"/>"
+      "<xsd:element name=\"arrayReceptores\"><xsd:complexType><xsd:sequence>"
+      "<xsd:element name=\"receptores\" maxOccurs=\"unbounded\"><xsd:complexType>"
+      "<xsd:sequence><xsd:element name=\"cuitReceptor\" type=\"tns:CuitSimpleType\"/>"
+      "</xsd:sequence></xsd:complexType></xsd:element>"
+      "</xsd:sequence></xsd:complexType></xsd:element>"
+      "</xsd:sequence></xsd:complexType></xsd:element>";
+  size_t end = xsd.rfind("</xsd:schema>");
+  if (end != std::string::npos) xsd.insert(end, kReceptores);
+  return xsd;
 }
 
 // Writes a service error answer into a call.
@@ -341,12 +339,23 @@ void BusinessErrors(RecCall& c, const Errors& errors) {
   WriteErrors(c.out, errors);
 }
 
+// The waybill the call names by codRemito, when the represented CUIT takes
+// part in it. Otherwise the call is answered 4010, word for word as for a
+// waybill that does not exist: a stranger to a waybill learns nothing of it,
+// whichever operation it tries.
+std::optional<Waybill> PartyWaybill(Store* store, RecCall& c) {
+  auto w = store->FindWaybill(ToInt(c.Arg("codRemito")));
+  if (w && Involves(*w, c.cuit)) return w;
+  BusinessErrors(c, ErrorsOf({kSinInformacion}));
+  return std::nullopt;
+}
+
 }  // namespace
 
-Rec::Rec(const std::string& afip_dir, Store* store, const Wsaa* wsaa, const Clock* clock,
+Rec::Rec(const std::string& schema_text, Store* store, const Wsaa* wsaa, const Clock* clock,
          RecConfig config, std::string* error)
     : store_(store), wsaa_(wsaa), clock_(clock), config_(config) {
-  schema_ = Schema::FromText(ExtendedSchema(afip_dir + "/RemCarneService.xsd"), error);
+  schema_ = XercesSchema::FromText(ExtendedSchema(schema_text), error);
 }
 
 Rec::~Rec() = default;
@@ -354,8 +363,8 @@ Rec::~Rec() = default;
 SoapAnswer Rec::Fault(const std::string& code, const std::string& text) {
   std::string body = "<?xml version='1.0' encoding='UTF-8'?><S:Envelope xmlns:S=\"" +
                      std::string(kSoap11) + "\"><S:Body><S:Fault xmlns:ns4=\"" + kSoap12 +
-                     "\"><faultcode>" + XmlEscape(code) + "</faultcode><faultstring>" +
-                     XmlEscape(text) + "</faultstring></S:Fault></S:Body></S:Envelope>";
+                     "\"><faultcode>" + XmlEscapeText(code) + "</faultcode><faultstring>" +
+                     XmlEscapeText(text) + "</faultstring></S:Fault></S:Body></S:Envelope>";
   return {500, body};
 }
 
@@ -521,6 +530,17 @@ void Rec::Generar(RecCall& c) {
   if (!w.cuit_receptor.empty() && !IsValidCuit(w.cuit_receptor)) {
     errors.push_back({kReceptorInvalido, ErrorText(kReceptorInvalido)});
   }
+  if (!w.categoria_emisor.empty() && !HasCode(CategoriasEmisor(), w.categoria_emisor)) {
+    errors.push_back({kCategoriaEmisorInvalida, ErrorText(kCategoriaEmisorInvalida)});
+  }
+  if (!w.categoria_receptor.empty() && !HasCode(CategoriasReceptor(), w.categoria_receptor)) {
+    errors.push_back({kCategoriaReceptorInvalida, ErrorText(kCategoriaReceptorInvalida)});
+  }
+  for (const auto& item : w.items) {
+    if (IsTipoCarne(item.cod_tipo_prod)) continue;
+    errors.push_back({kTipoCarneInvalido, ErrorText(kTipoCarneInvalido)});
+    break;
+  }
   if (!errors.empty()) return BusinessErrors(c, errors);
 
   // A repeated request identifier answers the waybill it already made.
@@ -548,8 +568,8 @@ void Rec::Generar(RecCall& c) {
 }
 
 void Rec::Autorizar(RecCall& c) {
-  auto w = store_->FindWaybill(ToInt(c.Arg("codRemito")));
-  if (!w) return BusinessErrors(c, ErrorsOf({kSinInformacion}));
+  auto w = PartyWaybill(store_, c);
+  if (!w) return;
   if (w->estado != "PAT" && w->estado != "PAD") {
     return BusinessErrors(c, ErrorsOf({kOperacionNoPermitida}));
   }
@@ -574,8 +594,8 @@ void Rec::Autorizar(RecCall& c) {
 }
 
 void Rec::Emitir(RecCall& c) {
-  auto w = store_->FindWaybill(ToInt(c.Arg("codRemito")));
-  if (!w || !Involves(*w, c.cuit)) return BusinessErrors(c, ErrorsOf({kSinInformacion}));
+  auto w = PartyWaybill(store_, c);
+  if (!w) return;
   if (c.cuit != w->cuit_emisor) return BusinessErrors(c, ErrorsOf({kNoEsEmisor}));
   if (w->estado != "PEM") return BusinessErrors(c, ErrorsOf({kOperacionNoPermitida}));
   ReadViaje(Child(c.request, "viaje"), &*w);
@@ -586,13 +606,17 @@ void Rec::Emitir(RecCall& c) {
 }
 
 void Rec::Recepcion(RecCall& c) {
-  auto w = store_->FindWaybill(ToInt(c.Arg("codRemito")));
-  if (!w || !Involves(*w, c.cuit)) return BusinessErrors(c, ErrorsOf({kSinInformacion}));
+  auto w = PartyWaybill(store_, c);
+  if (!w) return;
   const std::string& receiver = w->cuit_receptor.empty() ? w->cuit_emisor : w->cuit_receptor;
   if (c.cuit != receiver) return BusinessErrors(c, ErrorsOf({kNoEsReceptor}));
   std::string estado = c.Arg("estado");
   if (w->estado != "EMI" || estado == "PEN") {
     return BusinessErrors(c, ErrorsOf({kOperacionNoPermitida}));
+  }
+  std::string categoria = CanonNum(c.Arg("categoriaReceptor"));
+  if (!categoria.empty() && !HasCode(CategoriasReceptor(), categoria)) {
+    return BusinessErrors(c, ErrorsOf({kCategoriaReceptorInvalida}));
   }
   for (const xmlNode* r : ChildElements(Child(c.request, "arrayRecepcionMercaderia"))) {
     std::string orden = CanonNum(ChildText(r, "orden"));
@@ -603,7 +627,7 @@ void Rec::Recepcion(RecCall& c) {
     }
   }
   w->estado = estado;
-  w->categoria_recepcion = c.Arg("categoriaReceptor");
+  w->categoria_recepcion = categoria;
   w->events.push_back({estado, FormatArgentinaDate(clock_->NowMs()), c.cuit,
                        "Recepci\xc3\xb3n de la mercader\xc3\xad"
                        "a"});
@@ -612,8 +636,8 @@ void Rec::Recepcion(RecCall& c) {
 }
 
 void Rec::Anular(RecCall& c) {
-  auto w = store_->FindWaybill(ToInt(c.Arg("codRemito")));
-  if (!w || !Involves(*w, c.cuit)) return BusinessErrors(c, ErrorsOf({kSinInformacion}));
+  auto w = PartyWaybill(store_, c);
+  if (!w) return;
   if (c.cuit != w->cuit_emisor) return BusinessErrors(c, ErrorsOf({kNoEsEmisor}));
   if (w->estado != "PAT" && w->estado != "PAD" && w->estado != "PEM") {
     return BusinessErrors(c, ErrorsOf({kOperacionNoPermitida}));
@@ -625,8 +649,8 @@ void Rec::Anular(RecCall& c) {
 }
 
 void Rec::ModificarViaje(RecCall& c) {
-  auto w = store_->FindWaybill(ToInt(c.Arg("codRemito")));
-  if (!w || !Involves(*w, c.cuit)) return BusinessErrors(c, ErrorsOf({kSinInformacion}));
+  auto w = PartyWaybill(store_, c);
+  if (!w) return;
   if (c.cuit != w->cuit_emisor) return BusinessErrors(c, ErrorsOf({kNoEsEmisor}));
   static const char* const kOpen[] = {"PAT", "PAD", "PEM", "EMI"};
   if (std::find(std::begin(kOpen), std::end(kOpen), w->estado) == std::end(kOpen) ||
@@ -643,15 +667,18 @@ void Rec::ModificarViaje(RecCall& c) {
 }
 
 void Rec::Contingencia(RecCall& c) {
-  auto w = store_->FindWaybill(ToInt(c.Arg("codRemito")));
-  if (!w || !Involves(*w, c.cuit)) return BusinessErrors(c, ErrorsOf({kSinInformacion}));
+  auto w = PartyWaybill(store_, c);
+  if (!w) return;
   if (c.cuit != w->cuit_emisor && c.cuit != w->cuit_receptor) {
     return BusinessErrors(c, ErrorsOf({kNoEsEmisor}));
   }
   if (w->estado != "EMI") return BusinessErrors(c, ErrorsOf({kOperacionNoPermitida}));
   const xmlNode* k = Child(c.request, "contingencia");
-  w->contingencias.push_back(
-      {CanonNum(ChildText(k, "tipoContingencia")), ChildText(k, "observacion")});
+  std::string tipo = CanonNum(ChildText(k, "tipoContingencia"));
+  if (!HasCode(TiposContingencia(), tipo)) {
+    return BusinessErrors(c, ErrorsOf({kTipoContingenciaInvalido}));
+  }
+  w->contingencias.push_back({tipo, ChildText(k, "observacion")});
   store_->UpdateWaybill(*w);
   c.out.Leaf("codRemito", std::to_string(w->cod)).Leaf("resultado", "A");
 }

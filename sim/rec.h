@@ -13,6 +13,7 @@
 #include "clock.h"
 #include "store.h"
 #include "wsaa.h"
+#include "xerces_schema.h"
 #include "xml.h"
 
 namespace afipsim {
@@ -28,9 +29,9 @@ struct RecCall;
 
 class Rec {
  public:
-  // afip_dir holds RemCarneService.xsd. On failure *error is set and the
+  // schema_text is RemCarneService.xsd. On failure *error is set and the
   // object answers every call with a server fault.
-  Rec(const std::string& afip_dir, Store* store, const Wsaa* wsaa, const Clock* clock,
+  Rec(const std::string& schema_text, Store* store, const Wsaa* wsaa, const Clock* clock,
       RecConfig config, std::string* error);
   ~Rec();
 
@@ -83,7 +84,7 @@ class Rec {
   const Wsaa* wsaa_;
   const Clock* clock_;
   RecConfig config_;
-  std::unique_ptr<Schema> schema_;
+  std::unique_ptr<XercesSchema> schema_;
 };
 
 }  // namespace afipsim

@@ -12,6 +12,7 @@ const char kIssuer[] = "20111111112";
 const char kHolder[] = "30714170372";
 const char kReceiver[] = "20222222223";
 const char kDepositary[] = "20333333334";
+const char kStranger[] = "20444444445";
 
 // The body lines of a generation request as the client writes them.
 std::string GenerateBody(const std::string& id_req, const std::string& punto,
@@ -174,8 +175,9 @@ TEST_F(RecTest, SchemaViolationAnswersFormatErrorsWithoutBusiness) {
   EXPECT_EQ(FirstText(answer, "resultado"), "R");
   std::vector<std::string> codes = AllTexts(answer, "codigo");
   ASSERT_FALSE(codes.empty()) << answer;
-  EXPECT_EQ(codes[0], "cvc-enumeration-valid");
-  EXPECT_NE(FirstText(answer, "descripcion").find("tipoMovimiento"), std::string::npos);
+  EXPECT_EQ(codes, (std::vector<std::string>{"cvc-enumeration-valid", "cvc-type.3.1.3"}));
+  EXPECT_EQ(AllTexts(answer, "descripcion").back(),
+            "The value 'XXX' of element 'tipoMovimiento' is not valid.");
   EXPECT_TRUE(FirstText(answer, "codRemito").empty());
   // Nothing was generated for that point of emission.
   std::string last = Call("consultarUltimoRemitoEmitido",
@@ -184,7 +186,7 @@ TEST_F(RecTest, SchemaViolationAnswersFormatErrorsWithoutBusiness) {
   EXPECT_EQ(FirstText(last, "codigo"), "4010");
   // A missing required element is reported with the content-model code.
   std::string missing = Call("autorizarRemito", CodeBody("1"));
-  EXPECT_EQ(FirstText(missing, "codigo"), "cvc-complex-type.2.4") << missing;
+  EXPECT_EQ(FirstText(missing, "codigo"), "cvc-complex-type.2.4.b") << missing;
 }
 
 TEST_F(RecTest, RepeatedRequestIdentifierReturnsTheWaybillAlreadyGenerated) {
@@ -252,32 +254,72 @@ TEST_F(RecTest, AuthRequestIsChecked) {
       << expired.body;
 }
 
-// Our answers match AFIP's recorded ones byte for byte but for the date.
-TEST_F(RecTest, TablesAnswerAfipsRecordedValues) {
+// What a CUIT learns of a waybill it takes no part in: every operation that
+// names the waybill answers word for word as for a waybill that does not
+// exist.
+TEST_F(RecTest, StrangerToAWaybillLearnsNothingOfIt) {
+  std::string cod = Generate("600", "14", kHolder);
+  Ticket stranger = h().TicketFor(h().Issue(kStranger, "ajeno"));
+  const std::pair<const char*, std::string> calls[] = {
+      {"autorizarRemito", "<estado>A</estado>"},
+      {"emitirRemito", ""},
+      {"registrarRecepcion", "<estado>ACE</estado><categoriaReceptor>1</categoriaReceptor>"},
+      {"anularRemito", ""},
+      {"modificarViaje",
+       "<cuitTransportista>20111111112</cuitTransportista>"
+       "<vehiculo><dominioVehiculo>AA111AA</dominioVehiculo></vehiculo>"},
+      {"informarContingencia",
+       "<contingencia><tipoContingencia>4</tipoContingencia></contingencia>"},
+      {"consultarRemito", ""},
+      {"consultarEstadosRemito", ""},
+  };
+  for (const auto& [op, more] : calls) {
+    SCOPED_TRACE(op);
+    std::string answer = h().Call(op, stranger, kStranger, CodeBody(cod, more)).body;
+    EXPECT_EQ(AllTexts(answer, "codigo"), std::vector<std::string>{"4010"}) << answer;
+    std::string absent = h().Call(op, stranger, kStranger, CodeBody("999999", more)).body;
+    size_t at = absent.find("999999");
+    if (at != std::string::npos) absent.replace(at, 6, cod);
+    EXPECT_EQ(answer, absent);
+  }
+  EXPECT_EQ(StateOf(cod), "PAT");
+}
+
+// A code the service's tables lack is refused; one they hold is taken.
+TEST_F(RecTest, CodesAreCheckedAgainstTheReferenceTables) {
+  std::string emitted =
+      FirstText(Call("generarRemito", GenerateBody("700", "15", kIssuer)), "codRemito");
+  int id_req = 701;
+  auto generate = [&](const std::string& from, const std::string& to) {
+    std::string body = GenerateBody(std::to_string(id_req++), "15", kIssuer);
+    body.replace(body.find(from), from.size(), to);
+    return Call("generarRemito", body);
+  };
   struct Case {
-    const char* op;
-    const char* body;
-    const char* recording;
+    const char* name;
+    std::string answer;
+    const char* code;  // "" for a waybill made
   };
   const Case cases[] = {
-      {"consultarTiposEstado", "", "consultarTiposEstado.xml"},
-      {"consultarGruposCarne", "", "consultarGruposCarne.xml"},
-      {"consultarTiposCarne", "         <codGrupoCarne>10</codGrupoCarne>\r\n",
-       "consultarTiposCarne-grupo10.xml"},
-      {"consultarCodigosDomicilio",
-       "         <cuitTitularDomicilio>20444444440</cuitTitularDomicilio>\r\n",
-       "consultarCodigosDomicilio-empty.xml"},
+      {"issuer category", generate("<categoriaEmisor>1<", "<categoriaEmisor>8<"), "1006"},
+      {"receiver category", generate("<categoriaReceptor>1<", "<categoriaReceptor>10<"), "1007"},
+      {"meat type", generate("<codTipoProd>1.1<", "<codTipoProd>1.2<"), "1008"},
+      {"reception category",
+       Call("registrarRecepcion",
+            CodeBody(emitted, "<estado>ACE</estado><categoriaReceptor>10</categoriaReceptor>"),
+            kReceiver),
+       "1007"},
+      {"contingency type",
+       Call("informarContingencia",
+            CodeBody(emitted,
+                     "<contingencia><tipoContingencia>1</tipoContingencia></contingencia>")),
+       "1009"},
+      {"receiver category 8", generate("<categoriaReceptor>1<", "<categoriaReceptor>8<"), ""},
+      {"meat type 99.99", generate("<codTipoProd>1.1<", "<codTipoProd>99.99<"), ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.op);
-    std::string recorded;
-    ASSERT_TRUE(ReadFile(std::string(VEXOREC_AFIP_DIR) + "/recorded/" + c.recording, &recorded));
-    std::string ours = Call(c.op, c.body);
-    auto strip_date = [](std::string s) {
-      size_t b = s.find("<fecha>"), e = s.find("</fecha>");
-      return b == std::string::npos ? s : s.erase(b, e - b);
-    };
-    EXPECT_EQ(strip_date(ours), strip_date(recorded));
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FirstText(c.answer, "codigo"), c.code) << c.answer;
   }
 }
 
@@ -335,7 +377,7 @@ TEST_F(RecTest, EveryOperationAnswersWithinTheSchema) {
        kIssuer},
       {"informarContingencia",
        CodeBody(cod,
-                "<contingencia><tipoContingencia>1</tipoContingencia>"
+                "<contingencia><tipoContingencia>4</tipoContingencia>"
                 "<observacion>Pinchadura</observacion></contingencia>"),
        kIssuer},
       {"consultarRemito", CodeBody(cod), kIssuer},

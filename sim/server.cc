@@ -10,10 +10,12 @@
 
 #include <httplib.h>
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <chrono>
 #include <thread>
 
+#include "afip_files.h"
 #include "connections.h"
 #include "rec.h"
 #include "state.h"
@@ -27,6 +29,29 @@ namespace {
 const char kWsaaPath[] = "/ws/services/LoginCms";
 const char kRecPath[] = "/wsremcarne/RemCarneService";
 const char kSoapContentType[] = "text/xml;charset=utf-8";
+constexpr size_t kChunkBytes = 8192;
+
+enum class Service { kWsaa, kRec };
+
+// The session a request's cookie names, else a new one.
+std::string SessionOf(const httplib::Request& req) {
+  std::string cookies = req.get_header_value("Cookie");
+  size_t at = cookies.find("JSESSIONID=");
+  if (at != std::string::npos) {
+    at += 11;
+    size_t end = cookies.find_first_of("; ", at);
+    std::string id = cookies.substr(at, end == std::string::npos ? end : end - at);
+    bool plain = !id.empty() && id.size() <= 64 &&
+                 id.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+    if (plain) return id;
+  }
+  unsigned char random[16];
+  RAND_bytes(random, sizeof random);
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string id;
+  for (unsigned char b : random) id += {kHex[b >> 4], kHex[b & 15]};
+  return id;
+}
 
 const char kHttp500Page[] =
     "<html><head><title>500 Internal Server Error</title></head><body>"
@@ -136,18 +161,46 @@ class Simulator::Impl {
            std::to_string(port);
   }
 
-  void Answer(httplib::Response& res, const SoapAnswer& a) {
+  // Writes a SOAP answer the way AFIP's servers send it: chunked, with a
+  // session cookie (the one the client sent back, else a new one); REC's
+  // answers also name Undertow and close the connection. With the
+  // content_length option the answer has a Content-Length and the
+  // connection is kept alive instead.
+  void Answer(const httplib::Request& req, httplib::Response& res, Service service,
+              const SoapAnswer& a) {
     res.status = a.status;
-    res.set_content(a.body, kSoapContentType);
+    if (options.content_length) return res.set_content(a.body, kSoapContentType);
+    bool rec = service == Service::kRec;
+    res.set_header("Set-Cookie", "JSESSIONID=" + SessionOf(req) +
+                                     "; path=" + (rec ? "/wsremcarne" : "/ws") + "; HttpOnly");
+    if (rec) {
+      res.set_header("X-Powered-By", "Undertow/1");
+      res.set_header("Connection", "close");
+    }
+    auto body = std::make_shared<std::string>(a.body);
+    // At least two chunks for any body of two bytes or more, so that a
+    // client always has pieces to join.
+    size_t piece = std::min(kChunkBytes, std::max<size_t>(1, (body->size() + 1) / 2));
+    res.set_chunked_content_provider(kSoapContentType,
+                                     [body, piece](size_t offset, httplib::DataSink& sink) {
+                                       if (offset < body->size()) {
+                                         size_t n = std::min(piece, body->size() - offset);
+                                         sink.write(body->data() + offset, n);
+                                         offset += n;
+                                       }
+                                       if (offset >= body->size()) sink.done();
+                                       return true;
+                                     });
   }
 
   // Runs a SOAP call, applying an armed fault when there is one.
-  void Serve(const std::string& op, const httplib::Request& req, httplib::Response& res,
-             const std::function<SoapAnswer()>& normal,
+  void Serve(const std::string& op, Service service, const httplib::Request& req,
+             httplib::Response& res, const std::function<SoapAnswer()>& normal,
              const std::function<SoapAnswer(const FaultPlan&)>& fault_answer) {
     RequestRead(req);
+    auto answer = [&](const SoapAnswer& a) { Answer(req, res, service, a); };
     std::optional<FaultPlan> plan = faults.Take(op);
-    if (!plan) return Answer(res, normal());
+    if (!plan) return answer(normal());
     switch (plan->kind) {
       case FaultKind::kClose:
         DropConnection(req);
@@ -155,40 +208,38 @@ class Simulator::Impl {
         return;
       case FaultKind::kDelay:
         std::this_thread::sleep_for(std::chrono::seconds(std::min(plan->seconds, 3600)));
-        return Answer(res, normal());
+        return answer(normal());
       case FaultKind::kHttp500:
         res.status = 500;
         res.set_content(kHttp500Page, "text/html; charset=iso-8859-1");
         return;
       case FaultKind::kEmpty:
-        res.status = 200;
-        res.set_content("", kSoapContentType);
-        return;
+        return answer({200, ""});
       case FaultKind::kTruncate: {
         SoapAnswer a = normal();
         a.body.resize(a.body.size() / 2);
-        return Answer(res, a);
+        return answer(a);
       }
       case FaultKind::kHuge: {
         SoapAnswer a = normal();
         a.body = PadAnswer(a.body, kHugeAnswerBytes);
-        return Answer(res, a);
+        return answer(a);
       }
       case FaultKind::kLatin1: {
         SoapAnswer a = normal();
         a.body = Utf8ToLatin1(a.body);
-        return Answer(res, a);
+        return answer(a);
       }
       case FaultKind::kSoapFault:
       case FaultKind::kErrors:
-        return Answer(res, fault_answer(*plan));
+        return answer(fault_answer(*plan));
     }
   }
 
   void Routes() {
     server->Post(kWsaaPath, [this](const httplib::Request& req, httplib::Response& res) {
       Serve(
-          "loginCms", req, res,
+          "loginCms", Service::kWsaa, req, res,
           [&] { return wsaa->LoginCms(req.has_header("SOAPAction"), req.body); },
           [&](const FaultPlan& p) {
             return WsaaFault(p.faultcode.empty() ? "ns1:wsn.unavailable" : p.faultcode,
@@ -204,7 +255,7 @@ class Simulator::Impl {
       // The operation is only told apart (a second parse) when a fault is armed.
       std::string op = faults.Empty() ? "" : Rec::OperationOf(action, req.body);
       Serve(
-          op, req, res, [&] { return rec->Handle(action, req.body); },
+          op, Service::kRec, req, res, [&] { return rec->Handle(action, req.body); },
           [&](const FaultPlan& p) {
             if (p.kind == FaultKind::kErrors) return rec->ErrorsAnswer(op, p.errors);
             return Rec::Fault(p.faultcode.empty() ? "S:Server" : p.faultcode,
@@ -357,11 +408,10 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
   }
   impl->store = Store::Open(impl->paths.database, error);
   if (!impl->store) return nullptr;
-  if (!ReadFile(options.afip_dir + "/LoginCms.wsdl", &impl->wsaa_wsdl) ||
-      !ReadFile(options.afip_dir + "/RemCarneService.wsdl", &impl->rec_wsdl)) {
-    *error = "cannot read the WSDL files in " + options.afip_dir;
-    return nullptr;
-  }
+  AfipFiles afip;
+  if (!LoadAfipFiles(options.afip_dir, &afip, error)) return nullptr;
+  impl->wsaa_wsdl = std::move(afip.login_wsdl);
+  impl->rec_wsdl = std::move(afip.rec_wsdl);
   WsaaConfig wsaa_config;
   wsaa_config.production = options.production;
   wsaa_config.reuse_window_ms = options.reuse_window_ms;
@@ -373,10 +423,12 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
   rec_config.production = options.production;
   rec_config.page_size = options.page_size;
   std::string schema_error;
-  impl->rec = std::make_unique<Rec>(options.afip_dir, impl->store.get(), impl->wsaa.get(),
+  impl->rec = std::make_unique<Rec>(afip.rec_schema, impl->store.get(), impl->wsaa.get(),
                                     &impl->clock, rec_config, &schema_error);
   if (!schema_error.empty()) {
-    *error = schema_error + " (" + options.afip_dir + "/RemCarneService.xsd)";
+    *error = schema_error + " (RemCarneService.xsd" +
+             (options.afip_dir.empty() ? std::string(", built in") : " in " + options.afip_dir) +
+             ")";
     return nullptr;
   }
 
@@ -410,6 +462,14 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
   impl->server->set_read_timeout(30, 0);
   impl->server->set_keep_alive_timeout(std::max(options.idle_seconds, 1));
   impl->Routes();
+  // The server adds Keep-Alive to every answer that does not close; an answer
+  // that says Connection: close (REC's, as AFIP's) keeps that alone.
+  impl->server->set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.get_header_value("Connection") != "close") return;
+    res.headers.erase("Keep-Alive");
+    res.headers.erase("Connection");
+    res.set_header("Connection", "close");
+  });
   if (options.port == 0) {
     impl->port = impl->server->bind_to_any_port(options.host);
   } else {

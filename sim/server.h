@@ -17,11 +17,14 @@ namespace afipsim {
 
 struct ServerOptions {
   std::string state_dir = "afip-sim-state";
-  std::string afip_dir;  // WSDL and schema
+  std::string afip_dir;  // folder of the WSDL and schema files; "" for the built-in copies
   std::string host = "127.0.0.1";
   int port = 8443;  // 0 picks a free port
   bool production = false;
   bool http = false;  // plain HTTP instead of HTTPS
+  // SOAP answers with a Content-Length on a kept-alive connection instead of
+  // AFIP's chunked answers with a cookie (and Connection: close for REC).
+  bool content_length = false;
   int page_size = 2000;
   int64_t reuse_window_ms = 10 * 60 * 1000;
   std::optional<int64_t> fixed_now_ms;

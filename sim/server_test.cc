@@ -29,16 +29,57 @@ class ServerTest : public ::testing::Test {
 
 SimHarness* ServerTest::harness_ = nullptr;
 
-TEST_F(ServerTest, DummyAnswersLikeAfip) {
-  std::string recorded;
-  ASSERT_TRUE(ReadFile(std::string(VEXOREC_AFIP_DIR) + "/recorded/dummy.xml", &recorded));
-  HttpReply r = Dummy();
-  EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.content_type, "text/xml;charset=utf-8");
-  size_t at = recorded.find("<fecha>");
-  EXPECT_EQ(r.body.substr(0, at), recorded.substr(0, at));
-  at = recorded.find("</fecha>");
-  EXPECT_EQ(r.body.substr(r.body.find("</fecha>")), recorded.substr(at));
+// AFIP's answers come chunked with a session cookie; REC's also name
+// Undertow and close the connection. With the content-length option the
+// answers carry a length on a kept-alive connection. A client that sends
+// its cookie back keeps it and is answered alike.
+TEST_F(ServerTest, AnswersTravelAsAfipsDo) {
+  ServerOptions options;
+  options.content_length = true;
+  SimHarness plain(options);
+  const std::vector<std::string> kAfipRec = {"Transfer-Encoding: chunked",
+                                             "Set-Cookie: JSESSIONID=", "X-Powered-By: Undertow/1",
+                                             "Connection: close"};
+  const std::vector<std::string> kPlain = {"Content-Length: ", "Keep-Alive: "};
+  struct Case {
+    const char* name;
+    SimHarness* sim;
+    bool rec;
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {"REC", &h(), true, kAfipRec, kPlain},
+      {"WSAA",
+       &h(),
+       false,
+       {"Transfer-Encoding: chunked", "Set-Cookie: JSESSIONID="},
+       {"X-Powered-By", "Connection: close", "Content-Length"}},
+      {"REC with lengths",
+       &plain,
+       true,
+       kPlain,
+       {"Transfer-Encoding", "Set-Cookie", "X-Powered-By", "Connection: close"}},
+      {"WSAA with lengths",
+       &plain,
+       false,
+       kPlain,
+       {"Transfer-Encoding", "Set-Cookie", "X-Powered-By", "Connection: close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply r = c.rec ? HttpPost(c.sim->rec_url(), kDummyRequest, kDummyAction, c.sim->ca())
+                        : HttpPost(c.sim->wsaa_url(), "<x/>", "None", c.sim->ca());
+    EXPECT_EQ(r.curl_code, 0);
+    EXPECT_EQ(r.content_type, "text/xml;charset=utf-8");
+    for (const std::string& h : c.present) EXPECT_NE(r.headers.find(h), std::string::npos) << h;
+    for (const std::string& h : c.absent) EXPECT_EQ(r.headers.find(h), std::string::npos) << h;
+  }
+  HttpReply fresh = Dummy();
+  HttpReply again =
+      HttpPost(h().rec_url(), kDummyRequest, kDummyAction, h().ca(), {"Cookie: JSESSIONID=0A1B2C"});
+  EXPECT_NE(again.headers.find("Set-Cookie: JSESSIONID=0A1B2C;"), std::string::npos);
+  EXPECT_EQ(again.body, fresh.body);
+  EXPECT_EQ(FirstText(again.body, "appserver"), "OK");
 }
 
 TEST_F(ServerTest, EveryFaultKindIsInjectedForTheArmedCallsOnly) {

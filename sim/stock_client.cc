@@ -27,6 +27,8 @@ HttpReply Perform(CURL* curl, const std::string& url, const std::string& ca_file
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, Collect);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply.headers);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   reply.curl_code = curl_easy_perform(curl);
@@ -50,9 +52,10 @@ void Walk(xmlNode* node, const std::string& name, std::vector<std::string>* out)
 }  // namespace
 
 HttpReply HttpPost(const std::string& url, const std::string& body, const char* soap_action,
-                   const std::string& ca_file) {
+                   const std::string& ca_file, const std::vector<std::string>& extra_headers) {
   CURL* curl = curl_easy_init();
   curl_slist* headers = nullptr;
+  for (const std::string& h : extra_headers) headers = curl_slist_append(headers, h.c_str());
   if (soap_action)
     headers = curl_slist_append(headers, (std::string("SOAPAction: ") + soap_action).c_str());
   headers = curl_slist_append(headers, "Content-Type: text/xml;charset=UTF-8");

@@ -17,12 +17,14 @@ struct HttpReply {
   int curl_code = 0;  // 0 when the exchange completed
   long status = 0;
   std::string content_type;
+  std::string headers;  // the header lines as received, CR LF included
   std::string body;
 };
 
-// POSTs body; soap_action null sends no SOAPAction header.
+// POSTs body; soap_action null sends no SOAPAction header. extra_headers
+// are further "Name: value" lines.
 HttpReply HttpPost(const std::string& url, const std::string& body, const char* soap_action,
-                   const std::string& ca_file);
+                   const std::string& ca_file, const std::vector<std::string>& extra_headers = {});
 HttpReply HttpGet(const std::string& url, const std::string& ca_file);
 
 // The text of the first element with the given local name, "" when none.

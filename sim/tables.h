@@ -1,6 +1,6 @@
-// The service's reference tables and its error texts. AFIP's real values
-// where they are known (states, meat groups, meat types of group 10),
-// plausible ones elsewhere.
+// The service's reference tables and its error texts. The tables that AFIP's
+// service answers are its values in its order, as recorded from its answers
+// (the order is its own, mostly by description); the provinces are ours.
 #ifndef AFIPSIM_TABLES_H_
 #define AFIPSIM_TABLES_H_
 
@@ -24,6 +24,11 @@ const std::vector<CodeText>& Provincias();
 // Meat types of a meat group; null for an unknown group.
 const std::vector<CodeText>* TiposCarne(const std::string& grupo);
 
+// Whether the table holds the code.
+bool HasCode(const std::vector<CodeText>& table, const std::string& code);
+// Whether code is a meat type of any meat group ("1.1", "99.99").
+bool IsTipoCarne(const std::string& code);
+
 // Service error codes the simulator answers.
 enum ErrorCode {
   kOperacionNoPermitida = 170,
@@ -32,6 +37,10 @@ enum ErrorCode {
   kFaltaTitular = 1003,
   kFaltaReceptor = 1004,
   kReceptorInvalido = 1005,
+  kCategoriaEmisorInvalida = 1006,
+  kCategoriaReceptorInvalida = 1007,
+  kTipoCarneInvalido = 1008,
+  kTipoContingenciaInvalido = 1009,
   kNoEsEmisor = 2101,
   kNoEsAutorizador = 2201,
   kNoEsReceptor = 2301,

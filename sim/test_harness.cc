@@ -67,7 +67,6 @@ SimHarness::SimHarness(ServerOptions options) {
   for (const char* name : {"ca.pem", "ca.key", "server.key", "wsaa-ticket.key"}) {
     std::filesystem::copy_file(TemplateState() + "/" + name, options.state_dir + "/" + name);
   }
-  options.afip_dir = VEXOREC_AFIP_DIR;
   options.port = 0;
   options.threads = 8;
   if (!options.fixed_now_ms) {

@@ -36,7 +36,9 @@ std::string TrimWhitespace(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-std::string XmlEscape(std::string_view text) {
+namespace {
+
+std::string Escape(std::string_view text, bool quotes) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -51,7 +53,7 @@ std::string XmlEscape(std::string_view text) {
         out += "&gt;";
         break;
       case '"':
-        out += "&quot;";
+        out += quotes ? "&quot;" : "\"";
         break;
       default:
         out += c;
@@ -59,6 +61,12 @@ std::string XmlEscape(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string XmlEscape(std::string_view text) { return Escape(text, true); }
+
+std::string XmlEscapeText(std::string_view text) { return Escape(text, false); }
 
 XmlOut& XmlOut::Open(std::string_view name, std::string_view attrs) {
   out_ += '<';
@@ -80,7 +88,7 @@ XmlOut& XmlOut::Close(std::string_view name) {
 
 XmlOut& XmlOut::Leaf(std::string_view name, std::string_view text) {
   Open(name);
-  out_ += XmlEscape(text);
+  out_ += XmlEscapeText(text);
   return Close(name);
 }
 

@@ -18,6 +18,9 @@ std::string TrimWhitespace(std::string_view text);
 
 // Escapes &, <, > and " for element text and attribute values.
 std::string XmlEscape(std::string_view text);
+// Escapes &, < and > of element text; quotes stay, as AFIP's Java service
+// writes them.
+std::string XmlEscapeText(std::string_view text);
 
 // Builds XML text on one line, the way AFIP's servers answer.
 class XmlOut {
@@ -25,7 +28,7 @@ class XmlOut {
   // Writes "<name attrs>"; attrs is raw text such as xmlns:ns2="..."
   XmlOut& Open(std::string_view name, std::string_view attrs = {});
   XmlOut& Close(std::string_view name);
-  // Writes <name>escaped text</name>.
+  // Writes <name>text</name>, the text escaped with XmlEscapeText.
   XmlOut& Leaf(std::string_view name, std::string_view text);
   // Writes the leaf only when text is not empty.
   XmlOut& LeafIf(std::string_view name, std::string_view text);

@@ -1,6 +1,7 @@
 #include "sim_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace e2e {
 
@@ -57,6 +58,13 @@ std::string JsonField(const std::string& line, const std::string& key) {
 
 SimTest::SimTest(const std::vector<std::string>& sim_args) {
   std::vector<std::string> args = {"--now", kSimNow};
+  // The suite runs against AFIP's chunked answers; VEXOREC_E2E_TRANSPORT
+  // set to content-length runs it against answers with a Content-Length on
+  // kept-alive connections, the client's other way of reading a body.
+  const char* transport = std::getenv("VEXOREC_E2E_TRANSPORT");
+  if (transport != nullptr && std::string(transport) == "content-length") {
+    args.push_back("--content-length");
+  }
   args.insert(args.end(), sim_args.begin(), sim_args.end());
   sim_ = std::make_unique<AfipSim>(args);
 }
