@@ -1,6 +1,8 @@
 #include "base/codepage.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <wctype.h>
 
 namespace vexorec {
 namespace {
@@ -17,6 +19,60 @@ TEST(CodePageTest, StrayBytesDoNotSwallowWhatFollows) {
   EXPECT_EQ(FromUtf8("encontr\xF3 informaci\xF3n</d>", "CP437"), "encontr? informaci?n</d>");
   EXPECT_EQ(FromUtf8("a\xE9<b>\xC3", "CP437"), "a?<b>?");
   EXPECT_EQ(FromUtf8("\xF0\x9F\x98", "CP437"), "???");
+}
+
+TEST(CodePageTest, UpperCaseFollowsTheCodePage) {
+  const struct {
+    const char* charset;
+    const char* text;
+    const char* upper;
+  } cases[] = {
+      {"CP850", "pi\xA4on \xA3ltimo ab-1", "PI\xA5ON \xE9LTIMO AB-1"},  // n tilde, u acute
+      {"CP850", "\xA0\x82\xA1\xA2\x81\x87", "\xB5\x90\xD6\xE0\x9A\x80"},
+      {"CP850", "\xE1\x98\xA5", "\xE1\x98\xA5"},              // sharp s, y diaeresis; upper stays
+      {"CP437", "pi\xA4on \xA3ltimo", "PI\xA5ON \xA3LTIMO"},  // 437 has no upper u acute
+      {"CP437", "\x82\x87\xA0", "\x90\x80\xA0"},
+      {"WINDOWS-1252", "pi\xF1on", "PI\xF1ON"},  // other charsets: ASCII only
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(UpperInCodePage(c.text, c.charset), c.upper) << c.charset << " " << c.text;
+  }
+}
+
+// Decodes one UTF-8 character of at most three bytes.
+wchar_t DecodeUtf8(const std::string& s) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(s.data());
+  if (s.size() == 1) return b[0];
+  if (s.size() == 2) return ((b[0] & 0x1F) << 6) | (b[1] & 0x3F);
+  return ((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F);
+}
+
+std::string EncodeUtf8(wchar_t c) {
+  if (c < 0x80) return std::string(1, static_cast<char>(c));
+  if (c < 0x800) {
+    return {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+  }
+  return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+          static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+// Every byte of the upper half against Unicode case mapping: a byte turns
+// into the code page's own form of its upper-case letter, and stays when the
+// code page has none.
+TEST(CodePageTest, UpperCaseAgreesWithUnicodeForEveryByte) {
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  if (!utf8) GTEST_SKIP() << "no C.UTF-8 locale";
+  for (const char* charset : {"CP437", "CP850"}) {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      const std::string one(1, static_cast<char>(byte));
+      const wchar_t lower = DecodeUtf8(ToUtf8(one, charset));
+      const wchar_t upper = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(lower), utf8));
+      std::string expected = FromUtf8(EncodeUtf8(upper), charset);
+      if (expected.size() != 1 || expected == "?") expected = one;
+      EXPECT_EQ(UpperInCodePage(one, charset), expected) << charset << " byte " << byte;
+    }
+  }
+  freelocale(utf8);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/codepage.h"
 #include "core/exit_cleanup.h"
 #include "core/output_files.h"
 #include "core/params.h"
@@ -155,7 +156,7 @@ bool BuildRecord(RunContext& run, const char* table, const OdbcRows& rows, size_
     if (value) {
       text = FromDatabaseText(*value, run.sql->text_charset(), run.s);
       text = rule.kind == Kind::kNumber ? WholeNumberText(text) : Trim(text);
-      if (rule.kind == Kind::kUpperText) text = Upper(text);
+      if (rule.kind == Kind::kUpperText) text = UpperInCodePage(text, RunCharset(run.s));
     }
     record->push_back(std::move(text));
   }

@@ -168,7 +168,8 @@ TEST_F(SqlReaderDatabaseTest, ReadsTheFirstHeaderRowAndEveryItemInOrder) {
   CreateTables();
   ASSERT_TRUE(db->Run({
       "INSERT INTO vexocabe VALUES (NULL, 1, 5, 20111111112, 0, ' rc ', 1, 20222222223, 11, 12, "
-      "20333333334, NULL, '20220511', 99.5, ' ab 123 cd ', 123456789012345, ' v ', ' 150.50 ')",
+      "20333333334, NULL, '20220511', 99.5, ' ab \xC3\xB1o\xC3\xBA cd ', 123456789012345, ' v ', "
+      "' 150.50 ')",
       "INSERT INTO vexocabe VALUES (NULL, 9, 9, 9, 9, 'X', 9, 9, 9, 9, 9, 9, '20000101', 9, 'X', "
       "9, 'X', '9')",
       "INSERT INTO vexoitem VALUES (NULL, ' a01 ', 123456, 1234.5, 10)",
@@ -181,8 +182,8 @@ TEST_F(SqlReaderDatabaseTest, ReadsTheFirstHeaderRowAndEveryItemInOrder) {
   ASSERT_EQ(run.s.input.headers.size(), 1u);
   EXPECT_EQ(run.s.input.headers[0],
             (InputRecord{"1", "5", "20111111112", "0", "RC", "1", "20222222223", "11", "12",
-                         "20333333334", "", "20220511", "100", "AB 123 CD", "123456789012345", "V",
-                         "150.50"}));
+                         "20333333334", "", "20220511", "100", "AB \xA5O\xE9 CD", "123456789012345",
+                         "V", "150.50"}));
   EXPECT_EQ(run.s.input.items, (std::vector<InputRecord>{{"a01", "123456", "1235", "10"},
                                                          {"B02", "", "0", "0"},
                                                          {"C\xA5"

@@ -1,10 +1,12 @@
 #include "run/error_log.h"
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <boost/stacktrace.hpp>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <typeinfo>
 
@@ -89,24 +91,26 @@ std::string RoutineName(std::string name) {
   return name.empty() ? "???" : name;
 }
 
-// Frames through which the runtime delivered the error to the handler: the
-// routine that failed is the one below the last of them.
-bool IsDeliveryFrame(const std::string& name) {
-  static const char* const kNames[] = {
-      "__cxa_throw", "__cxa_rethrow",  "__restore_rt", "raise",
-      "gsignal",     "__pthread_kill", "pthread_kill", "vexorec::RaiseRuntimeError"};
-  for (const char* n : kNames) {
-    if (name.rfind(n, 0) == 0) return true;
-  }
-  return false;
+// Whether `address` lies in the program's own executable rather than in a
+// shared library (the C and C++ runtimes, the unwinder, the sanitizers).
+bool InOwnProgram(const void* address) {
+  static const void* const own_base = [] {
+    Dl_info info{};
+    return dladdr(reinterpret_cast<const void*>(&InOwnProgram), &info) ? info.dli_fbase : nullptr;
+  }();
+  Dl_info info{};
+  return own_base && dladdr(address, &info) && info.dli_fbase == own_base;
 }
 
-std::vector<std::string> CallStack(bool spanish) {
-  boost::stacktrace::stacktrace trace;
-  size_t start = 0;
-  for (size_t i = 0; i < trace.size(); ++i) {
-    if (IsDeliveryFrame(trace[i].name())) start = i + 1;
-  }
+// The "Called from" lines of a trace taken by a handler entry point, whose
+// frame 0 is that entry point. Frames are cut by position, not by name (a
+// release build cannot name the runtime's frames): the entry point goes,
+// then the frames through which the runtime delivered the error (throw and
+// terminate machinery, the signal trampoline, raise), which all lie outside
+// the program. The first line is the routine where the error arose.
+std::vector<std::string> CallStack(const boost::stacktrace::stacktrace& trace, bool spanish) {
+  size_t start = 1;
+  while (start < trace.size() && !InOwnProgram(trace[start].address())) ++start;
   std::vector<std::string> lines;
   for (size_t i = start; i < trace.size(); ++i) {
     std::string name = trace[i].name();
@@ -121,7 +125,7 @@ std::vector<std::string> CallStack(bool spanish) {
   return lines;
 }
 
-[[noreturn]] void Report(const ErrorRecord& record) {
+[[noreturn]] void Report(const ErrorRecord& record, const boost::stacktrace::stacktrace& trace) {
   Env* env = g_run ? g_run->env : DefaultEnv();
   bool spanish = g_run && g_run->s.spanish;
   std::optional<std::string> banner;
@@ -133,7 +137,7 @@ std::vector<std::string> CallStack(bool spanish) {
   facts.computer = env->HostName();
   facts.user = env->UserName();
   facts.message = ComposeErrorMessage(record, spanish);
-  facts.stack = CallStack(spanish);
+  facts.stack = CallStack(trace, spanish);
   facts.spanish = spanish;
   RunExitCleanup();
   std::string path = env->CurrentDir() + "/ErrorLog.htm";
@@ -151,7 +155,10 @@ std::vector<std::string> CallStack(bool spanish) {
   _exit(1);
 }
 
-void OnTerminate() {
+// The handler's entry points take the trace first thing and are never
+// inlined, so that frame 0 of the trace is the entry point itself.
+[[gnu::noinline]] void OnTerminate() {
+  const boost::stacktrace::stacktrace trace;
   ErrorRecord record;
   record.subsystem = "VEXOREC";
   if (auto current = std::current_exception()) {
@@ -167,15 +174,16 @@ void OnTerminate() {
   } else {
     record.description = "Unexpected termination";
   }
-  Report(record);
+  Report(record, trace);
 }
 
-void OnFatalSignal(int signo) {
+[[gnu::noinline]] void OnFatalSignal(int signo) {
+  const boost::stacktrace::stacktrace trace;
   ErrorRecord record;
   record.subsystem = "SIGNAL";
   record.subcode = signo;
   record.description = strsignal(signo);
-  Report(record);
+  Report(record, trace);
 }
 
 }  // namespace
@@ -268,10 +276,13 @@ void InstallErrorHandler() {
 
 void SetErrorLogRun(RunContext* run) { g_run = run; }
 
-ErrorAction RaiseRuntimeError(const ErrorRecord& record) {
+[[gnu::noinline]] ErrorAction RaiseRuntimeError(const ErrorRecord& record) {
   ErrorAction action = DecideError(record);
   if (action == ErrorAction::kDefault) lock_error_settled = true;
-  if (action == ErrorAction::kReport) Report(record);
+  if (action == ErrorAction::kReport) {
+    const boost::stacktrace::stacktrace trace;
+    Report(record, trace);
+  }
   return action;
 }
 
@@ -281,7 +292,11 @@ void RaiseSelfTestError(RunContext& run, const std::string& what) {
     return;
   }
   if (what == "segv") {
-    raise(SIGSEGV);
+    // A store to an address nothing is mapped at: a real fault, raised in
+    // this routine (the address is read at run time so that the compiler
+    // keeps the store as written).
+    static volatile std::uintptr_t unmapped = 16;
+    *reinterpret_cast<volatile int*>(unmapped) = 1;
     return;
   }
   if (what == "spanish-throw") run.s.spanish = true;

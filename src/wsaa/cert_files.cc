@@ -139,7 +139,11 @@ bool PrepareCertificateFiles(RunContext& run, const std::string& cuit) {
   };
   std::string cert = PemBlock(CertificatePem(opened.contents.certificate.get()),
                               "-----BEGIN CERTIFICATE-----", "-----END CERTIFICATE-----");
-  if (cert.empty()) return fail("ERROR AL CREAR " + files.crt);
+  // The certificate is public: it is written at once, so a file without a
+  // key leaves it behind like the preparation by hand does.
+  if (cert.empty() || !run.env->WriteFile(files.crt, cert + "\r\n", kSecretMode)) {
+    return fail("ERROR AL CREAR " + files.crt);
+  }
   std::string key_pem = PrivateKeyPem(opened.contents.key.get());
   std::string key = PemBlock(key_pem, "-----BEGIN PRIVATE KEY-----", "-----END PRIVATE KEY-----");
   Forget(key_pem);
@@ -150,14 +154,9 @@ bool PrepareCertificateFiles(RunContext& run, const std::string& cuit) {
     return fail("ERROR AL BUSCAR LINEA \"subject\" EN TEMPCRT.PEM");
   }
 
-  // Both files are written only once every piece is in hand, so a failure
-  // never leaves an unencrypted key behind.
-  bool written = run.env->WriteFile(files.crt, cert + "\r\n", kSecretMode);
-  if (!written) {
-    Forget(key);
-    return fail("ERROR AL CREAR " + files.crt);
-  }
-  written = run.env->WriteFile(files.key, key + "\r\n", kSecretMode);
+  // The key is written only once every piece is in hand, so a failure never
+  // leaves an unencrypted key behind.
+  bool written = run.env->WriteFile(files.key, key + "\r\n", kSecretMode);
   Forget(key);
   if (!written) {
     run.env->DeleteFile(files.key);

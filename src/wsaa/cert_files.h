@@ -36,6 +36,8 @@ std::string Pkcs12CommandLine(const Settings& s);
 // are deleted first. On failure shows its warning (a wrong password gets its
 // own explanation), appends the command line to "comando2.bat" where a
 // command would have failed, leaves no private-key file and returns false.
+// The certificate file is written as soon as the certificate is read, so a
+// PKCS#12 file without a key leaves it and fails naming the key file.
 bool PrepareCertificateFiles(RunContext& run, const std::string& cuit);
 
 // The warning PrepareCertificateFiles shows when the PKCS#12 file refuses the

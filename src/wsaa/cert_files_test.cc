@@ -132,6 +132,18 @@ TEST_F(PrepareCertificateFilesTest, AWrongPasswordIsExplainedAndLeavesNoKey) {
   EXPECT_FALSE(env.FileExists("tempcrt.pem"));
 }
 
+// A PKCS#12 file exported without its private key: the certificate file is
+// written and the failure names the key file.
+TEST_F(PrepareCertificateFilesTest, AFileWithoutKeyNamesTheKeyFile) {
+  env.WriteFile(run.s.params.certificate, MakePkcs12WithoutKey(SharedTestPki(), "secreto"), 0600);
+  EXPECT_FALSE(PrepareCertificateFiles(run, "20123456789"));
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"ERROR AL CREAR " + files.key});
+  const std::string pem = SharedTestPki().certificate_pem;
+  EXPECT_EQ(Read(files.crt), pem.substr(0, pem.size() - 1) + "\r\n");
+  EXPECT_FALSE(env.FileExists(files.key));
+  EXPECT_FALSE(env.FileExists("comando2.bat"));
+}
+
 TEST_F(PrepareCertificateFilesTest, AFileThatIsNotPkcs12HasNoExplanationLine) {
   env.WriteFile(run.s.params.certificate, "-----BEGIN CERTIFICATE-----\n", 0600);
   EXPECT_FALSE(PrepareCertificateFiles(run, "20123456789"));

@@ -24,7 +24,8 @@ STACK_OF(PKCS12_SAFEBAG) * SafeBags(PKCS7* safe, const std::string& password) {
 
 // The user's certificate in a PKCS#12 file: the one bound to the key by a
 // local key id, else the first; nullptr when a safe cannot be decrypted or
-// the file holds no key. Only the certificate safes are decrypted, and
+// the file holds no certificate. The CUIT needs no key, so a file exported
+// without one still names its issuer. Only the certificate safes are decrypted, and
 // neither the key nor the integrity MAC is (each costs a key derivation of
 // thousands of rounds, and this runs at the start of every run); a wrong
 // password fails the certificate safe's decryption all the same, and sets
@@ -35,16 +36,16 @@ X509Ptr UserCertificate(const std::string& der, const std::string& password, boo
   PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
   if (!p12) return nullptr;
   X509Ptr chosen;
-  bool chosen_has_id = false, has_key = false, readable = true;
+  bool chosen_has_id = false, readable = true;
   STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(p12);
   for (int i = 0; readable && i < sk_PKCS7_num(safes); ++i) {
     STACK_OF(PKCS12_SAFEBAG)* bags = SafeBags(sk_PKCS7_value(safes, i), password);
     readable = bags != nullptr;
     for (int j = 0; j < sk_PKCS12_SAFEBAG_num(bags); ++j) {
       const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, j);
-      const int kind = PKCS12_SAFEBAG_get_nid(bag);
-      if (kind == NID_keyBag || kind == NID_pkcs8ShroudedKeyBag) has_key = true;
-      if (kind != NID_certBag || PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate) continue;
+      if (PKCS12_SAFEBAG_get_nid(bag) != NID_certBag ||
+          PKCS12_SAFEBAG_get_bag_nid(bag) != NID_x509Certificate)
+        continue;
       const bool has_id = PKCS12_SAFEBAG_get0_attr(bag, NID_localKeyID) != nullptr;
       if (chosen && (chosen_has_id || !has_id)) continue;
       chosen.reset(PKCS12_SAFEBAG_get1_cert(bag));
@@ -56,7 +57,7 @@ X509Ptr UserCertificate(const std::string& der, const std::string& password, boo
   PKCS12_free(p12);
   ERR_clear_error();
   *refused = !readable;
-  if (!readable || !safes || !has_key) return nullptr;
+  if (!readable || !safes) return nullptr;
   return chosen;
 }
 

@@ -24,6 +24,8 @@ TEST(CertificateCuitTest, CuitOfTheSubjectWithTheRightPasswordOnly) {
       {"empty password", MakePkcs12(pki, ""), "", "20123456789"},
       {"wrong password", MakePkcs12(pki, "clave"), "otra", ""},
       {"wrong password, legacy", MakePkcs12(pki, "clave", Pkcs12Ciphers::kLegacy), "otra", ""},
+      {"certificate without its key", MakePkcs12WithoutKey(pki, "clave"), "clave", "20123456789"},
+      {"without key, wrong password", MakePkcs12WithoutKey(pki, "clave"), "otra", ""},
       {"not PKCS#12", "-----BEGIN CERTIFICATE-----\n", "clave", ""},
       {"empty file", "", "clave", ""},
   };

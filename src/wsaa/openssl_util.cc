@@ -46,9 +46,14 @@ Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password, Pk
   }
   EVP_PKEY* key = nullptr;
   X509* cert = nullptr;
-  int ok = PKCS12_parse(p12, password.c_str(), &key, &cert, nullptr);
+  STACK_OF(X509)* others = nullptr;
+  int ok = PKCS12_parse(p12, password.c_str(), &key, &cert, &others);
   PKCS12_free(p12);
   ERR_clear_error();
+  // Without a key the library binds no certificate to it and lists every
+  // certificate among the others: the user's is then the first.
+  if (!key && !cert && sk_X509_num(others) > 0) cert = sk_X509_shift(others);
+  sk_X509_pop_free(others, X509_free);
   out->certificate.reset(cert);
   out->key.reset(key);
   if (!ok) return Pkcs12Status::kBadPassword;

@@ -112,15 +112,18 @@ const TestPki& SharedTestPki() {
   return *pki;
 }
 
-std::string MakePkcs12(const TestPki& pki, const std::string& password, Pkcs12Ciphers ciphers) {
+namespace {
+
+std::string Pkcs12Der(const std::string& password, EVP_PKEY* key, X509* certificate,
+                      Pkcs12Ciphers ciphers) {
   LoadOpenSslProviders();
   int key_nid = 0, cert_nid = 0;  // 0: the library's current defaults
   if (ciphers == Pkcs12Ciphers::kLegacy) {
     key_nid = NID_pbe_WithSHA1And3_Key_TripleDES_CBC;
     cert_nid = NID_pbe_WithSHA1And40BitRC2_CBC;
   }
-  PKCS12* p12 = PKCS12_create(password.c_str(), "alias", pki.key.get(), pki.certificate.get(),
-                              nullptr, key_nid, cert_nid, 2048, 1, 0);
+  PKCS12* p12 = PKCS12_create(password.c_str(), "alias", key, certificate, nullptr, key_nid,
+                              cert_nid, 2048, 1, 0);
   Check(p12 != nullptr, "PKCS12_create");
   unsigned char* der = nullptr;
   int size = i2d_PKCS12(p12, &der);
@@ -129,6 +132,16 @@ std::string MakePkcs12(const TestPki& pki, const std::string& password, Pkcs12Ci
   std::string out(reinterpret_cast<char*>(der), static_cast<size_t>(size));
   OPENSSL_free(der);
   return out;
+}
+
+}  // namespace
+
+std::string MakePkcs12(const TestPki& pki, const std::string& password, Pkcs12Ciphers ciphers) {
+  return Pkcs12Der(password, pki.key.get(), pki.certificate.get(), ciphers);
+}
+
+std::string MakePkcs12WithoutKey(const TestPki& pki, const std::string& password) {
+  return Pkcs12Der(password, nullptr, pki.certificate.get(), Pkcs12Ciphers::kCurrent);
 }
 
 }  // namespace vexorec

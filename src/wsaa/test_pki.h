@@ -54,6 +54,10 @@ enum class Pkcs12Ciphers {
 std::string MakePkcs12(const TestPki& pki, const std::string& password,
                        Pkcs12Ciphers ciphers = Pkcs12Ciphers::kCurrent);
 
+// The DER of a PKCS#12 file with the client certificate only, as
+// `openssl pkcs12 -export -nokeys` writes it.
+std::string MakePkcs12WithoutKey(const TestPki& pki, const std::string& password);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_WSAA_TEST_PKI_H_

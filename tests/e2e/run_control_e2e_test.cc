@@ -142,6 +142,21 @@ class ErrorLogTest : public RunControlTest {
   // The log up to the end of the newest entry's labelled lines.
   std::string Head(const std::string& log) { return log.substr(0, log.find("</p>") + 4); }
 
+  // The call stack of the newest entry starts at the routine that raised the
+  // error, and lists neither the handler's own routines nor the runtime's
+  // frames that delivered the error to it.
+  void ExpectStackFromRaiser(const std::string& log, const std::string& called_from) {
+    const std::string head = Head(log);
+    const size_t next = log.find("<HR>", head.size());
+    const std::string stack = log.substr(head.size(), next - head.size());
+    EXPECT_EQ(stack.rfind(called_from + "RaiseSelfTestError (", 0), 0u) << stack;
+    for (const char* frame :
+         {"CallStack", "Report", "OnTerminate", "OnFatalSignal", "???", "std::terminate",
+          "__cxxabiv1", "__cxa", "__restore_rt", "raise", "gsignal", "pthread_kill", "__pthread"}) {
+      EXPECT_EQ(stack.find(called_from + frame), std::string::npos) << frame << "\n" << stack;
+    }
+  }
+
   std::string Entry(const std::string& labels_version, const std::string& message,
                     bool spanish = false) {
     char exe[PATH_MAX];
@@ -187,13 +202,15 @@ TEST_F(ErrorLogTest, EntriesAreWrittenNewestFirst) {
             Header("ooHG Errors Log") + Entry("Version: " + banner + "<br>\r\n", message));
   // The call stack follows, from the failing routine down to the entry point.
   std::string stack = log1.substr(Head(log1).size());
-  EXPECT_EQ(stack.rfind("Called from ", 0), 0u) << stack;
+  ExpectStackFromRaiser(log1, "Called from ");
   EXPECT_NE(stack.find("Called from RunVexorec ("), std::string::npos) << stack;
   auto box = Boxes().back();
   EXPECT_NE(box.find("\"kind\":\"STOP\",\"caption\":\"Program Error " + banner + "\""),
             std::string::npos);
-  EXPECT_NE(box.find("\"text\":\"OOHG Ver. 2019.02.27\\r\\n" + message + "\\r\\nCalled from "),
-            std::string::npos);
+  EXPECT_NE(box.find("\"text\":\"OOHG Ver. 2019.02.27\\r\\n" + message +
+                     "\\r\\nCalled from RaiseSelfTestError ("),
+            std::string::npos)
+      << box;
 
   // A second error goes between the header and the first entry; an error
   // before the banner exists has no banner line and a bare caption.
@@ -201,6 +218,7 @@ TEST_F(ErrorLogTest, EntriesAreWrittenNewestFirst) {
   EXPECT_EQ(Run({"0,,cert.pfx,S,,,,T"}).exit_code, 1);
   std::string log2 = ReadFile(dir / "ErrorLog.htm");
   EXPECT_EQ(Head(log2), Header("ooHG Errors Log") + Entry("", message));
+  ExpectStackFromRaiser(log2, "Called from ");
   EXPECT_EQ(log2.substr(log2.size() - log1.size() + Header("ooHG Errors Log").size()),
             log1.substr(Header("ooHG Errors Log").size()));
   EXPECT_NE(Boxes().back().find("\"caption\":\"Program Error\""), std::string::npos);
@@ -216,7 +234,7 @@ TEST_F(ErrorLogTest, SpanishLabelsAndFatalSignals) {
             Header("Registro de Errores de ooHG") +
                 Entry("Version: " + banner + "<br>\r\n",
                       "Error BASE/1132  Bound error <array> & index: array access", true));
-  EXPECT_NE(log.find("</p>Llamada desde "), std::string::npos);
+  ExpectStackFromRaiser(log, "Llamada desde ");
   EXPECT_NE(Boxes().back().find("\"caption\":\"Error de Programa " + banner + "\""),
             std::string::npos);
 
@@ -229,6 +247,7 @@ TEST_F(ErrorLogTest, SpanishLabelsAndFatalSignals) {
                       0),
             0u);
   EXPECT_NE(log.find("Error: Error SIGNAL/11  Segmentation fault<br>"), std::string::npos);
+  ExpectStackFromRaiser(log, "Called from ");
 }
 
 TEST_F(ErrorLogTest, SettledDivisionByZeroLeavesNoTrace) {
