@@ -8,6 +8,7 @@
 #define VEXOREC_BASE_ENV_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,12 @@ struct HttpResponse {
   bool no_client = false;
 };
 
+// An exclusive lock held while the object lives (see Env::LockFile).
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -86,8 +93,18 @@ class Env {
   virtual int DeleteFile(const std::string& path) = 0;
   // Reads the whole file into *out; false when it cannot be read.
   virtual bool ReadFile(const std::string& path, std::string* out) = 0;
-  // Creates or replaces the file with exactly `data`. `mode` applies to a new
-  // file and is forced onto an existing one, so secrets end up 0600.
+  // Replaces the file with exactly `data`, atomically: a reader sees the old
+  // file or the new one, never part of one, also when the run is killed
+  // midway. The data goes to a new temporary file in the same folder,
+  // created exclusively (never through a symlink) with exactly `mode` from
+  // its creation, flushed to disk and renamed over `path`; a symlink at
+  // `path` is replaced, not followed. The temporary name is
+  // "." + name + "." + pid + "." + n + ".vexorec-tmp"; such files that a
+  // killed run of this user left (its process gone, older than a minute)
+  // are removed the first time the run writes into that folder. False when
+  // the file could not be replaced (the old one is then untouched). A Windows
+  // Env keeps the same contract (CREATE_NEW, MoveFileEx with
+  // REPLACE_EXISTING and WRITE_THROUGH).
   virtual bool WriteFile(const std::string& path, const std::string& data, int mode = 0644) = 0;
   // Opens the file for reading and writing and appends `data`; when that
   // open fails, creates the file (emptying one of that name) and writes.
@@ -101,9 +118,18 @@ class Env {
   // captures its output. `input` is fed to its standard input.
   virtual ProcessResult RunProcess(const std::vector<std::string>& argv,
                                    const std::string& input = "") = 0;
-  // Takes the single-instance lock for the executable at `exe_path`. Held
-  // until the process ends. False when another process holds it.
+  // Takes the single-instance lock for the executable at `exe_path`: a lock
+  // file named after the path ('/' as '_') in the user's own folder
+  // ($XDG_RUNTIME_DIR, else $XDG_CACHE_HOME/vexorec or ~/.cache/vexorec,
+  // made 0700 and refused when another user owns it), so no other user can
+  // take the name. Held until the process ends. False when another process
+  // of this user holds it or no such folder can be had.
   virtual bool LockInstance(const std::string& exe_path) = 0;
+  // Waits for an exclusive lock on the file at `path` (created 0600 when
+  // missing, never through a symlink) and holds it while the returned
+  // object lives. Null when the file cannot be opened or locked. Processes
+  // that share a folder serialise on it; the file itself stays.
+  virtual std::unique_ptr<FileLock> LockFile(const std::string& path) = 0;
   virtual HostVersion GetHostVersion() = 0;
   virtual std::string ExecutablePath() = 0;
   virtual std::string CurrentDir() = 0;

@@ -1,5 +1,6 @@
 // The real machine behind Env.
 #include <curl/curl.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,11 +15,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "base/box_backend.h"
 #include "base/env.h"
@@ -137,6 +142,47 @@ size_t CurlCollect(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// "folder/" (or "") and the name after the last '/'.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+constexpr char kTempSuffix[] = ".vexorec-tmp";
+
+std::string TempName(const std::string& name, long pid, unsigned long count) {
+  return "." + name + "." + std::to_string(pid) + "." + std::to_string(count) + kTempSuffix;
+}
+
+// The pid in a temporary name of WriteFile, or 0 when `name` is not one.
+long TempWriterPid(const std::string& name) {
+  const size_t suffix = sizeof kTempSuffix - 1;
+  if (name.size() <= suffix + 1 || name[0] != '.' ||
+      name.compare(name.size() - suffix, suffix, kTempSuffix) != 0) {
+    return 0;
+  }
+  std::string stem = name.substr(0, name.size() - suffix);  // ".name.pid.n"
+  size_t count_dot = stem.rfind('.');
+  if (count_dot == std::string::npos || count_dot == 0) return 0;
+  size_t pid_dot = stem.rfind('.', count_dot - 1);
+  if (pid_dot == std::string::npos || pid_dot == 0) return 0;
+  std::string pid = stem.substr(pid_dot + 1, count_dot - pid_dot - 1);
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) {
+    return 0;
+  }
+  return std::stol(pid);
+}
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { close(fd_); }  // Closing releases the lock.
+
+ private:
+  int fd_;
+};
+
 class PosixEnv : public Env {
  public:
   PosixEnv() = default;
@@ -209,11 +255,26 @@ class PosixEnv : public Env {
   }
 
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    const auto [folder, name] = SplitPath(path);
+    if (name.empty()) return false;
+    SweepOnce(folder);
+    // A name a dead process with this pid left is passed over.
+    std::string temp;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+      temp = folder + TempName(name, getpid(), ++temp_count_);
+      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                static_cast<mode_t>(mode));
+      if (fd < 0 && errno != EEXIST) return false;
+    }
     if (fd < 0) return false;
-    fchmod(fd, static_cast<mode_t>(mode));
-    bool ok = WriteAll(fd, data.data(), data.size());
-    return close(fd) == 0 && ok;
+    // Exactly `mode`, whatever the umask.
+    bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 &&
+              WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+    unlink(temp.c_str());
+    return false;
   }
 
   bool AppendFile(const std::string& path, const std::string& data) override {
@@ -239,20 +300,33 @@ class PosixEnv : public Env {
   ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
 
   bool LockInstance(const std::string& exe_path) override {
-    std::string dir = GetEnv("XDG_RUNTIME_DIR");
-    if (dir.empty()) dir = "/tmp";
     std::string name = exe_path;
     for (char& c : name) {
       if (c == '/') c = '_';
     }
-    std::string lock_path = dir + "/" + name + ".lock";
-    int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int dir_fd = OpenLockFolder();
+    if (dir_fd < 0) return false;
+    int fd =
+        openat(dir_fd, (name + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    close(dir_fd);
     if (fd < 0) return false;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       close(fd);
       return false;
     }
     return true;  // The descriptor stays open until the process ends.
+  }
+
+  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    while (flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(fd);
+        return nullptr;
+      }
+    }
+    return std::make_unique<PosixFileLock>(fd);
   }
 
   HostVersion GetHostVersion() override {
@@ -294,6 +368,60 @@ class PosixEnv : public Env {
   HttpResponse HttpPost(const HttpRequest& request) override;
 
  private:
+  // The folder of the instance lock, open, or -1: $XDG_RUNTIME_DIR (the
+  // user's own by definition), else the user's cache folder + "/vexorec",
+  // created 0700, owned by this user and closed to everyone else.
+  int OpenLockFolder() {
+    std::string runtime = GetEnv("XDG_RUNTIME_DIR");
+    if (!runtime.empty()) return open(runtime.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string cache = GetEnv("XDG_CACHE_HOME");
+    if (cache.empty() || cache[0] != '/') {
+      std::string home = GetEnv("HOME");
+      if (home.empty()) {
+        passwd* pw = getpwuid(geteuid());
+        if (pw && pw->pw_dir) home = pw->pw_dir;
+      }
+      if (home.empty()) return -1;
+      cache = home + "/.cache";
+    }
+    mkdir(cache.c_str(), 0700);
+    std::string folder = cache + "/vexorec";
+    mkdir(folder.c_str(), 0700);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() ||
+        ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // Removes, once per folder and run, the temporary files of WriteFile that
+  // a killed run of this user left behind: the name pattern, a regular file
+  // of ours, its writer no longer running and untouched for a minute (so
+  // that a writer this process cannot see, on another machine or in another
+  // pid namespace, is not disturbed).
+  void SweepOnce(const std::string& folder) {
+    const char* name = folder.empty() ? "." : folder.c_str();
+    char real[PATH_MAX];
+    if (!realpath(name, real) || !swept_.insert(real).second) return;
+    DIR* dir = opendir(real);
+    if (!dir) return;
+    const time_t now = time(nullptr);
+    while (dirent* entry = readdir(dir)) {
+      long pid = TempWriterPid(entry->d_name);
+      if (pid <= 0 || pid == getpid()) continue;
+      struct stat st {};
+      if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime < 60) continue;
+      if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+  }
+
   // Chosen on the first box, so that a run that shows none never opens the
   // terminal.
   BoxBackend* Backend() {
@@ -302,6 +430,8 @@ class PosixEnv : public Env {
   }
 
   std::unique_ptr<BoxBackend> box_backend_;
+  std::set<std::string> swept_;
+  unsigned long temp_count_ = 0;
 };
 
 ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input) {

@@ -39,6 +39,9 @@ class TestEnv : public Env {
   std::set<std::string> sticky;
   std::function<ProcessResult(const std::vector<std::string>&, const std::string&)> process;
   std::function<HttpResponse(const HttpRequest&)> http;
+  // Called with the path before every ReadFile: a test acts here as another
+  // process that changes the file between a write and a read.
+  std::function<void(const std::string&)> before_read;
   std::string exe_path = "/opt/vexorec/vexorec";
 
   // What happened.
@@ -56,6 +59,7 @@ class TestEnv : public Env {
   }
   int DeleteFile(const std::string& path) override;
   bool ReadFile(const std::string& path, std::string* out) override {
+    if (before_read) before_read(path);
     return real_->ReadFile(path, out);
   }
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
@@ -67,6 +71,9 @@ class TestEnv : public Env {
   bool MakeDirs(const std::string& path) override { return real_->MakeDirs(path); }
   ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
   bool LockInstance(const std::string&) override { return lock_free; }
+  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+    return real_->LockFile(path);
+  }
   HostVersion GetHostVersion() override { return host; }
   std::string ExecutablePath() override { return exe_path; }
   std::string CurrentDir() override { return real_->CurrentDir(); }

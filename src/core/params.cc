@@ -29,6 +29,20 @@ std::string JoinArguments(const std::vector<std::string>& args) {
   return joined;
 }
 
+void MaskPasswordArgument(int count, char** args) {
+  constexpr int kPasswordPosition = 7;
+  int position = 1;
+  for (int i = 0; i < count && i < kPositions; ++i) {
+    for (char* c = args[i]; *c && position <= kPasswordPosition; ++c) {
+      if (*c == ',') {
+        ++position;
+      } else if (position == kPasswordPosition) {
+        *c = '*';
+      }
+    }
+  }
+}
+
 std::vector<std::optional<std::string>> SplitParameters(const std::string& joined) {
   std::vector<std::optional<std::string>> list;
   if (joined.empty()) {

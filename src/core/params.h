@@ -15,6 +15,13 @@ namespace vexorec {
 // space character.
 std::string JoinArguments(const std::vector<std::string>& args);
 
+// Overwrites with '*', in place, every character of the arguments that
+// makes up position 7 (the certificate password) of the joined list, so
+// that the process's command line (ps, /proc/PID/cmdline) no longer shows
+// it. `args` are the program's arguments without its name, in its own
+// argument memory; copy them first, since the run reads its copy.
+void MaskPasswordArgument(int count, char** args);
+
 // Splits the joined list at every comma, fills it up to 14 positions and
 // applies the defaults of the position table. An empty list gives 14 missing
 // positions with position 1 "/H".

@@ -47,6 +47,36 @@ TEST(ParamsTest, ArgumentsAfterTheFourteenthAreIgnored) {
   EXPECT_EQ(JoinArguments(args), std::string(14, 'a'));
 }
 
+TEST(ParamsTest, PasswordArgumentIsMaskedInPlace) {
+  const struct {
+    std::vector<std::string> args, masked;
+  } cases[] = {
+      {{"0,,cert.pfx,S,in,out,clave,H,1"}, {"0,,cert.pfx,S,in,out,*****,H,1"}},
+      // Split over arguments, blanks included; the eighth position stays.
+      {{"0,,c.pfx,S,,", ",cl", "a ve", ",G"}, {"0,,c.pfx,S,,", ",**", "****", ",G"}},
+      {{"0,,c.pfx,S,,,", "clave"}, {"0,,c.pfx,S,,,", "*****"}},
+      // No password, or no seventh position: nothing changes.
+      {{"0,,c.pfx,S,,,,H"}, {"0,,c.pfx,S,,,,H"}},
+      {{"0,,c.pfx"}, {"0,,c.pfx"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> memory = c.args;
+    std::vector<char*> argv;
+    for (std::string& a : memory) argv.push_back(a.data());
+    Settings before = Parse(c.args);
+    MaskPasswordArgument(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(memory, c.masked) << c.args[0];
+    EXPECT_EQ(Position(Parse(memory), 8), Position(before, 8));
+  }
+  // Only the first fourteen arguments form the list.
+  std::vector<std::string> memory(14, ",");
+  memory.push_back("x");
+  std::vector<char*> argv;
+  for (std::string& a : memory) argv.push_back(a.data());
+  MaskPasswordArgument(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(memory.back(), "x");
+}
+
 TEST(ParamsTest, EmptyListAsksForUsage) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{" ", "  "}}) {
     Settings s = Parse(args);

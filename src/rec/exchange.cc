@@ -106,7 +106,8 @@ bool RecExchange::Connect(const std::string& server_type, bool debug) {
 bool RecExchange::Send(const std::string& body) {
   request_ = RecRequest(operation_, op_, cuit_, body);
   const bool keep_files = run_.s.params.distinct_xml_names || debug_;
-  if (keep_files && !run_.env->WriteFile(request_file_, request_)) {
+  // The request carries token and sign: for the user only.
+  if (keep_files && !run_.env->WriteFile(request_file_, request_, 0600)) {
     run_.ui.Inform("NO SE PUDO CREAR " + request_file_, run_.s.version);
     return false;
   }

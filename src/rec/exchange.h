@@ -86,9 +86,10 @@ class RecExchange {
   bool Connect(const std::string& server_type, bool debug);
 
   // Builds the request around `body`, writes the request file (when
-  // distinct_xml_names or debug), posts it with PostRecRequest, writes the
-  // response file followed by 0x1A, flattens the answer with ReadRecAnswer and
-  // checks it with ReportRecErrors. False when the request file could not be
+  // distinct_xml_names or debug; mode 0600, as it holds token and sign),
+  // posts it with PostRecRequest, writes the response file followed by 0x1A,
+  // flattens the answer with ReadRecAnswer and checks it with
+  // ReportRecErrors. False when the request file could not be
   // created (box "NO SE PUDO CREAR <path>" in every mode; nothing sent) or
   // the answer held a fault or service errors (reported): the operation
   // returns {false}. True when pairs() are ready for the evaluation, which

@@ -2,11 +2,15 @@
 #include <string>
 #include <vector>
 
+#include "core/params.h"
 #include "run/error_log.h"
 #include "run/vexorec.h"
 
 int main(int argc, char** argv) {
-  vexorec::InstallErrorHandler();
+  // The run works on a copy; the password leaves the visible command line
+  // at once.
   std::vector<std::string> args(argv + 1, argv + argc);
+  vexorec::MaskPasswordArgument(argc - 1, argv + 1);
+  vexorec::InstallErrorHandler();
   return vexorec::RunVexorec(vexorec::DefaultEnv(), args);
 }

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "core/output_files.h"
-
 namespace vexorec {
 
 namespace {
@@ -109,12 +107,15 @@ ResponsePairs WalkXml(const std::string& text) {
 
 void DumpPairs(RunContext& run, const ResponsePairs& pairs) {
   run.env->DeleteFile(kDumpFile);
-  if (!run.s.debug) return;
+  if (!run.s.debug || pairs.empty()) return;
+  std::string dump;
   for (const auto& [name, value] : pairs) {
     std::string padded = name;
     if (padded.size() < 40) padded.resize(40, ' ');
-    AppendLine(run.env, kDumpFile, padded + "  ----->   " + value);
+    dump += padded + "  ----->   " + value + "\r\n";
   }
+  // A ticket's pairs hold its token and sign: for the user only.
+  run.env->WriteFile(kDumpFile, dump, 0600);
 }
 
 std::string LookupExact(const ResponsePairs& pairs, std::string_view name, bool* found) {

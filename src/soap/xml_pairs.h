@@ -29,7 +29,8 @@ ResponsePairs WalkXml(const std::string& text);
 std::string ValueRule(std::string_view text);
 
 // Deletes "valores.txt" in the working folder and, in debug mode, writes
-// one line per pair: NAME padded to 40, "  ----->   ", value.
+// it anew (mode 0600: a ticket's pairs hold token and sign) with one line
+// per pair: NAME padded to 40, "  ----->   ", value, CR LF.
 void DumpPairs(RunContext& run, const ResponsePairs& pairs);
 
 // Exact look-up: the value of the first pair whose NAME equals `name`.

@@ -99,8 +99,8 @@ TEST_F(PrepareCertificateFilesTest, WritesCertificateAndKeyBlocksForCurrentAndLe
   EXPECT_FALSE(env.FileExists("comando2.bat"));
   EXPECT_FALSE(env.FileExists("tempcrt.pem"));
   // The pair signs.
-  env.WriteFile("in.xml", "x\r\n", 0644);
-  EXPECT_EQ(SignFileCms("in.xml", files.crt, files.key, "out.der"), 1);
+  std::string der;
+  EXPECT_EQ(SignCms("x\r\n", files.crt, files.key, &der), 1);
 }
 
 TEST_F(PrepareCertificateFilesTest, DebugModeWritesTheSubjectAndTheCommandLine) {

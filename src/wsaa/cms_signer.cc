@@ -26,8 +26,8 @@ using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
 // the library prompt on the terminal.
 int NoPassword(char*, int, int, void*) { return -1; }
 
-int Sign(const std::string& in_file, const std::string& cert_file, const std::string& key_file,
-         const std::string& out_file) {
+int Sign(const std::string& content, const std::string& cert_file, const std::string& key_file,
+         std::string* der) {
   constexpr unsigned int kFlags = CMS_PARTIAL;
   LoadOpenSslProviders();
   BioPtr cert_bio(BIO_new_file(cert_file.c_str(), "r"));
@@ -38,26 +38,30 @@ int Sign(const std::string& in_file, const std::string& cert_file, const std::st
   EvpPkeyPtr key(PEM_read_bio_PrivateKey(key_bio.get(), nullptr, NoPassword, nullptr));
   if (!key) return 4;
   if (!cert || !X509_check_private_key(cert.get(), key.get())) return 5;
-  BioPtr in(BIO_new_file(in_file.c_str(), "r"));
-  if (!in) return 6;
+  BioPtr in(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
+  if (!in) return 7;
   CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, in.get(), kFlags));
   if (!cms) return 7;
   if (!CMS_add1_signer(cms.get(), cert.get(), key.get(), EVP_sha1(), kFlags)) return 8;
   if (!CMS_final(cms.get(), in.get(), nullptr, kFlags)) return 9;
-  BioPtr out(BIO_new_file(out_file.c_str(), "wb"));
-  if (!out) return 10;
+  BioPtr out(BIO_new(BIO_s_mem()));
+  if (!out) return 11;
   (void)BIO_reset(in.get());
   if (!i2d_CMS_bio_stream(out.get(), cms.get(), in.get(), kFlags)) return 11;
-  // The DER must be complete on disk when the caller reads it.
-  if (BIO_flush(out.get()) != 1) return 11;
+  char* data = nullptr;
+  long size = BIO_get_mem_data(out.get(), &data);
+  if (size <= 0 || !data) return 11;
+  der->assign(data, static_cast<size_t>(size));
   return 1;
 }
 
 }  // namespace
 
-int SignFileCms(const std::string& in_file, const std::string& cert_file,
-                const std::string& key_file, const std::string& out_file) {
-  int code = Sign(in_file, cert_file, key_file, out_file);
+int SignCms(const std::string& content, const std::string& cert_file, const std::string& key_file,
+            std::string* der) {
+  der->clear();
+  int code = Sign(content, cert_file, key_file, der);
+  if (code != 1) der->clear();
   ERR_clear_error();
   return code;
 }

@@ -21,7 +21,6 @@ class CmsSignerTest : public ::testing::Test {
   CmsSignerTest() : pki(SharedTestPki()) {
     env.WriteFile("cert.pem", pki.certificate_pem, 0600);
     env.WriteFile("key.pem", pki.key_pem, 0600);
-    env.WriteFile("pedido_ticket.xml", kTra, 0644);
   }
   // PEM files for a certificate that the CA issued for another key.
   void WriteCertificateWithKey(EVP_PKEY* key) {
@@ -38,8 +37,10 @@ class CmsSignerTest : public ::testing::Test {
 };
 
 TEST_F(CmsSignerTest, SignedDataCarriesTheRequestBytesOneSha1SignerAndTheCertificate) {
-  ASSERT_EQ(SignFileCms("pedido_ticket.xml", "cert.pem", "key.pem", "firmado.tmp"), 1);
+  std::string der;
+  ASSERT_EQ(SignCms(kTra, "cert.pem", "key.pem", &der), 1);
   env.WriteFile("ca.pem", pki.ca_pem, 0644);
+  env.WriteFile("firmado.tmp", der, 0600);
 
   ProcessResult verify =
       env.RunProcess({"openssl", "cms", "-verify", "-in", "firmado.tmp", "-inform", "DER",
@@ -50,8 +51,6 @@ TEST_F(CmsSignerTest, SignedDataCarriesTheRequestBytesOneSha1SignerAndTheCertifi
   ASSERT_TRUE(env.ReadFile("content.xml", &content));
   EXPECT_EQ(content, kTra);
 
-  std::string der;
-  ASSERT_TRUE(env.ReadFile("firmado.tmp", &der));
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
   CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size()));
   ASSERT_NE(cms, nullptr);
@@ -93,26 +92,19 @@ TEST_F(CmsSignerTest, EachFailingStageHasItsCode) {
   WriteCertificateWithKey(ed25519.get());
 
   const struct {
-    const char *in, *cert, *key, *out;
+    const char *cert, *key;
     int code;
   } cases[] = {
-      {"pedido_ticket.xml", "missing.pem", "key.pem", "firmado.tmp", 2},
-      {"pedido_ticket.xml", "cert.pem", "missing.pem", "firmado.tmp", 3},
-      {"pedido_ticket.xml", "cert.pem", "garbage.pem", "firmado.tmp", 4},
-      {"pedido_ticket.xml", "cert.pem", "encrypted.pem", "firmado.tmp", 4},
-      {"pedido_ticket.xml", "cert.pem", "other-key.pem", "firmado.tmp", 5},
-      {"pedido_ticket.xml", "garbage.pem", "key.pem", "firmado.tmp", 5},
-      {"missing.xml", "cert.pem", "key.pem", "firmado.tmp", 6},
-      {"pedido_ticket.xml", "other.crt", "other.key", "firmado.tmp", 9},
-      {"pedido_ticket.xml", "cert.pem", "key.pem", "nofolder/firmado.tmp", 10},
-      {"pedido_ticket.xml", "cert.pem", "key.pem", "/dev/full", 11},
+      {"missing.pem", "key.pem", 2},    {"cert.pem", "missing.pem", 3},
+      {"cert.pem", "garbage.pem", 4},   {"cert.pem", "encrypted.pem", 4},
+      {"cert.pem", "other-key.pem", 5}, {"garbage.pem", "key.pem", 5},
+      {"other.crt", "other.key", 9},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SignFileCms(c.in, c.cert, c.key, c.out), c.code)
-        << c.in << " " << c.cert << " " << c.key << " " << c.out;
+    std::string der = "stale";
+    EXPECT_EQ(SignCms(kTra, c.cert, c.key, &der), c.code) << c.cert << " " << c.key;
+    EXPECT_EQ(der, "") << c.cert << " " << c.key;
   }
-  EXPECT_FALSE(env.FileExists("firmado.tmp"));
-  EXPECT_FALSE(env.FileExists("nofolder/firmado.tmp"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "core/output_files.h"
 #include "core/params.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr const char* kRequestFile = "pedido_ticket.xml";
 constexpr const char* kSignedFile = "firmado.tmp";
 constexpr const char* kCommandDump = "comando.bat";
+// Held around the use of the two work files (see RequestTicket).
+constexpr const char* kWorkLock = "pedido_ticket.lock";
 constexpr int kSecretMode = 0600;
 
 constexpr const char* kDeleteAdvice =
@@ -47,10 +50,13 @@ bool Pkcs12IsNewer(Env* env, const std::string& pkcs12, const std::string& crt) 
   return Digits17(p12_time) > Digits17(crt_time);
 }
 
-// Signs with the `openssl smime` program. The password goes through the
-// program's standard input, never on its command line; the dump in
-// "comando.bat" shows "****" in its place.
-bool SignWithCommand(RunContext& run, const CertFiles& files) {
+// Signs with the `openssl smime` program, which reads the request file and
+// writes the signed file; *der receives what it wrote (the caller holds the
+// work-file lock). The signed file is made 0600 before the program
+// opens it (it truncates an existing file and keeps its mode). The password
+// goes through the program's standard input, never on its command line; the
+// dump in "comando.bat" shows "****" in its place.
+bool SignWithCommand(RunContext& run, const CertFiles& files, std::string* der) {
   const Settings& s = run.s;
   std::vector<std::string> argv = {"openssl", "smime",     "-sign",   "-in",      kRequestFile,
                                    "-out",    kSignedFile, "-signer", files.crt,  "-inkey",
@@ -65,8 +71,12 @@ bool SignWithCommand(RunContext& run, const CertFiles& files) {
     command += " -passin pass:****";
   }
   if (s.debug) AppendLine(run.env, kCommandDump, command);
+  run.env->WriteFile(kSignedFile, "", kSecretMode);
   ProcessResult result = run.env->RunProcess(argv, input);
-  if (result.exit_code == 0) return true;
+  if (result.exit_code == 0) {
+    run.env->ReadFile(kSignedFile, der);
+    return true;
+  }
   std::string text = "ERROR OPENSSL.EXE AL SOLICITAR TICKET DE ACCESO \r\n" +
                      RightAligned(result.exit_code, 5) + " " + ErrorText(result.exit_code) + "\r\n";
   if (result.exit_code == -1) text += "FALTA OPENSSL.EXE O NO ESTA EN EL PATH\r\n";
@@ -150,22 +160,31 @@ int RequestTicket(RunContext& run, const std::string& ticket_file, const std::st
     if (!PrepareCertificateFiles(run, cuit)) return 1;
   }
 
-  if (!run.env->WriteFile(kRequestFile, BuildTra(s, generation_time, expiration_time))) {
+  // The in-process way signs in memory and sends exactly those bytes; the
+  // two work files are then only its record. The `openssl` program needs
+  // the files themselves. Either way the folder's work-file lock is held
+  // from writing the request until the answer is stored, so another run
+  // (another copy of the program included) cannot swap the files under a
+  // run that uses them. Both are 0600: a signed request can be replayed to
+  // WSAA until it expires.
+  const std::string tra = BuildTra(s, generation_time, expiration_time);
+  std::unique_ptr<FileLock> work_lock = run.env->LockFile(kWorkLock);
+  if (!work_lock || !run.env->WriteFile(kRequestFile, tra, kSecretMode)) {
     run.ui.Inform("NO SE PUDO CREAR PEDIDO_TICKET.XML", s.version);
     return 1;
   }
+  std::string signed_der;
   if (Upper(run.env->GetEnv("SOLICITARTKT")) == "OPENSSL") {
-    if (!SignWithCommand(run, files)) return 1;
+    if (!SignWithCommand(run, files, &signed_der)) return 1;
   } else {
-    int code = SignFileCms(kRequestFile, files.crt, files.key, kSignedFile);
+    int code = SignCms(tra, files.crt, files.key, &signed_der);
+    if (code == 1 && !run.env->WriteFile(kSignedFile, signed_der, kSecretMode)) code = 10;
     if (code != 1) {
       run.ui.Warn(SignerFailureText(code, files.crt, files.key), s.version);
       return 1;
     }
   }
 
-  std::string signed_der;
-  run.env->ReadFile(kSignedFile, &signed_der);
   std::string answer = CallWsaa(run, Base64(signed_der));
   if (answer == "ERROR") return 1;
   WriteWhole(run.env, ticket_file, answer, kSecretMode);

@@ -27,9 +27,12 @@ std::string SignerFailureText(int code, const std::string& crt_file, const std::
 // "firmado.tmp" (in process, or with the `openssl smime` command when
 // SOLICITARTKT is "OPENSSL" in any case), sends it with CallWsaa and
 // stores the answer, fault or not, in `ticket_file` (content, byte 0x1A,
-// mode 0600). The two work files are deleted afterwards unless in debug
-// mode. Returns 0 when an answer was stored, 1 after a failure (the user has
-// been told why; the ticket file is untouched).
+// mode 0600). What is sent is what this run signed: the in-process signer
+// signs the request text in memory, and the whole step holds an exclusive
+// lock on "pedido_ticket.lock" in the working folder, so runs sharing the
+// folder never use each other's work files. The work files are 0600 and
+// are deleted afterwards unless in debug mode (after a failure they stay). Returns 0 when an answer
+// was stored, 1 after a failure (the user has been told why; the ticket file is untouched).
 int RequestTicket(RunContext& run, const std::string& ticket_file, const std::string& cuit);
 
 }  // namespace vexorec

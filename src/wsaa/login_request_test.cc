@@ -1,10 +1,16 @@
 #include "wsaa/login_request.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/cms.h>
 #include <openssl/evp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "base/test_env.h"
 #include "wsaa/cert_files.h"
@@ -170,6 +176,19 @@ TEST_F(RequestTicketTest, DebugModeKeepsTheWorkFiles) {
   EXPECT_EQ(Read("firmado.tmp"), signed_der);
 }
 
+TEST_F(RequestTicketTest, SendsWhatItSignedWhateverHappensToTheWorkFiles) {
+  // Another run in the same folder replaces the work files between this
+  // run's writing and reading them.
+  env.before_read = [&](const std::string& path) {
+    if (path == "firmado.tmp" || path == "pedido_ticket.xml") {
+      std::filesystem::remove(path);
+      std::ofstream(path) << "another run's " << path;
+    }
+  };
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
+}
+
 TEST_F(RequestTicketTest, ANewerPkcs12FileRebuildsTheDerivedFiles) {
   env.WriteFile(files.crt, "stale certificate", 0600);
   env.WriteFile(files.key, "stale key", 0600);
@@ -204,7 +223,12 @@ TEST_F(RequestTicketTest, FailuresBeforeTheAnswerLeaveTheTicketFile) {
   };
   EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
   EXPECT_EQ(Read(ticket), "previous");
-  EXPECT_TRUE(env.FileExists("pedido_ticket.xml"));
+  // The signed request stays behind, and could be replayed: user only.
+  for (const char* work : {"pedido_ticket.xml", "firmado.tmp"}) {
+    struct stat st {};
+    ASSERT_EQ(stat(work, &st), 0) << work;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << work;
+  }
 
   run.s.params.certificate_password = "otra";
   env.DeleteFile(files.key);
@@ -227,7 +251,15 @@ TEST_F(RequestTicketTest, CommandWayPassesThePasswordOnStandardInput) {
   std::string fed;
   env.process = [&](const std::vector<std::string>&, const std::string& input) {
     fed = input;
-    env.WriteFile("firmado.tmp", std::string("DER\x1a", 4), 0644);
+    // While the program works on the files no other run may touch them,
+    // and the signed file it is to fill is the user's only.
+    int fd = open("pedido_ticket.lock", O_RDWR);
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
+    struct stat st {};
+    EXPECT_EQ(stat("firmado.tmp", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ofstream("firmado.tmp", std::ios::binary | std::ios::trunc) << std::string("DER\x1a", 4);
     return ProcessResult{0, "", ""};
   };
   ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0);

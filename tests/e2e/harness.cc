@@ -16,7 +16,8 @@
 namespace e2e {
 
 Outcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
-                   const std::map<std::string, std::string>& env, int timeout_seconds) {
+                   const std::map<std::string, std::string>& env, int timeout_seconds,
+                   const std::function<void(int pid)>& on_start) {
   Outcome outcome;
   std::map<std::string, std::string> full = env;
   for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
@@ -47,6 +48,7 @@ Outcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (on_start) on_start(pid);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   int fds[2] = {out_pipe[0], err_pipe[0]};
   std::string* sinks[2] = {&outcome.out, &outcome.err};

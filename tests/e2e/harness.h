@@ -4,6 +4,7 @@
 #ifndef VEXOREC_TESTS_E2E_HARNESS_H_
 #define VEXOREC_TESTS_E2E_HARNESS_H_
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@ struct Outcome {
 
 // Runs `argv` in `cwd` with exactly `env` as environment (PATH and HOME are
 // added from the test's own environment), and waits at most `timeout_seconds`
-// (killing the process after that; exit_code is then -2).
+// (killing the process after that; exit_code is then -2). `on_start`, when
+// given, learns the process id as soon as the process exists.
 Outcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
-                   const std::map<std::string, std::string>& env, int timeout_seconds = 60);
+                   const std::map<std::string, std::string>& env, int timeout_seconds = 60,
+                   const std::function<void(int pid)>& on_start = nullptr);
 
 // A temporary folder removed at the end of the test.
 class Folder {

@@ -77,7 +77,8 @@ void SimTest::AddParty(const Party& party) {
       sim_->IssueCert(party.cuit, party.folder, dir / (party.folder + "/cert.pfx"), "clave"));
 }
 
-Outcome SimTest::Run(const Party& party, const Call& call) {
+Outcome SimTest::Run(const Party& party, const Call& call,
+                     const std::function<void(int pid)>& on_start) {
   auto full = sim_->ClientEnv();
   full["VEXOREC_NOW"] = now;
   full["XDG_RUNTIME_DIR"] = dir.path();
@@ -88,7 +89,7 @@ Outcome SimTest::Run(const Party& party, const Call& call) {
                      call.command + "," + call.arg9 + "," + call.arg10 + "," + call.arg11 + "," +
                      call.source + "," + call.database;
   if (!call.arg14.empty()) list += "," + call.arg14;
-  return RunProgram({VEXOREC_BINARY, list}, dir / party.folder, full, 60);
+  return RunProgram({VEXOREC_BINARY, list}, dir / party.folder, full, 60, on_start);
 }
 
 std::string SimTest::PathOf(const Party& party, const std::string& name) const {

@@ -54,8 +54,10 @@ class SimTest : public ::testing::Test {
   void AddParty(const Party& party);
 
   // Runs vexorec in the party's folder. The party's box log is emptied
-  // first, so Boxes() gives the boxes of this run only.
-  Outcome Run(const Party& party, const Call& call);
+  // first, so Boxes() gives the boxes of this run only. `on_start` as in
+  // RunProgram.
+  Outcome Run(const Party& party, const Call& call,
+              const std::function<void(int pid)>& on_start = nullptr);
 
   // What the last run left in the party's output folder ("" when absent).
   std::string Result(const Party& party) const;

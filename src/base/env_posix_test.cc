@@ -1,0 +1,163 @@
+// The real machine's file contract: whole files replaced atomically with
+// their mode from creation, symlinks replaced rather than followed, leftovers
+// of killed writers swept, and the locks kept to the user's own folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "base/env.h"
+#include "base/test_env.h"
+
+namespace vexorec {
+namespace {
+
+int Mode(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Sets an environment variable for the test's life, then restores it.
+class ScopedVar {
+ public:
+  ScopedVar(const char* name, const char* value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedVar() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(PosixWriteFileTest, ReplacesWholeWithTheModeAndNeverFollowsASymlink) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  const mode_t old_mask = umask(077);
+  for (int mode : {0600, 0644}) {
+    // Another file the name points at: it must keep its content and mode.
+    std::filesystem::remove("other.txt");
+    std::filesystem::remove("pedido.xml");
+    ASSERT_TRUE(env->WriteFile("other.txt", "someone else's", 0640));
+    ASSERT_EQ(symlink("other.txt", "pedido.xml"), 0);
+    ASSERT_TRUE(env->WriteFile("pedido.xml", "<token>t</token>", mode)) << mode;
+    std::string text;
+    ASSERT_TRUE(env->ReadFile("other.txt", &text));
+    EXPECT_EQ(text, "someone else's");
+    EXPECT_EQ(Mode("other.txt"), 0640);
+    EXPECT_FALSE(std::filesystem::is_symlink("pedido.xml"));
+    EXPECT_EQ(Mode("pedido.xml"), mode);  // exactly, whatever the umask
+    ASSERT_TRUE(env->ReadFile("pedido.xml", &text));
+    EXPECT_EQ(text, "<token>t</token>");
+  }
+  umask(old_mask);
+  EXPECT_EQ(Names("."), (std::vector<std::string>{"other.txt", "pedido.xml"}));
+}
+
+TEST(PosixWriteFileTest, AFailedReplacementLeavesNothingBehind) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  ASSERT_EQ(mkdir("folder.xml", 0755), 0);
+  EXPECT_FALSE(env->WriteFile("folder.xml", "x", 0600));
+  EXPECT_FALSE(env->WriteFile("missing/file.xml", "x", 0600));
+  EXPECT_EQ(Names("."), std::vector<std::string>{"folder.xml"});
+}
+
+TEST(PosixWriteFileTest, SweepsOnlyLeftoversOfDeadWritersOfThisUser) {
+  TempDir dir;
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string d = std::to_string(dead), alive = std::to_string(getppid());
+  const struct {
+    std::string name;
+    bool old;
+    bool swept;
+  } cases[] = {
+      {".vexorec_1_test.tkt." + d + ".1.vexorec-tmp", true, true},
+      {".vexorec_1_test.tkt." + d + ".2.vexorec-tmp", false, false},  // too recent
+      {".vexorec_1_test.tkt." + alive + ".1.vexorec-tmp", true, false},
+      {".vexorec_1_test.tkt." + d + ".1.tmp", true, false},  // not the pattern
+      {"vexorec_1_test.tkt." + d + ".1.vexorec-tmp", true, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(DefaultEnv()->WriteFile(c.name, "half", 0600));
+    if (!c.old) continue;
+    timespec times[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, c.name.c_str(), times, 0), 0);
+  }
+  // The first write into a folder sweeps it; this process wrote here
+  // already, so a second folder shows it.
+  ASSERT_EQ(mkdir("out", 0700), 0);
+  for (const auto& c : cases) std::filesystem::rename(c.name, "out/" + c.name);
+  ASSERT_TRUE(DefaultEnv()->WriteFile("out/vexorec_1_test.tkt", "whole", 0600));
+  for (const auto& c : cases)
+    EXPECT_EQ(!std::filesystem::exists("out/" + c.name), c.swept) << c.name;
+}
+
+TEST(PosixLockTest, InstanceLockLivesInTheUsersOwnFolder) {
+  TempDir dir;
+  ScopedVar runtime("XDG_RUNTIME_DIR", nullptr);
+  ScopedVar cache("XDG_CACHE_HOME", nullptr);
+  ScopedVar home("HOME", dir.path().c_str());
+  Env* env = DefaultEnv();
+  const std::string exe = dir.path() + "/bin/vexorec";
+  ASSERT_TRUE(env->LockInstance(exe));
+  EXPECT_EQ(Mode(dir.File(".cache/vexorec")), 0700);
+  std::string name = exe;
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  EXPECT_EQ(Mode(dir.File(".cache/vexorec/" + name + ".lock")), 0600);
+  // Held: a second taker is refused.
+  EXPECT_FALSE(env->LockInstance(exe));
+
+  // A folder another user owns is not used, nor is one the user left open
+  // to others kept open.
+  ASSERT_EQ(chmod(dir.File(".cache/vexorec").c_str(), 0777), 0);
+  ASSERT_TRUE(env->LockInstance(exe + "2"));
+  EXPECT_EQ(Mode(dir.File(".cache/vexorec")), 0700);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.File(".cache/vexorec").c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(env->LockInstance(exe + "3"));
+  }
+}
+
+TEST(PosixLockTest, FileLockIsExclusiveWhileHeld) {
+  TempDir dir;
+  auto held = DefaultEnv()->LockFile("work.lock");
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(Mode("work.lock"), 0600);
+  auto try_lock = [] {
+    int fd = open("work.lock", O_RDWR);
+    bool got = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return got;
+  };
+  EXPECT_FALSE(try_lock());
+  held.reset();
+  EXPECT_TRUE(try_lock());
+}
+
+}  // namespace
+}  // namespace vexorec
