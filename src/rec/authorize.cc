@@ -1,9 +1,9 @@
 // AuthorizeWaybill: the receiver authorizes ("A") or denies ("D") a waybill.
+#include "core/output_files.h"
 #include "rec/events.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 
@@ -32,7 +32,7 @@ ResultRecord AuthorizeWaybill(RunContext& run, const std::string& cuit,
                            : std::string("AUTORIZACION RECHAZADA POR AFIP"),
                   s.version);
   }
-  AppendLine(run.env, s.files.result, code + "," + result);
+  AppendLine(run.env, s.files.result, ResultLine({code, result}));
   if (!approved) return {true, {"F"}};
   return {true, {"T", code, result}};
 }

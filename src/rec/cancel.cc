@@ -1,9 +1,9 @@
 // CancelWaybill: cancels a waybill; whatever result letter AFIP gives is
 // shown and written.
+#include "core/output_files.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 
@@ -25,7 +25,7 @@ ResultRecord CancelWaybill(RunContext& run, const std::string& cuit, const std::
   if (!s.params.silent) {
     run.ui.Inform("REMITO COD. " + code + "\r\n" + "RESULTADO " + result, s.version);
   }
-  AppendLine(run.env, s.files.result, code + "," + result);
+  AppendLine(run.env, s.files.result, ResultLine({code, result}));
   return {true, {}};
 }
 

@@ -1,13 +1,13 @@
 // EmitWaybill: emits a generated waybill and saves its QR image.
 #include "rec/emit.h"
 
+#include "core/output_files.h"
 #include "rec/answer_values.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
 #include "rec/waybill_request.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 
@@ -81,8 +81,8 @@ ResultRecord EmitWaybill(RunContext& run, const std::string& cuit, const std::st
                         {"resultado", e.resultado},
                         {"qr", image}});
   AppendLine(run.env, s.files.result,
-             e.code + "," + e.tipo_comprobante + "," + e.nro_remito + "," + e.cod_autorizacion +
-                 "," + e.fecha_emision + "," + e.fecha_vencimiento + "," + jpg + "," + e.resultado);
+             ResultLine({e.code, e.tipo_comprobante, e.nro_remito, e.cod_autorizacion,
+                         e.fecha_emision, e.fecha_vencimiento, jpg, e.resultado}));
   return {true,
           {"T", e.code, e.tipo_comprobante, e.estado, e.nro_remito, e.cod_autorizacion,
            e.fecha_emision, e.fecha_vencimiento, image, e.resultado}};

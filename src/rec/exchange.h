@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "rec/session.h"
 #include "core/settings.h"
+#include "rec/session.h"
 #include "soap/xml_pairs.h"
 
 namespace vexorec {
@@ -88,7 +88,9 @@ class RecExchange {
   // Builds the request around `body`, writes the request file (when
   // distinct_xml_names or debug), posts it with PostRecRequest, writes the
   // response file followed by 0x1A, flattens the answer with ReadRecAnswer and
-  // checks it with ReportRecErrors. False when the request file could not be
+  // checks it with ReportRecErrors. An answer that arrived but is not
+  // well-formed XML also gives the error line "RESPUESTA XML MAL
+  // FORMADA... REVISAR <response file>". False when the request file could not be
   // created (box "NO SE PUDO CREAR <path>" in every mode; nothing sent) or
   // the answer held a fault or service errors (reported): the operation
   // returns {false}. True when pairs() are ready for the evaluation, which

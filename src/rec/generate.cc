@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/output_files.h"
 #include "rec/answer_values.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
 #include "rec/waybill_request.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 
@@ -46,9 +46,8 @@ struct Generated {
   }
 
   std::string ResultLine() const {
-    return cod_remito + "," + punto_emision + "," + nro_remito + "," + cod_autorizacion + "," +
-           fecha_emision + "," + fecha_vencimiento + "," + estado + "," + resultado + "," +
-           image_file;
+    return vexorec::ResultLine({cod_remito, punto_emision, nro_remito, cod_autorizacion,
+                                fecha_emision, fecha_vencimiento, estado, resultado, image_file});
   }
 };
 

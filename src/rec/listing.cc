@@ -5,10 +5,10 @@
 
 #include <array>
 
+#include "core/output_files.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 
@@ -48,10 +48,10 @@ std::string ListingLines(const ResponsePairs& pairs, const std::string& more,
     for (size_t k = 0; k < kRecordPairs; ++k) {
       r[k] = i + k < pairs.size() ? &pairs[i + k].second : &kNone;
     }
-    for (size_t k : {0, 1, 3, 2, 4, 6, 5, 7}) (lines += *r[k]) += ',';
-    lines += more;
+    for (size_t k : {0, 1, 3, 2, 4, 6, 5, 7}) (lines += FieldValue(*r[k])) += ',';
+    lines += FieldValue(more);
     lines += ',';
-    lines += page_number;
+    lines += FieldValue(page_number);
     lines += "\r\n";
   }
   return lines;

@@ -24,8 +24,8 @@ inline constexpr long kLastListingPage = 32767;
 // CUITEMISOR pair after the first REMITOSCONSULTA pair, made of that pair
 // and the seven after it read by position (CUIT, code, voucher type, point
 // of emission, number, state, request id, date, in the line's order), then
-// `more` and `page_number`. A record cut short by the end of the answer
-// gets empty fields. No lines when there is no REMITOSCONSULTA pair.
+// `more` and `page_number`, each field through FieldValue. A record cut short by the end of the
+// answer gets empty fields. No lines when there is no REMITOSCONSULTA pair.
 std::string ListingLines(const ResponsePairs& pairs, const std::string& more,
                          const std::string& page_number);
 

@@ -3,12 +3,12 @@
 // folder named after the key.
 #include "rec/lookups.h"
 
+#include "core/output_files.h"
+#include "core/params.h"
 #include "rec/code_dump.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "core/output_files.h"
-#include "core/params.h"
 
 namespace vexorec {
 
@@ -70,7 +70,8 @@ ResultRecord RunLookup(RunContext& run, const Lookup& lookup, const std::string&
       DumpCodes(run.env, rec.pairs(), answer, output_file);
       break;
     case Output::kReceivers:
-      AppendLine(run.env, output_file, Trim(key) + ",RESULTADO," + rec.pairs()[answer].second);
+      AppendLine(run.env, output_file,
+                 Trim(key) + ",RESULTADO," + LineValue(rec.pairs()[answer].second));
       break;
   }
   return {true, {}};

@@ -1,9 +1,9 @@
 // RegisterReception: the receiver registers the reception of a waybill's goods.
+#include "core/output_files.h"
 #include "rec/events.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/response_reader.h"
-#include "core/output_files.h"
 
 namespace vexorec {
 
@@ -34,7 +34,7 @@ ResultRecord RegisterReception(RunContext& run, const std::string& cuit,
                            : std::string("RECEPCION RECHAZADA POR AFIP"),
                   s.version);
   }
-  AppendLine(run.env, s.files.result, code + "," + result);
+  AppendLine(run.env, s.files.result, ResultLine({code, result}));
   if (!approved) return {true, {"F"}};
   return {true, {"T", code, result}};
 }
