@@ -45,6 +45,27 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+// The UTF-8 text with every control character (C0, DEL and C1) shown as
+// '?': a text from an answer can then never send a terminal an escape
+// sequence (ESC, CSI, OSC, BEL) nor move its cursor.
+std::string Printable(std::string utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const bool c1 = c == 0xC2 && i + 1 < utf8.size() &&
+                    static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+    if (c < 0x20 || c == 0x7F || c1) {
+      out += '?';
+      if (c1) ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 // Display width of a UTF-8 text (one column per character).
 size_t Columns(const std::string& utf8) {
   return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
@@ -134,8 +155,8 @@ class TtyBackend : public BoxBackend {
 
 std::string RenderBox(BoxKind kind, const std::string& caption, const std::string& text) {
   std::vector<std::string> lines;
-  for (const auto& l : SplitLines(text)) lines.push_back(Cp1252ToUtf8(l));
-  std::string title = std::string(IconLabel(kind)) + Cp1252ToUtf8(caption);
+  for (const auto& l : SplitLines(text)) lines.push_back(Printable(Cp1252ToUtf8(l)));
+  std::string title = std::string(IconLabel(kind)) + Printable(Cp1252ToUtf8(caption));
   size_t width = Columns(title);
   for (const auto& l : lines) width = std::max(width, Columns(l));
   std::string rule = "+" + std::string(width + 2, '-') + "+\n";

@@ -27,7 +27,9 @@ class BoxBackend {
 
 std::unique_ptr<BoxBackend> MakeBoxBackend(Env* env);
 
-// The box as lines of UTF-8 text, framed, as both backends print it.
+// The box as lines of UTF-8 text, framed, as both backends print it. Lines
+// break at CR LF and LF; any other control character (ESC, BEL, a lone CR,
+// TAB, DEL, C1) is shown as '?'.
 std::string RenderBox(BoxKind kind, const std::string& caption, const std::string& text);
 
 // The headless backend writing to `out`, answering questions from `answers`.

@@ -47,6 +47,10 @@ struct HttpRequest {
   long connect_timeout_seconds = 30;
   long timeout_seconds = 120;
   std::string ca_file;
+  // The longest body to accept (0: no limit). A longer answer, announced
+  // by its Content-Length or passing it while it arrives, is abandoned
+  // without being held whole.
+  size_t max_body_bytes = 0;
 };
 
 struct HttpResponse {
@@ -64,6 +68,9 @@ struct HttpResponse {
   std::string error;
   // Set when no HTTP client could be created at all.
   bool no_client = false;
+  // Set (with answered false) when the answer was longer than
+  // max_body_bytes; the body is then empty.
+  bool too_large = false;
 };
 
 // An exclusive lock held while the object lives (see Env::LockFile).

@@ -137,9 +137,33 @@ const CurlApi* Curl(std::string* error) {
   return api;
 }
 
+// Where the body of an answer goes while it arrives.
+struct BodySink {
+  const CurlApi* api;
+  CURL* curl;
+  std::string* body;
+  size_t max_bytes;  // 0: no limit
+  bool too_large = false;
+};
+
+// Appends a piece of the body; refuses (ending the transfer) a piece that
+// would take it past the limit. The first piece reserves the announced
+// Content-Length, so a large body is not copied while it grows.
 size_t CurlCollect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  BodySink& sink = *static_cast<BodySink*>(user);
+  const size_t bytes = size * count;
+  if (sink.max_bytes != 0 && sink.body->size() + bytes > sink.max_bytes) {
+    sink.too_large = true;
+    return 0;
+  }
+  if (sink.body->empty()) {
+    curl_off_t announced = -1;
+    sink.api->easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced > 0 && (sink.max_bytes == 0 || static_cast<size_t>(announced) <= sink.max_bytes))
+      sink.body->reserve(static_cast<size_t>(announced));
+  }
+  sink.body->append(data, bytes);
+  return bytes;
 }
 
 // "folder/" (or "") and the name after the last '/'.
@@ -534,7 +558,13 @@ HttpResponse PosixEnv::HttpPost(const HttpRequest& request) {
   api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlCollect);
-  api->easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+  BodySink sink{api, curl, &response.body, request.max_body_bytes};
+  api->easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  if (request.max_body_bytes != 0) {
+    // A Content-Length over the limit ends the exchange before the body.
+    api->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(request.max_body_bytes));
+  }
   api->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
@@ -557,7 +587,9 @@ HttpResponse PosixEnv::HttpPost(const HttpRequest& request) {
     response.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT ||
                            rc == CURLE_COULDNT_RESOLVE_PROXY;
     response.error = error[0] ? error : api->easy_strerror(rc);
+    response.too_large = sink.too_large || rc == CURLE_FILESIZE_EXCEEDED;
     response.body.clear();
+    response.body.shrink_to_fit();
   }
   api->slist_free_all(headers);
   api->easy_cleanup(curl);

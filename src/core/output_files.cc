@@ -104,7 +104,34 @@ bool AppendLine(Env* env, const std::string& file, const std::string& text) {
 }
 
 void WriteErrorLine(RunContext& run, const std::string& text) {
-  AppendLine(run.env, run.s.files.error, text);
+  AppendLine(run.env, run.s.files.error, LineValue(text));
+}
+
+std::string LineValue(std::string_view value) {
+  std::string out(value);
+  for (char& c : out) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
+std::string FieldValue(std::string_view value) {
+  std::string out = LineValue(value);
+  for (char& c : out) {
+    if (c == ',') c = ';';
+  }
+  return out;
+}
+
+std::string ResultLine(std::initializer_list<std::string_view> fields) {
+  std::string line;
+  bool first = true;
+  for (std::string_view field : fields) {
+    if (!first) line += ',';
+    first = false;
+    line += FieldValue(field);
+  }
+  return line;
 }
 
 bool DeleteOrReport(RunContext& run, const std::string& file) {
@@ -142,7 +169,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode) {
-  return env->WriteFile(file, content + '\x1a', mode);
+  // Two writes rather than a copy of a content that may be large.
+  return env->WriteFile(file, content, mode) && env->AppendFile(file, "\x1a");
 }
 
 bool ReadWhole(Env* env, const std::string& file, std::string* content) {

@@ -4,7 +4,9 @@
 #ifndef VEXOREC_CORE_OUTPUT_FILES_H_
 #define VEXOREC_CORE_OUTPUT_FILES_H_
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "core/settings.h"
 
@@ -14,8 +16,23 @@ namespace vexorec {
 // A line that cannot be written is lost silently. Always returns true.
 bool AppendLine(Env* env, const std::string& file, const std::string& text);
 
-// Appends one line to the run's error file (vexoerro.txt).
+// Appends one line to the run's error file (vexoerro.txt). CR and LF in
+// `text` become blanks (LineValue): one call is always one line.
 void WriteErrorLine(RunContext& run, const std::string& text);
+
+// A value as it may go into a line of an output file: CR and LF become a
+// blank, so a value (a text from an answer) can never add lines. Table and
+// lookup files use it and keep commas: their code comes first and the
+// description last.
+std::string LineValue(std::string_view value);
+
+// A value as it may go into one field of a comma-separated result line
+// (vexocae.csv): LineValue, and a comma becomes ';', so that a value can
+// never add fields and every field stays at its position.
+std::string FieldValue(std::string_view value);
+
+// The result line of `fields`: each through FieldValue, joined by commas.
+std::string ResultLine(std::initializer_list<std::string_view> fields);
 
 // Deletes a file. True when it is absent afterwards; on failure shows the
 // warning box (in every mode), writes the error line and returns false.

@@ -29,6 +29,18 @@ TEST_F(OutputFilesTest, WritefileAppendsLinesEndedByCrLf) {
   EXPECT_EQ(Read("out.txt"), "A\r\nB\r\n\r\n");
 }
 
+// A value with line breaks or commas cannot add lines to any output file
+// nor fields to a result line; the commas between fields stay.
+TEST_F(OutputFilesTest, ValuesCannotAddLinesOrFields) {
+  EXPECT_EQ(LineValue("AB 123,CD\r\nX,R\nY\rZ"), "AB 123,CD  X,R Y Z");
+  EXPECT_EQ(FieldValue("AB 123,CD\r\nX,R"), "AB 123;CD  X;R");
+  EXPECT_EQ(ResultLine({"123", "", "AA,1\r\n5,R", "A"}), "123,,AA;1  5;R,A");
+  EXPECT_EQ(ResultLine({}), "");
+  WriteErrorLine(run, "170 - Descripci\xA2n\r\n1,A,ROTA");
+  WriteErrorLine(run, "otra");
+  EXPECT_EQ(Read("vexoerro.txt"), "170 - Descripci\xA2n  1,A,ROTA\r\notra\r\n");
+}
+
 TEST_F(OutputFilesTest, WritefileIntoMissingFolderIsLostSilently) {
   EXPECT_TRUE(AppendLine(&env, "nofolder/out.txt", "A"));
   EXPECT_FALSE(env.FileExists("nofolder/out.txt"));

@@ -60,7 +60,7 @@ bool ReadHeader(RunContext& run) {
     return WrongFieldCount(run, "VEXOCABE.CSV", "DEBEN SER 16 O MAS CAMPOS", listing);
   }
   if (!s.default_punto_emision.empty()) header[0] = s.default_punto_emision;
-  return true;
+  return RefuseUnsendable(run, s.input.headers, "VEXOCABE.CSV", "LINEA");
 }
 
 bool ReadItems(RunContext& run) {
@@ -77,7 +77,7 @@ bool ReadItems(RunContext& run) {
       return WrongFieldCount(run, "VEXOITEM.CSV", kRule, FieldListing(kRule + "\r\n", item));
     }
   }
-  return true;
+  return RefuseUnsendable(run, s.input.items, "VEXOITEM.CSV", "LINEA");
 }
 
 }  // namespace

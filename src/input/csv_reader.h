@@ -13,7 +13,8 @@ namespace vexorec {
 // ReadDelimitedFile (input/csv_file.h), applying the header defaults (a 16-field
 // header gets a 17th field "0", an empty 17th field becomes "0") and
 // vexoptovtarec (default_punto_emision replaces header field 1); true when both
-// were read and accepted. Reports every problem with its boxes (shown in
+// were read and accepted. A field holding a byte XML cannot carry is
+// refused (RefuseUnsendable). Reports every problem with its boxes (shown in
 // every mode) and, for wrong field counts, its error line. headers keeps
 // what the header file held even when its record is then refused.
 bool ReadCsvInput(RunContext& run);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/codepage.h"
+#include "core/output_files.h"
 #include "core/params.h"
 
 namespace vexorec {
@@ -78,6 +79,52 @@ std::string FromDatabaseText(const std::string& text, const char* db_charset, co
 std::string ToDatabaseText(const std::string& text, const char* db_charset, const Settings& s) {
   if (!db_charset) return text;
   return FromUtf8(ToUtf8(text, RunCharset(s)), db_charset);
+}
+
+bool IsUnsendableByte(unsigned char byte) {
+  return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+}
+
+namespace {
+
+// Record and field index (0-based) of the first unsendable byte; false when
+// there is none.
+bool FindUnsendable(const std::vector<InputRecord>& records, size_t* record, size_t* field,
+                    unsigned char* byte) {
+  for (size_t r = 0; r < records.size(); ++r) {
+    for (size_t f = 0; f < records[r].size(); ++f) {
+      for (char c : records[r][f]) {
+        if (!IsUnsendableByte(static_cast<unsigned char>(c))) continue;
+        *record = r;
+        *field = f;
+        *byte = static_cast<unsigned char>(c);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool RefuseUnsendable(RunContext& run, const std::vector<InputRecord>& records,
+                      const std::string& source, const std::string& record_word) {
+  size_t record = 0, field = 0;
+  unsigned char byte = 0;
+  if (!FindUnsendable(records, &record, &field, &byte)) return true;
+  const std::string where = source + " " + record_word + " " + std::to_string(record + 1) +
+                            " CAMPO " + std::to_string(field + 1);
+  run.ui.Warn("CARACTER DE CONTROL NO VALIDO (CODIGO " + std::to_string(byte) + ") EN " + where +
+                  "\r\nNO SE ENVIA NADA A LA AFIP",
+              run.s.version);
+  WriteErrorLine(run, "CARACTER DE CONTROL NO VALIDO EN " + where);
+  return false;
+}
+
+bool HoldsUnsendable(const std::vector<InputRecord>& records) {
+  size_t record = 0, field = 0;
+  unsigned char byte = 0;
+  return FindUnsendable(records, &record, &field, &byte);
 }
 
 std::string FieldListing(const std::string& first_line, const InputRecord& record) {

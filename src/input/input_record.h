@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 
@@ -35,6 +36,22 @@ std::string WholeNumberText(const std::string& driver_text);
 // as two digits with a leading zero (more when there are 100 or more
 // fields), " -> " and the field text; every line ends with CR LF.
 std::string FieldListing(const std::string& first_line, const InputRecord& record);
+
+// True for a byte of the run's code page that XML 1.0 cannot carry in any
+// form: the control characters below 0x20 other than TAB, LF and CR. A
+// request holding one is not XML, and the service answers it with a fault.
+bool IsUnsendableByte(unsigned char byte);
+
+// Refuses records that hold an unsendable byte: for the first one found
+// (record by record, field by field), a warning box (every mode) and an
+// error line naming `source` (the file or table), the record's number as
+// `record_word` ("LINEA", "REGISTRO") and the field, both counted from 1.
+// True when every field can be sent.
+bool RefuseUnsendable(RunContext& run, const std::vector<InputRecord>& records,
+                      const std::string& source, const std::string& record_word);
+
+// True when some field of the records holds an unsendable byte.
+bool HoldsUnsendable(const std::vector<InputRecord>& records);
 
 // The iconv name of the run's code page ("CP437", "CP850").
 inline const char* RunCharset(const Settings& s) {

@@ -229,7 +229,8 @@ bool ReadSqlInput(RunContext& run, const std::string& source_type) {
     if (!BuildRecord(run, "vexoitem", item_rows, row, kItemColumns, &item)) return false;
     run.s.input.items.push_back(std::move(item));
   }
-  return true;
+  return RefuseUnsendable(run, run.s.input.headers, "TABLA vexocabe", "REGISTRO") &&
+         RefuseUnsendable(run, run.s.input.items, "TABLA vexoitem", "REGISTRO");
 }
 
 }  // namespace vexorec

@@ -9,7 +9,7 @@ size_t DumpCodes(Env* env, const ResponsePairs& pairs, size_t answer, const std:
   for (size_t i = answer + 1; i < pairs.size(); ++i) {
     if (pairs[i].first != "CODIGO") continue;
     const std::string& description = i + 1 < pairs.size() ? pairs[i + 1].second : "";
-    AppendLine(env, file, pairs[i].second + "," + description);
+    AppendLine(env, file, LineValue(pairs[i].second) + "," + LineValue(description));
     ++lines;
   }
   return lines;

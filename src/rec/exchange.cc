@@ -113,8 +113,16 @@ bool RecExchange::Send(const std::string& body) {
   }
   response_ = PostRecRequest(run_, request_, op_.soap_action);
   if (keep_files) WriteWhole(run_.env, response_file_, response_);
-  pairs_ = ReadRecAnswer(run_, response_, "TODOS");
-  return !ReportRecErrors(run_, pairs_);
+  bool well_formed = true;
+  pairs_ = ReadRecAnswer(run_, response_, "TODOS", &well_formed);
+  const bool service_errors = ReportRecErrors(run_, pairs_);
+  // "ERROR" is the transport's failure, already reported. Any answer that
+  // did arrive but is not whole XML (cut off, empty, a page of another
+  // kind) always leaves an error line, whatever was read from it.
+  if (!well_formed && response_ != "ERROR") {
+    WriteErrorLine(run_, "RESPUESTA XML MAL FORMADA... REVISAR " + response_file_);
+  }
+  return !service_errors;
 }
 
 bool RecExchange::Run(const std::string& server_type, bool debug, const std::string& body) {

@@ -89,7 +89,9 @@ class RecExchange {
   // distinct_xml_names or debug; mode 0600, as it holds token and sign),
   // posts it with PostRecRequest, writes the response file followed by 0x1A,
   // flattens the answer with ReadRecAnswer and checks it with
-  // ReportRecErrors. False when the request file could not be
+  // ReportRecErrors. An answer that arrived but is not well-formed XML also
+  // gives the error line "RESPUESTA XML MAL FORMADA... REVISAR <response
+  // file>". False when the request file could not be
   // created (box "NO SE PUDO CREAR <path>" in every mode; nothing sent) or
   // the answer held a fault or service errors (reported): the operation
   // returns {false}. True when pairs() are ready for the evaluation, which

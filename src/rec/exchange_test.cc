@@ -74,14 +74,29 @@ TEST_F(ExchangeTest, ServiceErrorsEndTheExchange) {
   EXPECT_EQ(ErrorLines()[0].substr(0, 6), "170 - ");
 }
 
+// An answer without the operation's element is left to the operation; one
+// that is not whole XML (empty, cut off) also leaves its error line, so the
+// ERP always has a signal.
 TEST_F(ExchangeTest, UndeterminedAnswersAreLeftToTheOperation) {
-  for (const char* body : {"", "<html><body>Service Unavailable</body></html>"}) {
-    AnswerWith(body);
+  const std::string malformed =
+      "RESPUESTA XML MAL FORMADA... REVISAR " + StandardResponseFile(run.s, kCuit);
+  const struct {
+    const char* body;
+    size_t pairs;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"<html><body>Service Unavailable</body></html>", 0, {}},
+      {"", 0, {malformed}},
+      {"<r><resultado>R</resultado>", 1, {malformed}},
+  };
+  for (const auto& c : cases) {
+    env.DeleteFile(run.s.files.error);
+    AnswerWith(c.body);
     RecExchange rec(run, kCuit, "emitirRemito");
-    EXPECT_TRUE(rec.Run("H", false, "")) << body;
-    EXPECT_TRUE(rec.pairs().empty());
+    EXPECT_TRUE(rec.Run("H", false, "")) << c.body;
+    EXPECT_EQ(rec.pairs().size(), c.pairs) << c.body;
+    EXPECT_EQ(ErrorLines(), c.errors) << c.body;
   }
-  EXPECT_TRUE(ErrorLines().empty());
 }
 
 TEST_F(ExchangeTest, RequestFileThatCannotBeCreatedStopsBeforeSending) {

@@ -46,9 +46,8 @@ struct Generated {
   }
 
   std::string ResultLine() const {
-    return cod_remito + "," + punto_emision + "," + nro_remito + "," + cod_autorizacion + "," +
-           fecha_emision + "," + fecha_vencimiento + "," + estado + "," + resultado + "," +
-           image_file;
+    return vexorec::ResultLine({cod_remito, punto_emision, nro_remito, cod_autorizacion,
+                                fecha_emision, fecha_vencimiento, estado, resultado, image_file});
   }
 };
 

@@ -67,10 +67,10 @@ std::string ListingLines(const ResponsePairs& pairs, const std::string& more,
       if (slot == 0 || slot == kRecordPairs || r[slot] != &kNone) break;
       r[slot] = &pairs[j].second;
     }
-    for (size_t k : {0, 1, 3, 2, 4, 6, 5, 7}) (lines += *r[k]) += ',';
-    lines += more;
+    for (size_t k : {0, 1, 3, 2, 4, 6, 5, 7}) (lines += FieldValue(*r[k])) += ',';
+    lines += FieldValue(more);
     lines += ',';
-    lines += page_number;
+    lines += FieldValue(page_number);
     lines += "\r\n";
   }
   return lines;

@@ -30,9 +30,10 @@ long NextListingPage(const std::string& more, const std::string& page_number, lo
 // CUITEMISOR pair after the first REMITOSCONSULTA pair, made of that pair
 // and the record's fields after it, taken by name (CUIT, code, voucher type,
 // point of emission, number, state, request id, date, in the line's order),
-// then `more` and `page_number`. A field the record lacks (the number of a
-// waybill not yet emitted, a record cut short by the end of the answer) is
-// empty in its place. No lines when there is no REMITOSCONSULTA pair.
+// then `more` and `page_number`, each field through FieldValue. A field the
+// record lacks (the number of a waybill not yet emitted, a record cut short
+// by the end of the answer) is empty in its place. No lines when there is no
+// REMITOSCONSULTA pair.
 std::string ListingLines(const ResponsePairs& pairs, const std::string& more,
                          const std::string& page_number);
 

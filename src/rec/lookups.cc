@@ -70,7 +70,8 @@ ResultRecord RunLookup(RunContext& run, const Lookup& lookup, const std::string&
       DumpCodes(run.env, rec.pairs(), answer, output_file);
       break;
     case Output::kReceivers:
-      AppendLine(run.env, output_file, Trim(key) + ",RESULTADO," + rec.pairs()[answer].second);
+      AppendLine(run.env, output_file,
+                 Trim(key) + ",RESULTADO," + LineValue(rec.pairs()[answer].second));
       break;
   }
   return {true, {}};

@@ -130,8 +130,15 @@ bool IsRecElementName(std::string_view name) {
 }
 
 ResponsePairs ReadRecAnswer(RunContext& run, const std::string& response,
-                            const std::string& selector) {
-  ResponsePairs all = WalkXml(response);
+                            const std::string& selector, bool* well_formed) {
+  if (!run.s.debug) {
+    // Nothing to dump: only the kept pairs are ever built.
+    DumpPairs(run, {});
+    ResponsePairs kept = WalkXml(response, well_formed, IsRecElementName);
+    if (Upper(selector) != "TODOS") kept.clear();
+    return kept;
+  }
+  ResponsePairs all = WalkXml(response, well_formed);
   DumpPairs(run, all);
   ResponsePairs kept;
   if (Upper(selector) != "TODOS") return kept;

@@ -23,8 +23,9 @@ bool IsRecElementName(std::string_view name);
 // only the pairs whose NAME is a REC element name, in document order. The
 // selector is compared upper-cased with "TODOS"; any other selector gives
 // an empty list. A text without elements ("ERROR", "") gives no pairs.
+// `well_formed`, when given, is set as WalkXml sets it.
 ResponsePairs ReadRecAnswer(RunContext& run, const std::string& response,
-                            const std::string& selector);
+                            const std::string& selector, bool* well_formed = nullptr);
 
 // Reports a service error list or a SOAP fault and returns true when there
 // is one (the operation then stops with its failure record). With

@@ -47,6 +47,32 @@ TEST_F(ResponseReaderTest, TextsWithoutElementsGiveNoPairs) {
   }
 }
 
+// An answer cut off anywhere, or no XML at all, is told apart from a whole
+// one; what was read before the cut is still listed.
+TEST_F(ResponseReaderTest, TellsWhetherTheAnswerWasWholeXml) {
+  const struct {
+    const char* body;
+    bool well_formed;
+    size_t pairs;
+  } cases[] = {
+      {"<r><resultado>A</resultado></r>", true, 1},
+      {"<?xml version=\"1.0\"?><r/>", true, 0},
+      {"<r><resultado>A</resultado><codigo>1", false, 2},
+      {"<r><resultado>R</resultado>", false, 1},
+      {"<r><resultado>R</resu", false, 1},
+      {"Service Unavailable", false, 0},
+      {"", false, 0},
+  };
+  for (const auto& c : cases) {
+    for (bool debug : {false, true}) {
+      run.s.debug = debug;
+      bool well_formed = !c.well_formed;
+      EXPECT_EQ(ReadRecAnswer(run, c.body, "TODOS", &well_formed).size(), c.pairs) << c.body;
+      EXPECT_EQ(well_formed, c.well_formed) << c.body;
+    }
+  }
+}
+
 TEST_F(ResponseReaderTest, DebugDumpListsEveryNamedNodeAndIsRemovedOtherwise) {
   const std::string body = RecAnswer("anularRemito", "<resultado>A</resultado>");
   run.s.debug = true;

@@ -27,10 +27,10 @@ WaybillData ReadWaybillData(const ResponsePairs& pairs) {
 std::string WaybillDataLine(const WaybillData& data, const std::string& image_file) {
   std::string line;
   for (const std::string& field : data.fields) {
-    line += field;
+    line += FieldValue(field);
     line += ',';
   }
-  return line + image_file;
+  return line + FieldValue(image_file);
 }
 
 void ReportWaybill(RunContext& run, const ResponsePairs& pairs) {

@@ -33,7 +33,7 @@ struct WaybillData {
 
 WaybillData ReadWaybillData(const ResponsePairs& pairs);
 
-// The 13 fields and `image_file`, joined with "," as they are.
+// The 13 fields and `image_file`, each through FieldValue, joined with ",".
 std::string WaybillDataLine(const WaybillData& data, const std::string& image_file);
 
 // Writes the QR image (output_folder + "995_pppp_nnnnnnnn.jpg"), shows the box

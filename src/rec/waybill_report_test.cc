@@ -95,7 +95,8 @@ TEST_F(WaybillReportTest, UndeterminedAnswerWritesNothing) {
     }
   }
   EXPECT_FALSE(env.FileExists(run.s.files.result));
-  EXPECT_FALSE(env.FileExists(run.s.files.error));
+  // Only the empty body (no XML at all) leaves its error line, once per run.
+  EXPECT_EQ(ErrorLines().size(), 2u);
   EXPECT_FALSE(env.FileExists(Image()));
 }
 

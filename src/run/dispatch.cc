@@ -2,6 +2,7 @@
 #include "core/output_files.h"
 #include "core/params.h"
 #include "input/csv_reader.h"
+#include "input/input_record.h"
 #include "input/sql_reader.h"
 #include "rec/operations.h"
 #include "rec/session.h"
@@ -124,6 +125,8 @@ void Dispatch(RunContext& run, Operation operation) {
     case Operation::kEmit:
       if (s.params.source_type == "CSV" && run.env->FileExists(s.files.header_csv))
         ReadCsvInput(run);
+      // The trip data goes into the request: refused (and reported) above.
+      if (HoldsUnsendable(s.input.headers)) break;
       EmitWaybill(run, cuit, server, debug, pos(9), s.input.headers);
       break;
     case Operation::kTables:

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/codepage.h"
+#include "soap/soap_text.h"
 
 namespace vexorec {
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kDefaultTimeoutSeconds = 120;
+constexpr char kTooLargeText[] = "RESPUESTA DE MAS DE 64 MB... NO SE LEE";
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -55,11 +57,16 @@ HttpResponse PostSoap(RunContext& run, const std::string& url, const HttpHeaders
   request.connect_timeout_seconds = kConnectTimeoutSeconds;
   request.timeout_seconds = ExchangeTimeoutSeconds(run.env);
   request.ca_file = run.env->GetEnv("VEXOREC_CA_FILE");
+  request.max_body_bytes = kMaxAnswerBytes;
   HttpResponse response = run.env->HttpPost(request);
+  if (response.too_large) response.error = kTooLargeText;
   if (response.answered) {
+    // One conversion at a time, each source released before the next one:
+    // a large answer is held at most twice here.
     std::string from = DeclaredCharset(response.content_type);
-    std::string utf8 = Lower(from) == "utf-8" ? response.body : ToUtf8(response.body, from.c_str());
-    response.body = FromUtf8(utf8, charset);
+    if (Lower(from) != "utf-8") response.body = ToUtf8(response.body, from.c_str());
+    DecodeCharacterReferences(&response.body);
+    response.body = FromUtf8(response.body, charset);
   }
   return response;
 }

@@ -13,6 +13,10 @@ namespace vexorec {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// The longest answer body an exchange reads: 64 MiB. No real answer comes
+// near it (a listing page of 2000 waybills is under 2 MB).
+inline constexpr size_t kMaxAnswerBytes = size_t{64} << 20;
+
 // iconv name of the run's code page: "CP437", or "CP850" once the SQL
 // reader has switched the run.
 const char* RunCharset(const Settings& s);
@@ -30,7 +34,10 @@ std::string DeclaredCharset(const std::string& content_type);
 // set, replaces the system's trusted CAs. Connect time-out 30 s, whole
 // exchange ExchangeTimeoutSeconds. When an answer arrived, whatever its
 // status, its body is converted from its declared charset to the run's code
-// page ('?' for what the code page cannot hold).
+// page ('?' for what the code page cannot hold); numeric character references
+// are decoded the same way (DecodeCharacterReferences). An answer longer
+// than kMaxAnswerBytes is not read to its end: the response then has
+// too_large set and is not answered; its error tells so.
 HttpResponse PostSoap(RunContext& run, const std::string& url, const HttpHeaders& headers,
                       const std::string& body);
 

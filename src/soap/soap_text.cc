@@ -1,5 +1,7 @@
 #include "soap/soap_text.h"
 
+#include <algorithm>
+
 namespace vexorec {
 
 namespace {
@@ -16,11 +18,97 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   text.swap(out);
 }
 
+// Parses the reference at `at` ("&#...;"); the code point, or -1 when it
+// names no character, and the index after its ';'. False when the text
+// there is no reference at all.
+bool ParseReference(const std::string& text, size_t at, long* code_point, size_t* end) {
+  size_t i = at + 2;
+  const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+  if (hex) ++i;
+  long value = 0;
+  size_t digits = 0;
+  for (; i < text.size(); ++i, ++digits) {
+    const char c = text[i];
+    int digit = c >= '0' && c <= '9'          ? c - '0'
+                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : -1;
+    if (digit < 0) break;
+    if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + digit;
+  }
+  if (digits == 0 || i >= text.size() || text[i] != ';') return false;
+  *end = i + 1;
+  *code_point = value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) ? -1 : value;
+  return true;
+}
+
+// Writes the UTF-8 bytes of `code_point` (at least U+0080) at `out`;
+// returns their number.
+size_t EncodeUtf8(long code_point, char* out) {
+  auto byte = [](long v) { return static_cast<char>(v); };
+  if (code_point < 0x800) {
+    out[0] = byte(0xC0 | (code_point >> 6));
+    out[1] = byte(0x80 | (code_point & 0x3F));
+    return 2;
+  }
+  if (code_point < 0x10000) {
+    out[0] = byte(0xE0 | (code_point >> 12));
+    out[1] = byte(0x80 | ((code_point >> 6) & 0x3F));
+    out[2] = byte(0x80 | (code_point & 0x3F));
+    return 3;
+  }
+  out[0] = byte(0xF0 | (code_point >> 18));
+  out[1] = byte(0x80 | ((code_point >> 12) & 0x3F));
+  out[2] = byte(0x80 | ((code_point >> 6) & 0x3F));
+  out[3] = byte(0x80 | (code_point & 0x3F));
+  return 4;
+}
+
 }  // namespace
 
+void DecodeCharacterReferences(std::string* utf8) {
+  std::string& text = *utf8;
+  if (text.find("&#") == std::string::npos) return;
+  size_t out = 0;
+  auto keep = [&](size_t from, size_t to) {
+    if (out != from) std::copy(text.begin() + from, text.begin() + to, text.begin() + out);
+    out += to - from;
+  };
+  for (size_t in = 0; in < text.size();) {
+    const char* closing = text.compare(in, 9, "<![CDATA[") == 0 ? "]]>"
+                          : text.compare(in, 4, "<!--") == 0    ? "-->"
+                                                                : nullptr;
+    if (closing) {
+      size_t end = text.find(closing, in + 4);
+      end = end == std::string::npos ? text.size() : end + 3;
+      keep(in, end);
+      in = end;
+      continue;
+    }
+    long code_point = 0;
+    size_t end = 0;
+    if (text[in] == '&' && in + 1 < text.size() && text[in + 1] == '#' &&
+        ParseReference(text, in, &code_point, &end) && (code_point < 0 || code_point >= 0x80)) {
+      if (code_point < 0) {
+        text[out++] = '?';
+      } else {
+        out += EncodeUtf8(code_point, &text[out]);
+      }
+      in = end;
+      continue;
+    }
+    keep(in, in + 1);
+    ++in;
+  }
+  text.resize(out);
+}
+
 std::string BreakTags(std::string_view text) {
+  // Sized exactly first: an answer of many small elements grows by half.
+  size_t breaks = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i) breaks += text[i] == '>' && text[i + 1] == '<';
   std::string out;
-  out.reserve(text.size() + text.size() / 8);
+  out.reserve(text.size() + 2 * breaks);
   for (size_t i = 0; i < text.size(); ++i) {
     out += text[i];
     if (text[i] == '>' && i + 1 < text.size() && text[i + 1] == '<') out += "\r\n";

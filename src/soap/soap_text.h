@@ -17,6 +17,17 @@ std::string BreakTags(std::string_view text);
 // "&lt;"). Numeric character references are left as they are.
 std::string DecodeEntities(std::string text);
 
+// Decodes, in place, every numeric character reference of a UTF-8 XML text
+// ("&#241;", "&#xF1;") to a character at or above U+0080 into that
+// character's UTF-8 bytes, so that the later conversion to the run's code
+// page treats it like the same character written plainly ('?' when the code
+// page lacks it). A reference to a code point that is no character
+// (a surrogate, beyond U+10FFFF) becomes '?'. References below U+0080 stay
+// as they are (the parser decodes them to the same ASCII byte in every code
+// page, and "&#60;" must stay markup-safe), and so does everything inside
+// CDATA sections and comments. The text never grows.
+void DecodeCharacterReferences(std::string* utf8);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_SOAP_SOAP_TEXT_H_

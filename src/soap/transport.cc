@@ -22,6 +22,12 @@ std::string PostRecRequest(RunContext& run, const std::string& request,
     run.ui.Inform("NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa");
     return "ERROR";
   }
+  if (response.too_large) {
+    const std::string what = "RESPUESTA DEMASIADO GRANDE DEL SERVIDOR DE NEGOCIOS DE LA AFIP";
+    run.ui.Warn(what + "\r\n" + response.error, run.s.version);
+    WriteErrorLine(run, what + ": " + response.error);
+    return "ERROR";
+  }
   if (!response.answered) {
     ReportUnanswered(run, response, "NEGOCIOS");
     return "ERROR";

@@ -1,8 +1,8 @@
 #include "soap/xml_pairs.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace vexorec {
 
@@ -31,41 +31,278 @@ std::string UpperTrimmed(std::string_view name) {
   return out;
 }
 
-// The text of an element when it holds exactly one run of character data.
-const char* SingleText(const pugi::xml_node& node) {
-  const char* text = nullptr;
-  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-      if (text) return nullptr;
-      text = child.value();
-    }
-  }
-  return text;
-}
-
-class Walker : public pugi::xml_tree_walker {
+// A one-pass walk of the text with the parser rules the answers were read
+// with so far (pugixml's defaults and processing instructions): no tree is
+// built, so an answer of many small elements costs no more than its pairs.
+class Scanner {
  public:
-  explicit Walker(ResponsePairs* pairs) : pairs_(pairs) {}
+  Scanner(const std::string& text, ResponsePairs* pairs, PairNameFilter keep)
+      : text_(text), pairs_(pairs), keep_(keep) {}
 
-  bool for_each(pugi::xml_node& node) override {
-    switch (node.type()) {
-      case pugi::node_element: {
-        const char* text = SingleText(node);
-        pairs_->emplace_back(UpperTrimmed(node.name()), text ? ValueRule(text) : std::string());
-        break;
-      }
-      case pugi::node_pi:
-      case pugi::node_declaration:
-        pairs_->emplace_back(UpperTrimmed(node.name()), std::string());
-        break;
-      default:
-        break;
-    }
-    return true;
+  // With no list, the walk only counts the pairs it would list.
+  size_t count() const { return count_; }
+
+  // Walks the whole text; false when it is not well-formed XML.
+  bool Walk() {
+    bool ok = Run();
+    while (!open_.empty()) Close();  // an answer cut off keeps what it had
+    return ok && seen_element_;
   }
 
  private:
+  struct Open {
+    std::string_view name;
+    size_t pair = std::string::npos;  // index of its pair, npos when not kept
+    int texts = 0;
+    std::string_view text;  // its first text as written
+    bool pcdata = false;    // the text is character data, not CDATA
+  };
+
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+  static bool EndsName(char c) { return IsSpace(c) || c == '/' || c == '>' || c == '?'; }
+
+  bool Run() {
+    const size_t n = text_.size();
+    while (at_ < n) {
+      size_t lt = text_.find('<', at_);
+      if (lt == std::string::npos) lt = n;
+      if (!open_.empty() && lt > at_) Text(std::string_view(text_).substr(at_, lt - at_), true);
+      at_ = lt;
+      if (at_ >= n) break;
+      if (!Markup()) return false;
+    }
+    return open_.empty();
+  }
+
+  // One markup construct at at_ ('<'); false on an error.
+  bool Markup() {
+    std::string_view rest = std::string_view(text_).substr(at_);
+    if (rest.substr(0, 4) == "<!--") return Skip("-->", 4);
+    if (rest.substr(0, 9) == "<![CDATA[") {
+      // A section cut off still gives the text it had.
+      size_t end = text_.find("]]>", at_ + 9);
+      const size_t stop = end == std::string::npos ? text_.size() : end;
+      if (!open_.empty()) Text(std::string_view(text_).substr(at_ + 9, stop - at_ - 9), false);
+      if (end == std::string::npos) return false;
+      at_ = end + 3;
+      return true;
+    }
+    if (rest.substr(0, 2) == "<!") return SkipDeclaration();
+    if (rest.substr(0, 2) == "<?") return Instruction();
+    if (rest.substr(0, 2) == "</") return EndTag();
+    return StartTag();
+  }
+
+  bool Skip(const char* closing, size_t from) {
+    size_t end = text_.find(closing, at_ + from);
+    if (end == std::string::npos) return false;
+    at_ = end + std::strlen(closing);
+    return true;
+  }
+
+  // <!DOCTYPE ...> and the like, with bracketed sections.
+  bool SkipDeclaration() {
+    int depth = 0;
+    for (size_t i = at_ + 2; i < text_.size(); ++i) {
+      const char c = text_[i];
+      if (c == '"' || c == '\'') {
+        i = text_.find(c, i + 1);
+        if (i == std::string::npos) return false;
+      } else if (c == '[') {
+        ++depth;
+      } else if (c == ']') {
+        --depth;
+      } else if (c == '>' && depth <= 0) {
+        at_ = i + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // <?target ...?>: a pair named after the target; the XML declaration
+  // ("xml", any case) gives none here.
+  bool Instruction() {
+    size_t i = at_ + 2;
+    while (i < text_.size() && !EndsName(text_[i])) ++i;
+    const std::string_view target = std::string_view(text_).substr(at_ + 2, i - at_ - 2);
+    if (target.empty()) return false;
+    size_t end = text_.find("?>", i);
+    if (end == std::string::npos) return false;
+    const bool declaration = target.size() == 3 && (target[0] | 0x20) == 'x' &&
+                             (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l';
+    if (!declaration) Add(target);
+    at_ = end + 2;
+    return true;
+  }
+
+  bool StartTag() {
+    size_t i = at_ + 1;
+    while (i < text_.size() && !EndsName(text_[i])) ++i;
+    const std::string_view name = std::string_view(text_).substr(at_ + 1, i - at_ - 1);
+    if (name.empty()) return false;
+    seen_element_ = true;
+    const size_t pair = Add(name);
+    Open element;
+    element.name = name;
+    element.pair = pair;
+    open_.push_back(element);
+    // Attributes, then "/>" or ">".
+    for (;;) {
+      while (i < text_.size() && IsSpace(text_[i])) ++i;
+      if (i >= text_.size()) return false;
+      if (text_[i] == '>') {
+        at_ = i + 1;
+        return true;
+      }
+      if (text_[i] == '/') {
+        if (i + 1 >= text_.size() || text_[i + 1] != '>') return false;
+        Close();
+        at_ = i + 2;
+        return true;
+      }
+      const size_t name_start = i;
+      while (i < text_.size() && !IsSpace(text_[i]) && text_[i] != '=' && text_[i] != '>' &&
+             text_[i] != '/')
+        ++i;
+      if (i == name_start) return false;
+      while (i < text_.size() && IsSpace(text_[i])) ++i;
+      if (i >= text_.size() || text_[i] != '=') return false;
+      ++i;
+      while (i < text_.size() && IsSpace(text_[i])) ++i;
+      if (i >= text_.size() || (text_[i] != '"' && text_[i] != '\'')) return false;
+      size_t quote = text_.find(text_[i], i + 1);
+      if (quote == std::string::npos) return false;
+      i = quote + 1;
+    }
+  }
+
+  bool EndTag() {
+    size_t i = at_ + 2;
+    while (i < text_.size() && !IsSpace(text_[i]) && text_[i] != '>') ++i;
+    const std::string_view name = std::string_view(text_).substr(at_ + 2, i - at_ - 2);
+    if (open_.empty() || open_.back().name != name) return false;
+    while (i < text_.size() && IsSpace(text_[i])) ++i;
+    if (i >= text_.size() || text_[i] != '>') return false;
+    Close();
+    at_ = i + 1;
+    return true;
+  }
+
+  // A run of character data inside the innermost open element; pcdata made
+  // only of blanks, tabs, CR and LF is no text.
+  void Text(std::string_view raw, bool pcdata) {
+    if (pcdata && std::all_of(raw.begin(), raw.end(), IsSpace)) return;
+    Open& element = open_.back();
+    if (++element.texts != 1) return;
+    element.text = raw;
+    element.pcdata = pcdata;
+  }
+
+  // Line ends to LF and, in pcdata, the predefined entities and character
+  // references decoded (to UTF-8), as the parser did.
+  static std::string Decode(std::string_view raw, bool pcdata) {
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+      const char c = raw[i];
+      if (c == '\r') {
+        out += '\n';
+        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      } else if (c == '&' && pcdata) {
+        i += Entity(raw.substr(i), &out) - 1;
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  }
+
+  // Decodes the entity that starts `raw` ('&') into out; returns the bytes
+  // it took (1 when it is none: the '&' is kept).
+  static size_t Entity(std::string_view raw, std::string* out) {
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    for (const auto& [name, c] : kNamed) {
+      if (raw.substr(0, name.size()) == name) {
+        *out += c;
+        return name.size();
+      }
+    }
+    if (raw.size() > 2 && raw[1] == '#') {
+      const bool hex = raw[2] == 'x';
+      size_t i = hex ? 3 : 2;
+      unsigned long value = 0;
+      const size_t first = i;
+      for (; i < raw.size(); ++i) {
+        const char d = raw[i];
+        int digit = d >= '0' && d <= '9'          ? d - '0'
+                    : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                    : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                  : -1;
+        if (digit < 0) break;
+        if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
+      }
+      if (i > first && i < raw.size() && raw[i] == ';' && value <= 0x10FFFF) {
+        AppendUtf8(value, out);
+        return i + 1;
+      }
+    }
+    *out += '&';
+    return 1;
+  }
+
+  static void AppendUtf8(unsigned long cp, std::string* out) {
+    auto b = [](unsigned long v) { return static_cast<char>(v); };
+    if (cp < 0x80) {
+      *out += b(cp);
+    } else if (cp < 0x800) {
+      *out += b(0xC0 | (cp >> 6));
+      *out += b(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *out += b(0xE0 | (cp >> 12));
+      *out += b(0x80 | ((cp >> 6) & 0x3F));
+      *out += b(0x80 | (cp & 0x3F));
+    } else {
+      *out += b(0xF0 | (cp >> 18));
+      *out += b(0x80 | ((cp >> 12) & 0x3F));
+      *out += b(0x80 | ((cp >> 6) & 0x3F));
+      *out += b(0x80 | (cp & 0x3F));
+    }
+  }
+
+  // A pair for `name` when kept; its index, or npos.
+  size_t Add(std::string_view name) {
+    std::string upper = UpperTrimmed(name);
+    if (keep_ && !keep_(upper)) return std::string::npos;
+    ++count_;
+    if (!pairs_) return std::string::npos;
+    pairs_->emplace_back(std::move(upper), std::string());
+    return pairs_->size() - 1;
+  }
+
+  // Ends the innermost open element: its value is its text when it had
+  // exactly one.
+  void Close() {
+    Open& element = open_.back();
+    if (element.pair != std::string::npos && element.texts == 1) {
+      // Most texts need no decoding: the value is then made straight from
+      // the answer, without a copy in between.
+      const std::string_view raw = element.text;
+      const bool plain = raw.find_first_of(element.pcdata ? "\r&" : "\r") == std::string::npos;
+      (*pairs_)[element.pair].second =
+          plain ? ValueRule(raw) : ValueRule(Decode(raw, element.pcdata));
+    }
+    open_.pop_back();
+  }
+
+  const std::string& text_;
   ResponsePairs* pairs_;
+  PairNameFilter keep_;
+  size_t at_ = 0;
+  size_t count_ = 0;
+  bool seen_element_ = false;
+  std::vector<Open> open_;
 };
 
 }  // namespace
@@ -84,24 +321,22 @@ std::string ValueRule(std::string_view text) {
   return std::string(TrimView(rewritten));
 }
 
-ResponsePairs WalkXml(const std::string& text) {
+ResponsePairs WalkXml(const std::string& text, bool* well_formed, PairNameFilter keep) {
   ResponsePairs pairs;
-  // About one named node per 40 bytes of a typical answer: most pushes then
-  // need no reallocation of the whole list.
-  pairs.reserve(std::min<size_t>(text.size() / 40 + 8, 1 << 16));
-  pugi::xml_document doc;
-  // Without parse_declaration: an XML declaration in the middle of a
-  // decoded ticket would otherwise end the parse before token and sign.
-  // Bytes are the run's code page and pass through unchanged.
-  doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_pi,
-                  pugi::encoding_utf8);
-  // The parser does not keep the leading declaration; it still names a node.
+  // A first walk counts the pairs, so that the list is made once at its
+  // size: a large answer is never held twice while its list grows.
+  Scanner counter(text, nullptr, keep);
+  counter.Walk();
+  pairs.reserve(counter.count() + 1);
+  Scanner scanner(text, &pairs, keep);
+  // The leading declaration names a node of its own.
   size_t start = text.find_first_not_of(" \t\r\n");
-  if (start != std::string::npos && text.compare(start, 5, "<?xml") == 0) {
+  if (start != std::string::npos && text.compare(start, 5, "<?xml") == 0 &&
+      (!keep || keep("XML"))) {
     pairs.emplace_back("XML", "");
   }
-  Walker walker(&pairs);
-  doc.traverse(walker);
+  const bool whole = scanner.Walk();
+  if (well_formed) *well_formed = whole;
   return pairs;
 }
 

@@ -17,10 +17,17 @@ using ResponsePair = std::pair<std::string, std::string>;
 using ResponsePairs = std::vector<ResponsePair>;
 
 // Every named node of the text in document order (an element before its
-// children): the name as written, upper-cased and trimmed (the XML
+// children), read in one pass without building a tree (the pairs are all
+// it keeps): the name as written, upper-cased and trimmed (the XML
 // declaration gives "XML"), and its value by ValueRule. What the parser read
-// before an error is walked like a whole document.
-ResponsePairs WalkXml(const std::string& text);
+// before an error is walked like a whole document; `well_formed`, when
+// given, tells whether the whole text parsed (an empty text, one without an
+// element, or one cut off inside an element does not). With `keep`, only
+// the pairs whose NAME it accepts are listed (the others cost nothing
+// beyond the parse).
+using PairNameFilter = bool (*)(std::string_view name);
+ResponsePairs WalkXml(const std::string& text, bool* well_formed = nullptr,
+                      PairNameFilter keep = nullptr);
 
 // The value of a node's text: leading blanks, tabs, CR and LF and trailing
 // blanks removed, then the date rule (5th and 8th characters "-": 10

@@ -41,6 +41,8 @@ constexpr char kWsaaUnreachable[] =
 constexpr char kWsaaBroken[] =
     R"(ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE AUTENTICACION DE LA AFIP\r\n)";
 constexpr char kUndetermined[] = "ERROR INDETERMINADO... REVISAR XML RESPUESTA";
+constexpr char kMalformedLine[] =
+    "RESPUESTA XML MAL FORMADA... REVISAR in/respuestarec_20123456786.xml\r\n";
 constexpr char kNoTicket[] = R"(PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...)";
 constexpr char kNoTicketLine[] = "PROBLEMAS CON EL TICKET DE ACCESO\r\n";
 // The service's answer to the last-waybill query of a point that has none.
@@ -126,7 +128,8 @@ class FaultTest : public ::testing::Test {
 
 // A REC call that fails in any way after the ticket was stored: the run
 // ends with the transport's box (if any) and the query's undetermined
-// answer, writes no result, and the stored ticket is reused afterwards
+// answer, writes no result, an answer that arrived but is not whole XML
+// (empty, cut off) leaves its error line, and the stored ticket is reused afterwards
 // (the simulator, like AFIP, would refuse a second ticket so soon).
 TEST_F(FaultTest, RecFailuresEndInTheUndeterminedAnswerAndKeepTheTicket) {
   ASSERT_EQ(Run("U,,,1").exit_code, 0);
@@ -138,14 +141,15 @@ TEST_F(FaultTest, RecFailuresEndInTheUndeterminedAnswerAndKeepTheTicket) {
     const char* kind;
     std::vector<std::string> boxes;
     const char* response;  // start of the response file
+    const char* errors;    // the error file ("" when absent)
   };
   const std::string late = std::to_string(kExchangeSeconds + 2);
   const Case cases[] = {
-      {"close", {kRecBroken, kUndetermined}, "ERROR\x1a"},
-      {"delay", {std::string(kRecBroken) + "Operation timed out", kUndetermined}, "ERROR\x1a"},
-      {"http500", {kUndetermined}, "<html>"},
-      {"empty", {"Error;Respuesta VACIA", kUndetermined}, "\x1a"},
-      {"truncate", {kUndetermined}, "<?xml"},
+      {"close", {kRecBroken, kUndetermined}, "ERROR\x1a", ""},
+      {"delay", {std::string(kRecBroken) + "Operation timed out", kUndetermined}, "ERROR\x1a", ""},
+      {"http500", {kUndetermined}, "<html>", ""},  // an HTML page that is well-formed XML
+      {"empty", {"Error;Respuesta VACIA", kUndetermined}, "\x1a", kMalformedLine},
+      {"truncate", {kUndetermined}, "<?xml", kMalformedLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -155,7 +159,7 @@ TEST_F(FaultTest, RecFailuresEndInTheUndeterminedAnswerAndKeepTheTicket) {
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_TRUE(BoxesBegin(Boxes(), c.boxes));
     EXPECT_FALSE(e2e::Exists(dir / "out/vexocae.csv"));
-    EXPECT_FALSE(e2e::Exists(dir / "out/vexoerro.txt"));
+    EXPECT_EQ(ReadFile(dir / "out/vexoerro.txt"), c.errors);
     EXPECT_EQ(ReadFile(dir / kResponseFile).rfind(c.response, 0), 0u);
     EXPECT_EQ(ReadFile(dir / kTicketFile), ticket);
   }

@@ -191,7 +191,7 @@ TEST_F(TransactionsTest, FailuresLeaveTheirLinesAndNoResult) {
        {.command = "G", .silent = "N"},
        kReceiver,
        {"MSGBOX: Error;Respuesta VACIA", "MSGBOX: ERROR INDETERMINADO... REVISAR XML RESPUESTA"},
-       "",
+       "RESPUESTA XML MAL FORMADA... REVISAR in/respuestarec_20123456786.xml\r\n",
        "\x1a"},
       {"rejection",
        {},
