@@ -181,9 +181,11 @@ TEST_F(MainTest, InputFileChecks) {
       {"0,,cert.pfx,S,in,,,G", {"in/vexocabe.csv"}, "FALTA ARCHIVO ITEMS\r\n"},
       // SQL source: no CSV check; the database reader runs (no server here).
       {"0,,cert.pfx,S,in,,,G,,,,Q,db", {}, "NO SE PUEDE CONECTAR AL SERVIDOR SQL"},
-      {"0,,cert.pfx,S,,,,I", {}, ""},
-      {"0,,cert.pfx,S,,,,L2", {}, ""},
-      {"0,,cert.pfx,S,,,,L3", {}, ""},
+      // Commands that need no input file; their own position checks speak.
+      {"0,,cert.pfx,S,,,,I", {}, "POSICION 10 INVALIDA. TIPO DE CONTINGENCIA: UN NUMERO\r\n"},
+      {"0,,cert.pfx,S,,,,L2,XYZ", {}, "POSICION 9 INVALIDA."},
+      {"0,,cert.pfx,S,,,,L3,,PEN", {}, "POSICION 10 INVALIDA."},
+      {"0,,cert.pfx,S,,,,Z", {}, ""},
   };
   for (const auto& c : cases) {
     TempDir d;
@@ -224,7 +226,7 @@ TEST_F(MainTest, IssuerCuitComesFromTheEnvironmentOrTheCertificate) {
   ASSERT_EQ(env.boxes.size(), 1u);
   // A command that calls no operation needs no CUIT.
   env.DeleteFile("vexoerro.txt");
-  Main("0,,cert.pfx,S,,,,I");
+  Main("0,,cert.pfx,S,,,,Z");
   EXPECT_FALSE(env.FileExists("vexoerro.txt"));
 }
 
@@ -248,12 +250,27 @@ TEST(DispatchTest, FirstSetFlagWins) {
     const char* command;
     Operation operation;
   } cases[] = {
-      {"G", Operation::kGenerate},    {"A", Operation::kAuthorize}, {"D", Operation::kDeny},
-      {"R", Operation::kReceive},     {"X", Operation::kCancel},    {"E", Operation::kEmit},
-      {"T", Operation::kTables},      {"N", Operation::kMeatTypes}, {"O", Operation::kDomiciles},
-      {"U", Operation::kLastEmitted}, {"C", Operation::kQuery},     {"H", Operation::kReceivers},
-      {"L1", Operation::kListing},    {"l", Operation::kListing},   {"2", Operation::kNone},
-      {"M", Operation::kNone},        {"I", Operation::kNone},      {"Z", Operation::kNone},
+      {"G", Operation::kGenerate},
+      {"A", Operation::kAuthorize},
+      {"D", Operation::kDeny},
+      {"R", Operation::kReceive},
+      {"X", Operation::kCancel},
+      {"E", Operation::kEmit},
+      {"T", Operation::kTables},
+      {"N", Operation::kMeatTypes},
+      {"O", Operation::kDomiciles},
+      {"U", Operation::kLastEmitted},
+      {"C", Operation::kQuery},
+      {"H", Operation::kReceivers},
+      {"L1", Operation::kListing},
+      {"l", Operation::kListing},
+      {"Z", Operation::kNone},
+      {"M", Operation::kModifyTrip},
+      {"I", Operation::kContingency},
+      {"2", Operation::kReceiverListing},
+      {"L2", Operation::kReceiverListing},
+      {"3", Operation::kAuthorizerListing},
+      {"l3", Operation::kAuthorizerListing},
   };
   for (const auto& c : cases) {
     Settings s;

@@ -111,7 +111,7 @@ TEST_F(RunControlTest, CleanUpThenCertificateCheck) {
   // neither a result nor an error file.
   WriteFile(dir / "cert.pfx", "x");
   WriteFile(dir / "out/vexocae.csv", "old");
-  EXPECT_EQ(Run({"0,,cert.pfx,S,in,out,,I"}).exit_code, 0);
+  EXPECT_EQ(Run({"0,,cert.pfx,S,in,out,,Z"}).exit_code, 0);
   EXPECT_FALSE(Exists(dir / "out/vexocae.csv"));
   EXPECT_FALSE(Exists(dir / "out/vexoerro.txt"));
 }
