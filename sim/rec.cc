@@ -666,6 +666,11 @@ void Rec::ModificarViaje(RecCall& c) {
   c.out.Leaf("codRemito", std::to_string(w->cod)).Leaf("resultado", "A");
 }
 
+namespace {
+// The contingency type of a total cancellation with the load back at the plant.
+constexpr char kContingenciaRegresoAPlanta[] = "8";
+}  // namespace
+
 void Rec::Contingencia(RecCall& c) {
   auto w = PartyWaybill(store_, c);
   if (!w) return;
@@ -679,6 +684,12 @@ void Rec::Contingencia(RecCall& c) {
     return BusinessErrors(c, ErrorsOf({kTipoContingenciaInvalido}));
   }
   w->contingencias.push_back({tipo, ChildText(k, "observacion")});
+  // "Anulaci\xc3\xb3n total y regreso a planta" ends the trip: the load goes back and
+  // the waybill is cancelled. Any other incident leaves it emitted, with the
+  // incident in its history.
+  if (tipo == kContingenciaRegresoAPlanta) w->estado = "CAN";
+  w->events.push_back(
+      {w->estado, FormatArgentinaDate(clock_->NowMs()), c.cuit, "Contingencia " + tipo});
   store_->UpdateWaybill(*w);
   c.out.Leaf("codRemito", std::to_string(w->cod)).Leaf("resultado", "A");
 }

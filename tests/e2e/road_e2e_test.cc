@@ -2,6 +2,8 @@
 // real vexorec against afip-sim: a new trip that a later query shows, a
 // contingency with its observation file, the receiver's and the holder's
 // listings across pages, and positions refused with nothing sent.
+#include <cstdio>
+
 #include "sim_fixture.h"
 
 namespace e2e {
@@ -78,6 +80,15 @@ TEST_F(RoadTest, ContingencyWithItsObservation) {
                     "         </contingencia>\r\n"));
   EXPECT_EQ(Boxes(issuer),
             std::vector<std::string>{"MSGBOX: REMITO CODIGO 1\r\nCONTINGENCIA APROBADA"});
+  // An incident leaves the waybill emitted; a total cancellation with the
+  // load back at the plant cancels it.
+  Run(issuer, {.command = "C", .arg9 = "1"});
+  EXPECT_EQ(Field(Result(issuer), 8), "EMI");
+  std::remove(PathOf(issuer, "in/vexocont.txt").c_str());
+  Run(issuer, {.command = "I", .arg9 = "1", .arg10 = "8"});
+  EXPECT_EQ(Result(issuer), "1,A\r\n") << Errors(issuer);
+  Run(issuer, {.command = "C", .arg9 = "1"});
+  EXPECT_EQ(Field(Result(issuer), 8), "CAN");
 }
 
 TEST_F(RoadTest, ReceiverListsWhatIsComingAcrossThreePages) {
