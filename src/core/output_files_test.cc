@@ -22,7 +22,7 @@ class OutputFilesTest : public ::testing::Test {
   RunContext run;
 };
 
-TEST_F(OutputFilesTest, WritefileAppendsLinesEndedByCrLf) {
+TEST_F(OutputFilesTest, AppendLineAppendsLinesEndedByCrLf) {
   AppendLine(&env, "out.txt", "A");
   AppendLine(&env, "out.txt", "B");
   AppendLine(&env, "out.txt", "");
@@ -41,19 +41,19 @@ TEST_F(OutputFilesTest, ValuesCannotAddLinesOrFields) {
   EXPECT_EQ(Read("vexoerro.txt"), "170 - Descripci\xA2n  1,A,ROTA\r\notra\r\n");
 }
 
-TEST_F(OutputFilesTest, WritefileIntoMissingFolderIsLostSilently) {
+TEST_F(OutputFilesTest, AppendLineIntoMissingFolderIsLostSilently) {
   EXPECT_TRUE(AppendLine(&env, "nofolder/out.txt", "A"));
   EXPECT_FALSE(env.FileExists("nofolder/out.txt"));
   EXPECT_TRUE(env.boxes.empty());
 }
 
-TEST_F(OutputFilesTest, BorraOfMissingFileReportsNothing) {
+TEST_F(OutputFilesTest, DeleteOrReportOfMissingFileReportsNothing) {
   EXPECT_TRUE(DeleteOrReport(run, "missing.csv"));
   EXPECT_TRUE(env.boxes.empty());
   EXPECT_FALSE(env.FileExists("vexoerro.txt"));
 }
 
-TEST_F(OutputFilesTest, BorraReportsTheOperatingSystemError) {
+TEST_F(OutputFilesTest, DeleteOrReportReportsTheOperatingSystemError) {
   env.WriteFile("locked.csv", "x", 0644);
   env.undeletable["locked.csv"] = 5;
   run.s.params.silent = true;
@@ -65,7 +65,7 @@ TEST_F(OutputFilesTest, BorraReportsTheOperatingSystemError) {
   EXPECT_EQ(Read("vexoerro.txt"), "ERROR    5 ACCESS DENIED AL BORRAR locked.csv\r\n");
 }
 
-TEST_F(OutputFilesTest, BorraReportsAFileThatStaysInPlace) {
+TEST_F(OutputFilesTest, DeleteOrReportReportsAFileThatStaysInPlace) {
   env.WriteFile("sticky.csv", "x", 0644);
   env.sticky.insert("sticky.csv");
   EXPECT_FALSE(DeleteOrReport(run, "sticky.csv"));
@@ -73,7 +73,7 @@ TEST_F(OutputFilesTest, BorraReportsAFileThatStaysInPlace) {
   EXPECT_EQ(Read("vexoerro.txt"), "ERROR AL BORRAR sticky.csv\r\n");
 }
 
-TEST_F(OutputFilesTest, BorraOfARealFolderNameUsesTheErrnoMapping) {
+TEST_F(OutputFilesTest, DeleteOrReportOfARealFolderNameUsesTheErrnoMapping) {
   env.MakeDirs("afolder/inner");
   // A folder is not a file: DeleteOrReport sees nothing to delete.
   EXPECT_TRUE(DeleteOrReport(run, "afolder"));
@@ -99,7 +99,7 @@ TEST(ErrortxtTest, KnownAndUnknownNumbers) {
   for (const auto& c : cases) EXPECT_EQ(ErrorText(c.number), c.text) << c.number;
 }
 
-TEST(TextHelpersTest, ConvfecAndVerpath) {
+TEST(TextHelpersTest, IsoDateAndFolderOf) {
   EXPECT_EQ(IsoDate("20220511"), "2022-05-11");
   EXPECT_EQ(IsoDate("202205"), "2022-05-");
   EXPECT_EQ(IsoDate(""), "--");

@@ -49,7 +49,7 @@ TEST(CsvFileTest, LongLinesAreReadWhole) {
   }
 }
 
-TEST(CsvFileTest, FparsearchReadsThroughTheEnv) {
+TEST(CsvFileTest, ReadDelimitedFileReadsThroughTheEnv) {
   TempDir dir;
   TestEnv env;
   env.WriteFile("f.csv", "1,2\r\n", 0644);
