@@ -83,7 +83,7 @@ TEST_F(OutputFilesTest, DeleteOrReportOfARealFolderNameUsesTheErrnoMapping) {
   EXPECT_EQ(DosErrorFromErrno(ENOSPC), -1);
 }
 
-TEST(ErrortxtTest, KnownAndUnknownNumbers) {
+TEST(ErrorTextTest, KnownAndUnknownNumbers) {
   struct Case {
     int number;
     const char* text;
