@@ -70,7 +70,6 @@ ResultRecord ListAuthorizerWaybills(RunContext& run, const std::string& cuit,
   const std::string text = Trim(dates);
   const size_t dash = text.find('-');
   DateRange given{text.substr(0, dash), dash == std::string::npos ? "" : text.substr(dash + 1)};
-  if (!text.empty() && dash == std::string::npos) given.last = "-";  // one date alone
   const auto range = CheckRange(run, 11, dates, given, "FECHAS: AAAAMMDD-AAAAMMDD O NINGUNA");
   if (!range) return {};
   const std::string issuer = Trim(issuer_cuit);
