@@ -27,14 +27,6 @@ std::string ObservationFromFile(RunContext& run) {
   return text;
 }
 
-bool IsNumber(const std::string& text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 ResultRecord ReportContingency(RunContext& run, const std::string& cuit,

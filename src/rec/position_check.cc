@@ -29,12 +29,10 @@ std::optional<std::string> EnumeratedPosition(RunContext& run, int position,
   return std::nullopt;
 }
 
-bool IsCompactDate(const std::string& text) {
-  if (text.size() != 8) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
+
+bool IsCompactDate(const std::string& text) { return text.size() == 8 && IsNumber(text); }
 
 }  // namespace vexorec

@@ -27,6 +27,9 @@ std::optional<std::string> EnumeratedPosition(RunContext& run, int position,
                                               std::initializer_list<const char*> allowed,
                                               const char* fallback);
 
+// True when `text` is one or more digits and nothing else.
+bool IsNumber(const std::string& text);
+
 // True when `text` is exactly eight digits (a date written YYYYMMDD).
 bool IsCompactDate(const std::string& text);
 
