@@ -19,11 +19,6 @@
 namespace afipsim {
 namespace {
 
-const char kDummyAction[] = "http://ar.gob.afip.wsremcarne/RemCarneService/dummy";
-const char kDummyRequest[] =
-    "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-    "<soapenv:Header/><soapenv:Body/></soapenv:Envelope>";
-
 // A peer that takes its time: it connects (with its TLS handshake unless
 // told not to), sends an opening and then one more byte of its drip at
 // each Tick().

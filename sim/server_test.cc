@@ -10,11 +10,6 @@
 namespace afipsim {
 namespace {
 
-const char kDummyAction[] = "http://ar.gob.afip.wsremcarne/RemCarneService/dummy";
-const char kDummyRequest[] =
-    "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-    "<soapenv:Header/><soapenv:Body/></soapenv:Envelope>";
-
 class ServerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { harness_ = new SimHarness(); }

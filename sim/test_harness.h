@@ -17,6 +17,12 @@
 
 namespace afipsim {
 
+// The REC health check, the cheapest call the service answers.
+inline constexpr char kDummyAction[] = "http://ar.gob.afip.wsremcarne/RemCarneService/dummy";
+inline constexpr char kDummyRequest[] =
+    "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+    "<soapenv:Header/><soapenv:Body/></soapenv:Envelope>";
+
 // A temporary folder removed with the object.
 class TempDir {
  public:

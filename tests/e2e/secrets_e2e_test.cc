@@ -25,10 +25,6 @@
 namespace e2e {
 namespace {
 
-const Call kLookup{.command = "H", .arg9 = kReceiver};
-constexpr char kLookupFile[] = "out/vexorec_receptores_30500000003.csv";
-constexpr char kLookupLine[] = "30500000003,RESULTADO,S\r\n";
-constexpr char kTicketFile[] = "out/vexorec_20123456786_test.tkt";
 constexpr char kRequestFile[] = "in/pedido_consultar_receptores_20123456786.xml";
 
 int Mode(const std::string& path) {

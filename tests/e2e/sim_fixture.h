@@ -23,6 +23,14 @@ constexpr char kHolder[] = "30712345671";
 constexpr char kReceiver[] = "30500000003";
 constexpr char kCarrier[] = "20111111112";
 
+// The issuer's stored access ticket in testing mode, relative to its folder.
+constexpr char kTicketFile[] = "out/vexorec_20123456786_test.tkt";
+
+// The file the receivers lookup (kLookup) writes and the line the
+// simulator's answer gives.
+constexpr char kLookupFile[] = "out/vexorec_receptores_30500000003.csv";
+constexpr char kLookupLine[] = "30500000003,RESULTADO,S\r\n";
+
 // The simulator's fixed clock and the client's, the same instant.
 constexpr char kSimNow[] = "2026-03-02 10:00:00";
 
@@ -44,6 +52,9 @@ struct Call {
   std::string in = "in";
   std::string password = "clave";
 };
+
+// The receivers lookup: one cheap REC call behind the ticket check.
+inline const Call kLookup{.command = "H", .arg9 = kReceiver};
 
 class SimTest : public ::testing::Test {
  protected:

@@ -8,12 +8,6 @@
 namespace e2e {
 namespace {
 
-// The receivers lookup: one cheap REC call behind the ticket check.
-const Call kLookup{.command = "H", .arg9 = kReceiver};
-constexpr char kLookupFile[] = "out/vexorec_receptores_30500000003.csv";
-constexpr char kLookupLine[] = "30500000003,RESULTADO,S\r\n";
-constexpr char kTicketFile[] = "out/vexorec_20123456786_test.tkt";
-
 const char kNoTicket[] =
     "MSGEXCLAMATION: PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...";
 
