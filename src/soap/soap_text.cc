@@ -18,12 +18,12 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   text.swap(out);
 }
 
-// Parses the reference at `at` ("&#...;"); the code point, or -1 when it
-// names no character, and the index after its ';'. False when the text
-// there is no reference at all.
-bool ParseReference(const std::string& text, size_t at, long* code_point, size_t* end) {
-  size_t i = at + 2;
-  const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+}  // namespace
+
+bool ReadCharacterReference(std::string_view text, size_t* length, long* code_point) {
+  if (text.size() < 3 || text[0] != '&' || text[1] != '#') return false;
+  size_t i = 2;
+  const bool hex = text[i] == 'x' || text[i] == 'X';
   if (hex) ++i;
   long value = 0;
   size_t digits = 0;
@@ -37,15 +37,17 @@ bool ParseReference(const std::string& text, size_t at, long* code_point, size_t
     if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + digit;
   }
   if (digits == 0 || i >= text.size() || text[i] != ';') return false;
-  *end = i + 1;
+  *length = i + 1;
   *code_point = value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) ? -1 : value;
   return true;
 }
 
-// Writes the UTF-8 bytes of `code_point` (at least U+0080) at `out`;
-// returns their number.
 size_t EncodeUtf8(long code_point, char* out) {
   auto byte = [](long v) { return static_cast<char>(v); };
+  if (code_point < 0x80) {
+    out[0] = byte(code_point);
+    return 1;
+  }
   if (code_point < 0x800) {
     out[0] = byte(0xC0 | (code_point >> 6));
     out[1] = byte(0x80 | (code_point & 0x3F));
@@ -63,8 +65,6 @@ size_t EncodeUtf8(long code_point, char* out) {
   out[3] = byte(0x80 | (code_point & 0x3F));
   return 4;
 }
-
-}  // namespace
 
 void DecodeCharacterReferences(std::string* utf8) {
   std::string& text = *utf8;
@@ -86,15 +86,16 @@ void DecodeCharacterReferences(std::string* utf8) {
       continue;
     }
     long code_point = 0;
-    size_t end = 0;
-    if (text[in] == '&' && in + 1 < text.size() && text[in + 1] == '#' &&
-        ParseReference(text, in, &code_point, &end) && (code_point < 0 || code_point >= 0x80)) {
+    size_t length = 0;
+    if (text[in] == '&' &&
+        ReadCharacterReference(std::string_view(text).substr(in), &length, &code_point) &&
+        (code_point < 0 || code_point >= 0x80)) {
       if (code_point < 0) {
         text[out++] = '?';
       } else {
         out += EncodeUtf8(code_point, &text[out]);
       }
-      in = end;
+      in += length;
       continue;
     }
     keep(in, in + 1);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "soap/soap_text.h"
+
 namespace vexorec {
 
 namespace {
@@ -229,46 +231,15 @@ class Scanner {
         return name.size();
       }
     }
-    if (raw.size() > 2 && raw[1] == '#') {
-      const bool hex = raw[2] == 'x';
-      size_t i = hex ? 3 : 2;
-      unsigned long value = 0;
-      const size_t first = i;
-      for (; i < raw.size(); ++i) {
-        const char d = raw[i];
-        int digit = d >= '0' && d <= '9'          ? d - '0'
-                    : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
-                    : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
-                                                  : -1;
-        if (digit < 0) break;
-        if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
-      }
-      if (i > first && i < raw.size() && raw[i] == ';' && value <= 0x10FFFF) {
-        AppendUtf8(value, out);
-        return i + 1;
-      }
+    size_t length = 0;
+    long code_point = 0;
+    if (ReadCharacterReference(raw, &length, &code_point) && code_point >= 0) {
+      char bytes[4];
+      out->append(bytes, EncodeUtf8(code_point, bytes));
+      return length;
     }
     *out += '&';
     return 1;
-  }
-
-  static void AppendUtf8(unsigned long cp, std::string* out) {
-    auto b = [](unsigned long v) { return static_cast<char>(v); };
-    if (cp < 0x80) {
-      *out += b(cp);
-    } else if (cp < 0x800) {
-      *out += b(0xC0 | (cp >> 6));
-      *out += b(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *out += b(0xE0 | (cp >> 12));
-      *out += b(0x80 | ((cp >> 6) & 0x3F));
-      *out += b(0x80 | (cp & 0x3F));
-    } else {
-      *out += b(0xF0 | (cp >> 18));
-      *out += b(0x80 | ((cp >> 12) & 0x3F));
-      *out += b(0x80 | ((cp >> 6) & 0x3F));
-      *out += b(0x80 | (cp & 0x3F));
-    }
   }
 
   // A pair for `name` when kept; its index, or npos.
