@@ -25,6 +25,11 @@ struct ServerOptions {
   // SOAP answers with a Content-Length on a kept-alive connection instead of
   // AFIP's chunked answers with a cookie (and Connection: close for REC).
   bool content_length = false;
+  // REC answers leave the connection open as WSAA's do, instead of AFIP's
+  // Connection: close (the answers are otherwise AFIP's).
+  bool keep_alive = false;
+  // TLS 1.2 at most (TLS 1.3 otherwise).
+  bool tls12 = false;
   int page_size = 2000;
   int64_t reuse_window_ms = 10 * 60 * 1000;
   std::optional<int64_t> fixed_now_ms;
@@ -57,6 +62,13 @@ class Simulator {
 
   Clock& clock();
   FaultBoard& faults();
+
+  // What the server has served so far, as the admin interface's
+  // /admin/counters gives it, one "name value" line each: connections
+  // (TCP connections accepted), full_handshakes, resumed_handshakes (TLS
+  // handshakes completed, by whether a session was resumed) and
+  // soap_requests (SOAP calls to WSAA and REC read whole).
+  std::string Counters() const;
 
   class Impl;
 
