@@ -547,6 +547,9 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
   impl->server->set_payload_max_length(8 * 1024 * 1024);
   impl->server->set_read_timeout(30, 0);
   impl->server->set_keep_alive_timeout(std::max(options.idle_seconds, 1));
+  // A kept connection carries up to 100 requests (Apache's default), not
+  // cpp-httplib's 5: a run's whole table dump fits on one.
+  impl->server->set_keep_alive_max_count(100);
   impl->Routes();
   // The server adds Keep-Alive to every answer that does not close; an answer
   // that says Connection: close (REC's, as AFIP's) keeps that alone.
