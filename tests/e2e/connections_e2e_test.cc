@@ -6,6 +6,7 @@
 // (Connection: close) and a server that keeps connections.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "sim_fixture.h"
 
@@ -76,7 +77,10 @@ class RunConnectionsTest : public SimTest, public ::testing::WithParamInterface<
   // one full handshake; a connection per call, each later one resumed,
   // against AFIP's closing answers; one connection where they are kept.
   void ExpectOneFullHandshake(const Served& served, long calls) {
-    const bool kept = GetParam().keep_alive;
+    // The suite's content-length transport keeps connections too.
+    const char* transport = std::getenv("VEXOREC_E2E_TRANSPORT");
+    const bool kept = GetParam().keep_alive ||
+                      (transport != nullptr && std::string(transport) == "content-length");
     EXPECT_EQ(served.requests, calls);
     EXPECT_EQ(served.connections, kept ? 1 : calls);
     EXPECT_EQ(served.full, 1);
