@@ -203,6 +203,11 @@ class Simulator::Impl {
     SSL_CTX_set_info_callback(ctx, OnTlsInfo);
   }
 
+  // What the server has served so far, as /admin/counters gives it, one
+  // "name value" line each: connections (TCP connections accepted),
+  // full_handshakes and resumed_handshakes (TLS handshakes completed, by
+  // whether a session was resumed) and soap_requests (SOAP calls to WSAA and
+  // REC read whole).
   std::string Counters() const {
     return "connections " + std::to_string(guard ? guard->accepted() : 0) + "\nfull_handshakes " +
            std::to_string(full_handshakes.load()) + "\nresumed_handshakes " +
@@ -598,7 +603,6 @@ int Simulator::port() const { return impl_->port; }
 std::string Simulator::base_url() const { return impl_->BaseUrl(); }
 std::string Simulator::ca_file() const { return impl_->paths.ca_cert; }
 Clock& Simulator::clock() { return impl_->clock; }
-std::string Simulator::Counters() const { return impl_->Counters(); }
 FaultBoard& Simulator::faults() { return impl_->faults; }
 
 void Simulator::Run() { impl_->server->listen_after_bind(); }

@@ -63,13 +63,6 @@ class Simulator {
   Clock& clock();
   FaultBoard& faults();
 
-  // What the server has served so far, as the admin interface's
-  // /admin/counters gives it, one "name value" line each: connections
-  // (TCP connections accepted), full_handshakes, resumed_handshakes (TLS
-  // handshakes completed, by whether a session was resumed) and
-  // soap_requests (SOAP calls to WSAA and REC read whole).
-  std::string Counters() const;
-
   class Impl;
 
  private:
