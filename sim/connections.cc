@@ -154,6 +154,7 @@ ConnectionGuard::~ConnectionGuard() {
 }
 
 uint64_t ConnectionGuard::Accepted() {
+  ++accepted_;
   std::lock_guard<std::mutex> lock(mu_);
   std::vector<ino_t> known;
   for (const auto& [id, w] : watched_) known.push_back(w.inode);

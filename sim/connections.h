@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -48,6 +49,8 @@ class ConnectionGuard {
   void Answered(const std::string& addr, int port);
   // Shuts down every connection that owes a request (the server stops).
   void CutWaiting();
+  // How many connections have been accepted on the port so far.
+  uint64_t accepted() const { return accepted_.load(); }
 
   // A task queue for cpp-httplib's server that serves each accepted
   // connection on a worker of its own, starting workers as they are needed
@@ -74,6 +77,7 @@ class ConnectionGuard {
   std::condition_variable wake_;
   std::map<uint64_t, Watched> watched_;
   uint64_t next_id_ = 1;
+  std::atomic<uint64_t> accepted_{0};
   bool stopping_ = false;
   std::thread watcher_;
 };

@@ -14,6 +14,7 @@ const std::pair<const char*, FaultKind> kKinds[] = {
     {"http500", FaultKind::kHttp500},     {"empty", FaultKind::kEmpty},
     {"soapfault", FaultKind::kSoapFault}, {"truncate", FaultKind::kTruncate},
     {"errors", FaultKind::kErrors},       {"huge", FaultKind::kHuge},
+    {"lost", FaultKind::kLost},           {"hangup", FaultKind::kHangUp},
     {"latin1", FaultKind::kLatin1},
 };
 

@@ -23,6 +23,8 @@ enum class FaultKind {
   kErrors,     // the operation's answer with a chosen service error list
   kHuge,       // the normal answer made about 20 MB long, still well-formed
   kLatin1,     // the normal answer in ISO-8859-1 while it declares UTF-8
+  kLost,       // carry the request out, then close without answering
+  kHangUp,     // answer normally, then close the connection at once
 };
 
 // Size of the answer a kHuge fault gives.

@@ -21,7 +21,8 @@ namespace {
 const char kUsage[] =
     "usage:\n"
     "  afip-sim serve [--listen HOST:PORT] [--state DIR] [--production] [--http]\n"
-    "                 [--content-length] [--afip-dir DIR] [--now \"YYYY-MM-DD hh:mm:ss\"]\n"
+    "                 [--content-length] [--keep-alive] [--tls12] [--afip-dir DIR]\n"
+    "                 [--now \"YYYY-MM-DD hh:mm:ss\"]\n"
     "                 [--page-size N] [--ticket-reuse-minutes N] [--threads N]\n"
     "  afip-sim issue-cert --cuit CUIT --alias NAME --out FILE.pfx [--password P |\n"
     "                 --password-file F] [--represents CUIT,...] [--org NAME]\n"
@@ -32,9 +33,15 @@ const char kUsage[] =
     "                 [--faultcode CODE] [--faultstring TEXT]\n"
     "  afip-sim fault [--state DIR] [--url URL [--ca FILE]] --clear\n"
     "  afip-sim clock [--state DIR] [--url URL [--ca FILE]] --now \"YYYY-MM-DD hh:mm:ss\"|system\n"
-    "KIND: close, delay, http500, empty, soapfault, truncate, errors, huge, latin1.\n"
+    "  afip-sim counters [--state DIR] [--url URL [--ca FILE]]\n"
+    "KIND: close, delay, http500, empty, soapfault, truncate, errors, huge, latin1,\n"
+    "      lost (carried out, connection closed unanswered), hangup (answered, then\n"
+    "      the connection closed).\n"
     "OPERATION: loginCms, a RemCarneService operation, or * for any.\n"
-    "fault and clock take the admin token from the state folder (admin.token).\n";
+    "--keep-alive: REC answers keep the connection open (AFIP's close it).\n"
+    "--tls12: TLS 1.2 at most.\n"
+    "counters: TCP connections, full and resumed TLS handshakes, SOAP requests.\n"
+    "fault, clock and counters take the admin token from the state folder (admin.token).\n";
 
 using Flags = std::map<std::string, std::string>;
 
@@ -109,6 +116,8 @@ int Serve(const Flags& f) {
   o.production = f.count("production") > 0;
   o.http = f.count("http") > 0;
   o.content_length = f.count("content-length") > 0;
+  o.keep_alive = f.count("keep-alive") > 0;
+  o.tls12 = f.count("tls12") > 0;
   std::string listen = Get(f, "listen", "127.0.0.1:8443");
   size_t colon = listen.rfind(':');
   if (colon == std::string::npos || !ToInt(listen.substr(colon + 1), &o.port) || o.port > 65535) {
@@ -211,14 +220,14 @@ bool Endpoint(const Flags& f, std::string* url, std::string* ca) {
   return !url->empty();
 }
 
-int Admin(const Flags& f, const std::string& target) {
+int Admin(const Flags& f, const std::string& target, const std::string& method = "POST") {
   std::string url, ca, token, reply, error;
   if (!Endpoint(f, &url, &ca)) return Fail("no running simulator found; give --state or --url");
   afipsim::StatePaths paths(Get(f, "state", "afip-sim-state"));
   if (!afipsim::ReadAdminToken(paths, &token)) {
     return Fail("cannot read the admin token " + paths.admin_token + "; give --state");
   }
-  if (!afipsim::CallAdmin(url, ca, token, "POST", target, &reply, &error)) return Fail(error);
+  if (!afipsim::CallAdmin(url, ca, token, method, target, &reply, &error)) return Fail(error);
   std::cout << reply;
   return 0;
 }
@@ -233,6 +242,8 @@ int FaultCommand(const Flags& f) {
   }
   return Admin(f, target);
 }
+
+int CountersCommand(const Flags& f) { return Admin(f, "/admin/counters", "GET"); }
 
 int ClockCommand(const Flags& f) {
   if (!f.count("now")) return Fail("clock needs --now");
@@ -249,7 +260,9 @@ int main(int argc, char** argv) {
   std::string command = argv[1];
   Flags flags;
   if (command == "serve") {
-    if (!ParseFlags(argc, argv, {"production", "http", "content-length"}, &flags)) return 2;
+    if (!ParseFlags(argc, argv, {"production", "http", "content-length", "keep-alive", "tls12"},
+                    &flags))
+      return 2;
     return Serve(flags);
   }
   if (command == "issue-cert") {
@@ -259,6 +272,10 @@ int main(int argc, char** argv) {
   if (command == "fault") {
     if (!ParseFlags(argc, argv, {"clear"}, &flags)) return 2;
     return FaultCommand(flags);
+  }
+  if (command == "counters") {
+    if (!ParseFlags(argc, argv, {}, &flags)) return 2;
+    return CountersCommand(flags);
   }
   if (command == "clock") {
     if (!ParseFlags(argc, argv, {}, &flags)) return 2;

@@ -12,7 +12,10 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "afip_files.h"
@@ -130,6 +133,19 @@ bool WantsWsdl(const httplib::Request& req) {
   return false;
 }
 
+// The index of the SSL ex_data slot that marks a connection whose
+// handshake has been counted (OpenSSL may report a TLS 1.3 handshake done
+// more than once, as it sends its session tickets).
+int CountedIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+// "addr:port" of the request's peer.
+std::string PeerKey(const httplib::Request& req) {
+  return req.remote_addr + ":" + std::to_string(req.remote_port);
+}
+
 std::string UrlHost(const std::string& host) {
   if (host == "0.0.0.0" || host.empty()) return "127.0.0.1";
   if (host == "::") return "[::1]";
@@ -155,6 +171,58 @@ class Simulator::Impl {
   int port = 0;
   std::string wsaa_wsdl, rec_wsdl;
   std::string admin_token;
+  std::atomic<uint64_t> full_handshakes{0};
+  std::atomic<uint64_t> resumed_handshakes{0};
+  std::atomic<uint64_t> soap_requests{0};
+  // Peers ("addr:port") whose connection is closed once their answer is out.
+  std::mutex hang_up_mu;
+  std::set<std::string> hang_up;
+
+  // Counts each connection's completed handshake once, full or resumed.
+  static void OnTlsInfo(const SSL* ssl, int where, int) {
+    if (!(where & SSL_CB_HANDSHAKE_DONE)) return;
+    SSL* s = const_cast<SSL*>(ssl);
+    if (SSL_get_ex_data(s, CountedIndex()) != nullptr) return;
+    SSL_set_ex_data(s, CountedIndex(), s);
+    auto* impl = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CountedIndex()));
+    if (impl == nullptr) return;
+    ++(SSL_session_reused(s) ? impl->resumed_handshakes : impl->full_handshakes);
+  }
+
+  // Session resumption as a real server offers it (session ids and tickets
+  // in TLS 1.2, tickets in TLS 1.3), the optional TLS 1.2 ceiling, and the
+  // handshake counter.
+  void SetUpTls(SSL_CTX* ctx) {
+    SSL_CTX_clear_options(ctx, SSL_OP_NO_TICKET);
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_SERVER);
+    const unsigned char kContext[] = "afip-sim";
+    SSL_CTX_set_session_id_context(ctx, kContext, sizeof kContext - 1);
+    SSL_CTX_set_timeout(ctx, 2 * 3600);
+    if (options.tls12) SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_ex_data(ctx, CountedIndex(), this);
+    SSL_CTX_set_info_callback(ctx, OnTlsInfo);
+  }
+
+  // What the server has served so far, as /admin/counters gives it, one
+  // "name value" line each: connections (TCP connections accepted),
+  // full_handshakes and resumed_handshakes (TLS handshakes completed, by
+  // whether a session was resumed) and soap_requests (SOAP calls to WSAA and
+  // REC read whole).
+  std::string Counters() const {
+    return "connections " + std::to_string(guard ? guard->accepted() : 0) + "\nfull_handshakes " +
+           std::to_string(full_handshakes.load()) + "\nresumed_handshakes " +
+           std::to_string(resumed_handshakes.load()) + "\nsoap_requests " +
+           std::to_string(soap_requests.load()) + "\n";
+  }
+
+  // Closes the connection of a peer marked for it, now that its answer is out.
+  void HangUpIfMarked(const httplib::Request& req) {
+    {
+      std::lock_guard<std::mutex> lock(hang_up_mu);
+      if (hang_up.erase(PeerKey(req)) == 0) return;
+    }
+    DropConnection(req);
+  }
 
   std::string BaseUrl() const {
     return std::string(options.http ? "http://" : "https://") + UrlHost(options.host) + ":" +
@@ -175,7 +243,7 @@ class Simulator::Impl {
                                      "; path=" + (rec ? "/wsremcarne" : "/ws") + "; HttpOnly");
     if (rec) {
       res.set_header("X-Powered-By", "Undertow/1");
-      res.set_header("Connection", "close");
+      if (!options.keep_alive) res.set_header("Connection", "close");
     }
     auto body = std::make_shared<std::string>(a.body);
     // At least two chunks for any body of two bytes or more, so that a
@@ -198,6 +266,7 @@ class Simulator::Impl {
              httplib::Response& res, const std::function<SoapAnswer()>& normal,
              const std::function<SoapAnswer(const FaultPlan&)>& fault_answer) {
     RequestRead(req);
+    ++soap_requests;
     auto answer = [&](const SoapAnswer& a) { Answer(req, res, service, a); };
     std::optional<FaultPlan> plan = faults.Take(op);
     if (!plan) return answer(normal());
@@ -206,6 +275,16 @@ class Simulator::Impl {
         DropConnection(req);
         res.status = 500;
         return;
+      case FaultKind::kLost:
+        normal();
+        DropConnection(req);
+        res.status = 500;
+        return;
+      case FaultKind::kHangUp: {
+        std::lock_guard<std::mutex> lock(hang_up_mu);
+        hang_up.insert(PeerKey(req));
+        return answer(normal());
+      }
       case FaultKind::kDelay:
         std::this_thread::sleep_for(std::chrono::seconds(std::min(plan->seconds, 3600)));
         return answer(normal());
@@ -293,8 +372,15 @@ class Simulator::Impl {
       return AdminGate(req, res) ? httplib::Server::HandlerResponse::Unhandled
                                  : httplib::Server::HandlerResponse::Handled;
     });
-    server->set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    server->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
       if (guard) guard->Answered(req.remote_addr, req.remote_port);
+      // An answer that closes its connection ends the TLS session cleanly
+      // (close_notify), as servers do: without it the client cannot tell
+      // the end from a cut connection and may drop the session.
+      if (req.ssl && res.get_header_value("Connection") == "close") {
+        SSL_shutdown(const_cast<SSL*>(req.ssl));
+      }
+      HangUpIfMarked(req);
     });
   }
 
@@ -339,8 +425,8 @@ class Simulator::Impl {
       if (op.empty()) problem = "op is required";
       if (!kind)
         problem =
-            "kind must be close, delay, http500, empty, soapfault, truncate, errors, huge or "
-            "latin1";
+            "kind must be close, delay, http500, empty, soapfault, truncate, errors, huge, "
+            "latin1, lost or hangup";
       if (problem.empty()) {
         plan.kind = *kind;
         plan.count = req.has_param("count") ? std::atoi(req.get_param_value("count").c_str()) : 1;
@@ -382,6 +468,9 @@ class Simulator::Impl {
         return res.set_content("now must be YYYY-MM-DD hh:mm:ss or system\n", "text/plain");
       }
       res.set_content("OK\n", "text/plain");
+    });
+    server->Get("/admin/counters", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(Counters(), "text/plain");
     });
     server->Get("/admin/clock", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(FormatArgentinaTimestamp(clock.NowMs()) + "\n", "text/plain");
@@ -447,8 +536,10 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
     if (!WriteServerCertificate(impl->paths, impl->authority, names, real_now, error)) {
       return nullptr;
     }
-    impl->server = std::make_unique<httplib::SSLServer>(impl->paths.server_cert.c_str(),
-                                                        impl->paths.server_key.c_str());
+    auto ssl_server = std::make_unique<httplib::SSLServer>(impl->paths.server_cert.c_str(),
+                                                           impl->paths.server_key.c_str());
+    if (ssl_server->is_valid()) impl->SetUpTls(ssl_server->ssl_context());
+    impl->server = std::move(ssl_server);
   }
   if (!impl->server->is_valid()) {
     *error = "cannot set up the HTTPS server with " + impl->paths.server_cert;
@@ -461,6 +552,9 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
   impl->server->set_payload_max_length(8 * 1024 * 1024);
   impl->server->set_read_timeout(30, 0);
   impl->server->set_keep_alive_timeout(std::max(options.idle_seconds, 1));
+  // A kept connection carries up to 100 requests (Apache's default), not
+  // cpp-httplib's 5: a run's whole table dump fits on one.
+  impl->server->set_keep_alive_max_count(100);
   impl->Routes();
   // The server adds Keep-Alive to every answer that does not close; an answer
   // that says Connection: close (REC's, as AFIP's) keeps that alone.

@@ -25,6 +25,11 @@ struct ServerOptions {
   // SOAP answers with a Content-Length on a kept-alive connection instead of
   // AFIP's chunked answers with a cookie (and Connection: close for REC).
   bool content_length = false;
+  // REC answers leave the connection open as WSAA's do, instead of AFIP's
+  // Connection: close (the answers are otherwise AFIP's).
+  bool keep_alive = false;
+  // TLS 1.2 at most (TLS 1.3 otherwise).
+  bool tls12 = false;
   int page_size = 2000;
   int64_t reuse_window_ms = 10 * 60 * 1000;
   std::optional<int64_t> fixed_now_ms;

@@ -51,6 +51,14 @@ struct HttpRequest {
   // by its Content-Length or passing it while it arrives, is abandoned
   // without being held whole.
   size_t max_body_bytes = 0;
+  // The request may reach the server twice without harm (it only reads).
+  // Only such a request travels on a connection kept open from an earlier
+  // exchange: when a kept connection dies before any byte of the answer,
+  // the client cannot tell whether the server got the request, and sends it
+  // again on a new one. Any other request always opens its own connection
+  // (a resumed TLS session still spares it the full handshake) and is sent
+  // once at most.
+  bool repeatable = false;
 };
 
 struct HttpResponse {
@@ -150,6 +158,11 @@ class Env {
   virtual void Beep() = 0;
 
   // --- Network. ---
+  // One exchange. Exchanges of one Env with the same host share what the
+  // platform's client keeps: TLS sessions (a later connection resumes the
+  // first's session; certificate verification is done on every full
+  // handshake) and, for repeatable requests, connections the server left
+  // open (an answer with "Connection: close" closes its connection).
   virtual HttpResponse HttpPost(const HttpRequest& request) = 0;
 };
 

@@ -92,7 +92,7 @@ struct CurlApi {
   decltype(&curl_easy_perform) easy_perform;
   decltype(&curl_easy_getinfo) easy_getinfo;
   decltype(&curl_easy_strerror) easy_strerror;
-  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_reset) easy_reset;
   decltype(&curl_slist_append) slist_append;
   decltype(&curl_slist_free_all) slist_free_all;
 };
@@ -121,7 +121,7 @@ const CurlApi* Curl(std::string* error) {
         !Resolve(lib, "curl_easy_perform", &c.easy_perform) ||
         !Resolve(lib, "curl_easy_getinfo", &c.easy_getinfo) ||
         !Resolve(lib, "curl_easy_strerror", &c.easy_strerror) ||
-        !Resolve(lib, "curl_easy_cleanup", &c.easy_cleanup) ||
+        !Resolve(lib, "curl_easy_reset", &c.easy_reset) ||
         !Resolve(lib, "curl_slist_append", &c.slist_append) ||
         !Resolve(lib, "curl_slist_free_all", &c.slist_free_all)) {
       load_error = "libcurl.so.4 lacks a function";
@@ -392,6 +392,11 @@ class PosixEnv : public Env {
   HttpResponse HttpPost(const HttpRequest& request) override;
 
  private:
+  // The one libcurl handle of all this Env's exchanges, made at the first.
+  // Its options are reset after each exchange; what it keeps from one to
+  // the next is its TLS session cache and its cache of open connections.
+  CURL* curl_ = nullptr;
+
   // The folder of the instance lock, open, or -1: $XDG_RUNTIME_DIR (the
   // user's own by definition), else the user's cache folder + "/vexorec",
   // created 0700, owned by this user and closed to everyone else.
@@ -539,7 +544,8 @@ ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const s
 HttpResponse PosixEnv::HttpPost(const HttpRequest& request) {
   HttpResponse response;
   const CurlApi* api = Curl(&response.error);
-  CURL* curl = api ? api->easy_init() : nullptr;
+  if (api && !curl_) curl_ = api->easy_init();
+  CURL* curl = curl_;
   if (!curl) {
     response.no_client = true;
     if (api) response.error = "curl_easy_init failed";
@@ -572,6 +578,11 @@ HttpResponse PosixEnv::HttpPost(const HttpRequest& request) {
   api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  // libcurl resends a request whose reused connection closes before the
+  // first byte of the answer, even a POST; a request that must not reach
+  // the server twice therefore never goes on a reused connection. The TLS
+  // session cache still spares the new connection the full handshake.
+  api->easy_setopt(curl, CURLOPT_FRESH_CONNECT, request.repeatable ? 0L : 1L);
   if (!request.ca_file.empty()) {
     api->easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
     api->easy_setopt(curl, CURLOPT_CAPATH, nullptr);
@@ -591,8 +602,10 @@ HttpResponse PosixEnv::HttpPost(const HttpRequest& request) {
     response.body.clear();
     response.body.shrink_to_fit();
   }
+  // Forgets this exchange's options (they point into this frame); the
+  // session and connection caches stay.
+  api->easy_reset(curl);
   api->slist_free_all(headers);
-  api->easy_cleanup(curl);
   return response;
 }
 

@@ -81,6 +81,8 @@ std::string StandardResponseFile(const Settings& s, const std::string& cuit) {
   return s.paths.input_folder + "respuestarec_" + cuit + ".xml";
 }
 
+bool IsReadOnly(std::string_view operation) { return operation.starts_with("consultar"); }
+
 RecExchange::RecExchange(RunContext& run, std::string cuit, std::string operation)
     : run_(run),
       cuit_(std::move(cuit)),
@@ -111,7 +113,7 @@ bool RecExchange::Send(const std::string& body) {
     run_.ui.Inform("NO SE PUDO CREAR " + request_file_, run_.s.version);
     return false;
   }
-  response_ = PostRecRequest(run_, request_, op_.soap_action);
+  response_ = PostRecRequest(run_, request_, op_.soap_action, IsReadOnly(operation_));
   if (keep_files) WriteWhole(run_.env, response_file_, response_);
   bool well_formed = true;
   pairs_ = ReadRecAnswer(run_, response_, "TODOS", &well_formed);

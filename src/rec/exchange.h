@@ -64,6 +64,12 @@ std::string RecRequest(std::string_view operation, const OperationState& op, std
 std::string StandardRequestFile(const Settings& s, const std::string& cuit);
 std::string StandardResponseFile(const Settings& s, const std::string& cuit);
 
+// True for the service's operations that only read ("consultar..."): their
+// request may reach the server twice without harm, so it may travel on a
+// kept connection. Every other operation changes the service's state (a
+// waybill generated, emitted, cancelled...) and is posted at most once.
+bool IsReadOnly(std::string_view operation);
+
 // How an operation reports an answer it cannot use: `text` in a box
 // (caption version) unless the run is silent, and as an error line in
 // every mode.

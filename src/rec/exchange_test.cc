@@ -66,6 +66,29 @@ TEST_F(ExchangeTest, SavesBothFilesAndFlattensTheAnswer) {
   EXPECT_TRUE(env.boxes.empty());
 }
 
+// A request that changes the service's state must never be resent by the
+// transport, so only reading operations are marked repeatable.
+TEST_F(ExchangeTest, OnlyReadingOperationsArePostedAsRepeatable) {
+  const struct {
+    const char* operation;
+    bool repeatable;
+  } cases[] = {
+      {"consultarRemito", true},     {"consultarRemitosEmisor", true},
+      {"consultarTiposCarne", true}, {"consultarUltimoRemitoEmitido", true},
+      {"generarRemito", false},      {"generarRemitoImporte", false},
+      {"emitirRemito", false},       {"autorizarRemito", false},
+      {"registrarRecepcion", false}, {"anularRemito", false},
+      {"modificarViaje", false},     {"informarContingencia", false},
+  };
+  for (const auto& c : cases) {
+    AnswerWith(RecAnswer(c.operation, "<resultado>A</resultado>"));
+    RecExchange rec(run, kCuit, c.operation);
+    rec.Run("H", false, "");
+    ASSERT_FALSE(env.http_requests.empty());
+    EXPECT_EQ(env.http_requests.back().repeatable, c.repeatable) << c.operation;
+  }
+}
+
 TEST_F(ExchangeTest, ServiceErrorsEndTheExchange) {
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "anularRemito-error-170.xml"));
   RecExchange rec(run, kCuit, "anularRemito");

@@ -48,7 +48,7 @@ std::string DeclaredCharset(const std::string& content_type) {
 }
 
 HttpResponse PostSoap(RunContext& run, const std::string& url, const HttpHeaders& headers,
-                      const std::string& body) {
+                      const std::string& body, bool repeatable) {
   const char* charset = RunCharset(run.s);
   HttpRequest request;
   request.url = url;
@@ -58,6 +58,7 @@ HttpResponse PostSoap(RunContext& run, const std::string& url, const HttpHeaders
   request.timeout_seconds = ExchangeTimeoutSeconds(run.env);
   request.ca_file = run.env->GetEnv("VEXOREC_CA_FILE");
   request.max_body_bytes = kMaxAnswerBytes;
+  request.repeatable = repeatable;
   HttpResponse response = run.env->HttpPost(request);
   if (response.too_large) response.error = kTooLargeText;
   if (response.answered) {

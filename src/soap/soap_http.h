@@ -37,9 +37,10 @@ std::string DeclaredCharset(const std::string& content_type);
 // page ('?' for what the code page cannot hold); numeric character references
 // are decoded the same way (DecodeCharacterReferences). An answer longer
 // than kMaxAnswerBytes is not read to its end: the response then has
-// too_large set and is not answered; its error tells so.
+// too_large set and is not answered; its error tells so. `repeatable` as
+// HttpRequest::repeatable: true only for a request that merely reads.
 HttpResponse PostSoap(RunContext& run, const std::string& url, const HttpHeaders& headers,
-                      const std::string& body);
+                      const std::string& body, bool repeatable = false);
 
 // Shows the warning box of an exchange that got no answer: the
 // no-connection text when the server could not be reached, otherwise the

@@ -13,11 +13,11 @@ constexpr const char* kRawResponseFile = "rawresponse.txt";
 }  // namespace
 
 std::string PostRecRequest(RunContext& run, const std::string& request,
-                           const std::string& soap_action) {
+                           const std::string& soap_action, bool repeatable) {
   const HttpHeaders headers = {{"SOAPAction", soap_action},
                                {"Content-Type", "text/xml;charset=UTF-8"},
                                {"Connection", "Keep-Alive"}};
-  HttpResponse response = PostSoap(run, run.s.endpoints.rec_url, headers, request);
+  HttpResponse response = PostSoap(run, run.s.endpoints.rec_url, headers, request, repeatable);
   if (response.no_client) {
     run.ui.Inform("NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa");
     return "ERROR";

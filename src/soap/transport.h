@@ -13,8 +13,9 @@ namespace vexorec {
 // body with every "><" replaced by ">\r\n<", "" for an empty body, or
 // "ERROR" when the exchange failed (after its box). An answer over
 // kMaxAnswerBytes also gives "ERROR", after its box and error line.
+// `repeatable` marks a request that only reads (see PostSoap).
 std::string PostRecRequest(RunContext& run, const std::string& request,
-                           const std::string& soap_action = "NONE");
+                           const std::string& soap_action = "NONE", bool repeatable = false);
 
 }  // namespace vexorec
 

@@ -76,6 +76,18 @@ bool AfipSim::Fault(const std::vector<std::string>& args) {
   return RunProgram(argv, state_.path(), {}).exit_code == 0;
 }
 
+std::map<std::string, long> AfipSim::Counters() {
+  std::vector<std::string> argv = {AFIP_SIM_BINARY, "counters", "--state", state_.path()};
+  Outcome outcome = RunProgram(argv, state_.path(), {});
+  std::map<std::string, long> counters;
+  if (outcome.exit_code != 0) return counters;
+  std::stringstream ss(outcome.out);
+  std::string name;
+  long value = 0;
+  while (ss >> name >> value) counters[name] = value;
+  return counters;
+}
+
 #else
 
 AfipSim::AfipSim(const std::vector<std::string>&) {}
@@ -85,6 +97,7 @@ bool AfipSim::IssueCert(const std::string&, const std::string&, const std::strin
   return false;
 }
 bool AfipSim::Fault(const std::vector<std::string>&) { return false; }
+std::map<std::string, long> AfipSim::Counters() { return {}; }
 
 #endif
 

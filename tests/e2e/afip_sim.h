@@ -32,6 +32,12 @@ class AfipSim {
   // Runs `afip-sim fault ...` against this simulator.
   bool Fault(const std::vector<std::string>& args);
 
+  // The simulator's counters (`afip-sim counters`: connections,
+  // full_handshakes, resumed_handshakes, soap_requests); empty when they
+  // cannot be read. The reading call itself is one more connection with a
+  // full handshake, counted in the figures of the next reading.
+  std::map<std::string, long> Counters();
+
   // The environment that points vexorec at this simulator.
   std::map<std::string, std::string> ClientEnv() const;
 
