@@ -13,17 +13,20 @@ namespace {
 
 using Subject = std::vector<std::pair<std::string, std::string>>;
 
-// A PEM request for the subject, signed by a new RSA key of `bits`.
+// A PEM request for the subject, signed by an RSA key of `bits` (one key
+// per size for the whole test: making keys is slow).
 std::string Request(const Subject& subject, int bits = 2048) {
-  EvpPkeyPtr key = GenerateRsaKey(bits);
+  static EvpPkeyPtr key2048 = GenerateRsaKey(2048);
+  static EvpPkeyPtr key1024 = GenerateRsaKey(1024);
+  EVP_PKEY* key = bits == 2048 ? key2048.get() : key1024.get();
   X509_REQ* req = X509_REQ_new();
   X509_NAME* name = X509_REQ_get_subject_name(req);
   for (const auto& [field, value] : subject) {
     X509_NAME_add_entry_by_txt(name, field.c_str(), MBSTRING_UTF8,
                                reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0);
   }
-  X509_REQ_set_pubkey(req, key.get());
-  X509_REQ_sign(req, key.get(), EVP_sha256());
+  X509_REQ_set_pubkey(req, key);
+  X509_REQ_sign(req, key, EVP_sha256());
   BIO* bio = BIO_new(BIO_s_mem());
   PEM_write_bio_X509_REQ(bio, req);
   char* data = nullptr;

@@ -50,6 +50,7 @@ LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request) {
   } else if (!IsAbsolutePath(root)) {
     root = env->CurrentDir() + "/" + root;
   }
+  env->MakeDirs(root);
   RootedEnv rooted(env, root);
   RunContext run(&rooted);
   Settings& s = run.s;
