@@ -11,6 +11,8 @@
 //                       clock of the run (default 10:00:00 of 2026-03-02)
 //   output PARTY FILE   the lines of a file the last run left
 //   listing PARTY DIR   the names of the files in the party's folder DIR
+//   boxes PARTY         the boxes the last run showed, each as "KIND: text"
+//                       with the text's lines on lines of their own
 // A line of a block stands for a line of the file ended by CR LF; the
 // files hold the run's code page (CP437), the guide shows it in UTF-8. The
 // one value that changes from run to run, the authorization code AFIP
@@ -19,6 +21,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -36,7 +39,7 @@ struct Block {
 };
 
 std::vector<Block> ExampleBlocks(const std::string& markdown) {
-  static const std::set<std::string> kKinds = {"input", "run", "output", "listing"};
+  static const std::set<std::string> kKinds = {"input", "run", "output", "listing", "boxes"};
   std::vector<Block> blocks;
   std::istringstream in(markdown);
   std::string line;
@@ -132,6 +135,8 @@ class GuideTest : public SimTest {
         env["VEXOREC_NOW"] = "2026-03-02 " + (arg.empty() ? "10:00:00" : arg) + ".000";
         env["XDG_RUNTIME_DIR"] = dir.path();
         env["VEXOREC_UI"] = "headless";
+        env["VEXOREC_BOXES"] = PathOf(*party, "boxes.jsonl");
+        std::remove(env["VEXOREC_BOXES"].c_str());
         Outcome o = RunProgram({VEXOREC_BINARY, b.lines[0]}, dir / party->folder, env);
         EXPECT_EQ(o.exit_code, 0) << where << o.err;
         std::vector<std::string> fields;
@@ -143,6 +148,16 @@ class GuideTest : public SimTest {
             Exists(PathOf(*party, arg)) ? ReadFile(PathOf(*party, arg)) : "(missing)";
         EXPECT_EQ(MaskAuthorizationCodes(actual), MaskAuthorizationCodes(FileText(b.lines)))
             << where << ": " << arg;
+      } else if (kind == "boxes") {
+        std::vector<std::string> shown;
+        for (const std::string& box : Boxes(*party)) {
+          std::istringstream lines(box);
+          for (std::string l; std::getline(lines, l);) {
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            shown.push_back(l);
+          }
+        }
+        EXPECT_EQ(shown, b.lines) << where;
       } else if (kind == "listing") {
         EXPECT_EQ(Names(PathOf(*party, arg)), b.lines) << where << ": " << arg;
       }
