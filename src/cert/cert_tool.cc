@@ -60,6 +60,11 @@ class Tool {
   int Password(const char* prompt_es, const char* prompt_en, bool confirm, std::string* out);
   int ReadKey(const std::string& path, std::string* password, EvpPkeyPtr* key);
   void PrintDiagnosis(const std::string& id);
+  int OpenPkcs12(const std::string& content, std::string* password, Pkcs12Contents* contents);
+  int InspectFile(const std::string& file, const std::string& content, FileKind kind,
+                  Inspection* in);
+  void PrintSubject(const Inspection& in);
+  void PrintCertificateFacts(const Inspection& in);
 
   int Request();
   int Pfx();
@@ -316,6 +321,109 @@ int Tool::Pfx() {
   return kCertExitOk;
 }
 
+// Opens a PKCS#12 file, asking for its password when the empty one does
+// not open it; the password used is left in *password.
+int Tool::OpenPkcs12(const std::string& content, std::string* password, Pkcs12Contents* contents) {
+  Pkcs12Status status = ParsePkcs12(content, "", contents);
+  if (status == Pkcs12Status::kBadPassword) {
+    if (int rc = Password("Contraseña del .pfx: ", "Password of the .pfx: ", false, password)) {
+      return rc;
+    }
+    status = ParsePkcs12(content, *password, contents);
+  }
+  if (status == Pkcs12Status::kBadPassword || !contents->certificate) {
+    PrintDiagnosis("wrong-password");
+    return kCertExitFile;
+  }
+  return kCertExitOk;
+}
+
+// Judges a .pfx, or a certificate with the key of --key when given.
+int Tool::InspectFile(const std::string& file, const std::string& content, FileKind kind,
+                      Inspection* in) {
+  X509Ptr cert;
+  EvpPkeyPtr key;
+  std::string password;
+  if (kind == FileKind::kPkcs12) {
+    Pkcs12Contents contents;
+    if (int rc = OpenPkcs12(content, &password, &contents)) return rc;
+    cert = std::move(contents.certificate);
+    key = std::move(contents.key);
+    out_ << T("Archivo: ", "File: ") << file
+         << T(" (PKCS#12 con clave y certificado)", " (PKCS#12 with key and certificate)") << "\n";
+  } else {
+    cert = ReadCertificate(content);
+    if (!cmd_.Option("key").empty()) {
+      if (int rc = ReadKey(cmd_.Option("key"), &password, &key)) return rc;
+    }
+    out_ << T("Archivo: ", "File: ") << file << T(" (certificado)", " (certificate)") << "\n";
+  }
+  std::string simulator_cas;
+  if (const std::string ca_file = env_->GetEnv("VEXOREC_CA_FILE"); !ca_file.empty()) {
+    env_->ReadFile(ca_file, &simulator_cas);
+  }
+  *in = InspectCertificate(cert.get(), key.get(), simulator_cas);
+  return kCertExitOk;
+}
+
+void Tool::PrintSubject(const Inspection& in) {
+  out_ << T("Sujeto: ", "Subject: ") << in.subject << "\n";
+  if (in.cuit.empty()) {
+    out_ << T("CUIT: ninguna\n", "CUIT: none\n");
+    return;
+  }
+  out_ << "CUIT: " << in.cuit
+       << (in.cuit_valid ? T(" (dígito verificador correcto)", " (check digit right)")
+                         : T(" (dígito verificador INCORRECTO)", " (check digit WRONG)"))
+       << "\n";
+}
+
+void Tool::PrintCertificateFacts(const Inspection& in) {
+  const char* issuer = T("otro", "other");
+  const char* modes = T("ninguno", "none");
+  switch (in.issuer) {
+    case Issuer::kAfipTesting:
+      issuer = T("AFIP homologación", "AFIP homologation");
+      modes = T("modo 0 (homologación)", "mode 0 (homologation)");
+      break;
+    case Issuer::kAfipProduction:
+      issuer = T("AFIP producción", "AFIP production");
+      modes = T("modo 1 (producción)", "mode 1 (production)");
+      break;
+    case Issuer::kAfipSim:
+      issuer = !in.issuer_checked ? "afip-sim"
+               : in.issuer_verified
+                   ? T("afip-sim, la CA de VEXOREC_CA_FILE", "afip-sim, the CA of VEXOREC_CA_FILE")
+                   : T("afip-sim, pero NO la CA de VEXOREC_CA_FILE",
+                       "afip-sim, but NOT the CA of VEXOREC_CA_FILE");
+      modes = T("modo 0 con afip-sim (modo 1 con afip-sim --production)",
+                "mode 0 with afip-sim (mode 1 with afip-sim --production)");
+      break;
+    case Issuer::kOther:
+      break;
+  }
+  out_ << T("Emisor: ", "Issuer: ") << issuer << " (" << in.issuer_name << ")\n";
+  out_ << T("Válido desde: ", "Valid from: ") << in.not_before << T(" hasta ", " until ")
+       << in.not_after << "\n";
+  if (in.diagnosis == "expired") {
+    out_ << T("Días restantes: vencido hace ", "Days left: expired ") << -in.days_left
+         << T(" días", " days ago") << "\n";
+  } else if (in.diagnosis == "not-yet-valid") {
+    out_ << T("Días restantes: empieza a valer en ", "Days left: starts in ") << in.days_to_start
+         << T(" días", " days") << "\n";
+  } else {
+    out_ << T("Días restantes: ", "Days left: ") << in.days_left << "\n";
+  }
+  out_ << T("Clave: RSA ", "Key: RSA ") << in.key_bits << " bits\n";
+  out_ << T("Clave y certificado: ", "Key and certificate: ")
+       << (!in.key_known ? T("sin clave para comparar (dé --key)", "no key to compare (give --key)")
+           : in.key_matches ? T("se corresponden", "belong together")
+                            : T("NO se corresponden", "do NOT belong together"))
+       << "\n";
+  const bool usable = in.diagnosis == "ok" || in.diagnosis == "no-cuit";
+  out_ << T("Sirve para: ", "Works for: ") << (usable ? modes : T("ninguno", "none")) << "\n";
+}
+
 int Tool::Show() {
   if (cmd_.files.size() != 1) return Usage(T("show necesita un archivo", "show needs one file"));
   const std::string& file = cmd_.files[0];
@@ -329,41 +437,12 @@ int Tool::Show() {
     in = InspectRequest(req.get());
     out_ << T("Archivo: ", "File: ") << file
          << T(" (pedido de certificado)", " (certificate request)") << "\n";
+    PrintSubject(in);
+    out_ << T("Clave: RSA ", "Key: RSA ") << in.key_bits << " bits\n";
   } else if (kind == FileKind::kCertificate || kind == FileKind::kPkcs12) {
-    X509Ptr cert;
-    EvpPkeyPtr key;
-    std::string password;
-    if (kind == FileKind::kPkcs12) {
-      Pkcs12Contents contents;
-      Pkcs12Status status = ParsePkcs12(content, "", &contents);
-      if (status == Pkcs12Status::kBadPassword) {
-        if (int rc =
-                Password("Contraseña del .pfx: ", "Password of the .pfx: ", false, &password)) {
-          return rc;
-        }
-        status = ParsePkcs12(content, password, &contents);
-      }
-      if (status == Pkcs12Status::kBadPassword || !contents.certificate) {
-        PrintDiagnosis("wrong-password");
-        return kCertExitFile;
-      }
-      cert = std::move(contents.certificate);
-      key = std::move(contents.key);
-      out_ << T("Archivo: ", "File: ") << file
-           << T(" (PKCS#12 con clave y certificado)", " (PKCS#12 with key and certificate)")
-           << "\n";
-    } else {
-      cert = ReadCertificate(content);
-      if (!cmd_.Option("key").empty()) {
-        if (int rc = ReadKey(cmd_.Option("key"), &password, &key)) return rc;
-      }
-      out_ << T("Archivo: ", "File: ") << file << T(" (certificado)", " (certificate)") << "\n";
-    }
-    std::string simulator_cas;
-    if (const std::string ca_file = env_->GetEnv("VEXOREC_CA_FILE"); !ca_file.empty()) {
-      env_->ReadFile(ca_file, &simulator_cas);
-    }
-    in = InspectCertificate(cert.get(), key.get(), simulator_cas);
+    if (int rc = InspectFile(file, content, kind, &in)) return rc;
+    PrintSubject(in);
+    PrintCertificateFacts(in);
   } else if (kind == FileKind::kPrivateKey) {
     return Usage(file +
                  T(" es una clave privada: muestre el certificado con --key ",
@@ -373,81 +452,20 @@ int Tool::Show() {
     return FileProblem(file + " no es un .pfx, un certificado ni un pedido de certificado",
                        file + " is not a .pfx, a certificate nor a certificate request");
   }
-
-  out_ << T("Sujeto: ", "Subject: ") << in.subject << "\n";
-  if (in.cuit.empty()) {
-    out_ << T("CUIT: ninguna\n", "CUIT: none\n");
-  } else {
-    out_ << "CUIT: " << in.cuit
-         << (in.cuit_valid ? T(" (dígito verificador correcto)", " (check digit right)")
-                           : T(" (dígito verificador INCORRECTO)", " (check digit WRONG)"))
-         << "\n";
+  if (in.diagnosis != "ok") {
+    PrintDiagnosis(in.diagnosis);
+    return kCertExitProblem;
   }
-  if (kind != FileKind::kRequest) {
-    const char* issuer = "";
-    const char* modes = "";
-    switch (in.issuer) {
-      case Issuer::kAfipTesting:
-        issuer = T("AFIP homologación", "AFIP homologation");
-        modes = T("modo 0 (homologación)", "mode 0 (homologation)");
-        break;
-      case Issuer::kAfipProduction:
-        issuer = T("AFIP producción", "AFIP production");
-        modes = T("modo 1 (producción)", "mode 1 (production)");
-        break;
-      case Issuer::kAfipSim:
-        issuer = !in.issuer_checked   ? "afip-sim"
-                 : in.issuer_verified ? T("afip-sim, la CA de VEXOREC_CA_FILE",
-                                          "afip-sim, the CA of VEXOREC_CA_FILE")
-                                      : T("afip-sim, pero NO la CA de VEXOREC_CA_FILE",
-                                          "afip-sim, but NOT the CA of VEXOREC_CA_FILE");
-        modes = T("modo 0 con afip-sim (modo 1 con afip-sim --production)",
-                  "mode 0 with afip-sim (mode 1 with afip-sim --production)");
-        break;
-      case Issuer::kOther:
-        issuer = T("otro", "other");
-        modes = T("ninguno", "none");
-        break;
-    }
-    out_ << T("Emisor: ", "Issuer: ") << issuer << " (" << in.issuer_name << ")\n";
-    out_ << T("Válido desde: ", "Valid from: ") << in.not_before << T(" hasta ", " until ")
-         << in.not_after << "\n";
-    if (in.diagnosis == "expired") {
-      out_ << T("Días restantes: vencido hace ", "Days left: expired ") << -in.days_left
-           << T(" días", " days ago") << "\n";
-    } else if (in.diagnosis == "not-yet-valid") {
-      out_ << T("Días restantes: empieza a valer en ", "Days left: starts in ") << in.days_to_start
-           << T(" días", " days") << "\n";
-    } else {
-      out_ << T("Días restantes: ", "Days left: ") << in.days_left << "\n";
-    }
-    out_ << T("Clave: RSA ", "Key: RSA ") << in.key_bits << " bits\n";
-    out_ << T("Clave y certificado: ", "Key and certificate: ")
-         << (!in.key_known
-                 ? T("sin clave para comparar (dé --key)", "no key to compare (give --key)")
-             : in.key_matches ? T("se corresponden", "belong together")
-                              : T("NO se corresponden", "do NOT belong together"))
-         << "\n";
-    out_ << T("Sirve para: ", "Works for: ")
-         << (in.diagnosis == "ok" || in.diagnosis == "no-cuit" ? modes : T("ninguno", "none"))
-         << "\n";
-  } else {
-    out_ << T("Clave: RSA ", "Key: RSA ") << in.key_bits << " bits\n";
-  }
-  if (in.diagnosis == "ok") {
-    out_ << T("Diagnóstico [ok]: ", "Diagnosis [ok]: ")
-         << (kind == FileKind::kRequest
-                 ? T("el pedido tiene el sujeto que AFIP pide",
-                     "the request has the subject AFIP asks for")
-                 : T("el certificado puede usarse; si está asociado a wsremcarne lo dice "
-                     "vexorec-cert check",
-                     "the certificate can be used; whether it is granted wsremcarne is told by "
-                     "vexorec-cert check"))
-         << "\n";
-    return kCertExitOk;
-  }
-  PrintDiagnosis(in.diagnosis);
-  return kCertExitProblem;
+  out_ << T("Diagnóstico [ok]: ", "Diagnosis [ok]: ")
+       << (kind == FileKind::kRequest
+               ? T("el pedido tiene el sujeto que AFIP pide",
+                   "the request has the subject AFIP asks for")
+               : T("el certificado puede usarse; si está asociado a wsremcarne lo dice "
+                   "vexorec-cert check",
+                   "the certificate can be used; whether it is granted wsremcarne is told by "
+                   "vexorec-cert check"))
+       << "\n";
+  return kCertExitOk;
 }
 
 int Tool::Check() {
@@ -466,18 +484,7 @@ int Tool::Check() {
   const FileKind kind = KindOf(content);
   if (kind == FileKind::kPkcs12) {
     Pkcs12Contents contents;
-    Pkcs12Status status = ParsePkcs12(content, "", &contents);
-    if (status == Pkcs12Status::kBadPassword) {
-      if (int rc = Password("Contraseña del .pfx: ", "Password of the .pfx: ", false,
-                            &request.password)) {
-        return rc;
-      }
-      status = ParsePkcs12(content, request.password, &contents);
-    }
-    if (status == Pkcs12Status::kBadPassword || !contents.certificate) {
-      PrintDiagnosis("wrong-password");
-      return kCertExitFile;
-    }
+    if (int rc = OpenPkcs12(content, &request.password, &contents)) return rc;
     cert = std::move(contents.certificate);
     request.pkcs12 = file;
   } else if (kind == FileKind::kCertificate) {
