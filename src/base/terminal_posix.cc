@@ -1,5 +1,6 @@
 // The POSIX terminal prompt: /dev/tty with echo switched off while the
-// line is typed.
+// line is typed. A Windows build brings its own, over the console API.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ class PosixTerminalPrompt : public SecretPrompt {
       termios quiet = saved;
       quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
       quiet.c_lflag |= ECHONL;
-      tcsetattr(fd, TCSAFLUSH, &quiet);
+      tcsetattr(fd, TCSANOW, &quiet);
     }
     out->clear();
     char c;
@@ -37,7 +38,7 @@ class PosixTerminalPrompt : public SecretPrompt {
       }
       if (c != '\r') out->push_back(c);
     }
-    if (restore) tcsetattr(fd, TCSAFLUSH, &saved);
+    if (restore) tcsetattr(fd, TCSANOW, &saved);
     close(fd);
     return ok;
   }
@@ -51,3 +52,5 @@ SecretPrompt* TerminalPrompt() {
 }
 
 }  // namespace vexorec
+
+#endif  // _WIN32
