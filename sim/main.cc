@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "csr_signing.h"
 #include "server.h"
 #include "state.h"
 
@@ -26,6 +27,9 @@ const char kUsage[] =
     "                 [--page-size N] [--ticket-reuse-minutes N] [--threads N]\n"
     "  afip-sim issue-cert --cuit CUIT --alias NAME --out FILE.pfx [--password P |\n"
     "                 --password-file F] [--represents CUIT,...] [--org NAME]\n"
+    "                 [--services wsremcarne,...] [--valid-from \"YYYY-MM-DD hh:mm:ss\"]\n"
+    "                 [--days N] [--state DIR]\n"
+    "  afip-sim sign-csr --csr FILE.csr --out FILE.crt [--represents CUIT,...]\n"
     "                 [--services wsremcarne,...] [--valid-from \"YYYY-MM-DD hh:mm:ss\"]\n"
     "                 [--days N] [--state DIR]\n"
     "  afip-sim fault [--state DIR] [--url URL [--ca FILE]] --op OPERATION --kind KIND\n"
@@ -201,6 +205,29 @@ int IssueCert(const Flags& f) {
   return 0;
 }
 
+// AFIP's certificate page: a request in, a certificate out, registered.
+int SignCsr(const Flags& f) {
+  afipsim::SignCsrOptions o;
+  o.state_dir = Get(f, "state", o.state_dir);
+  o.csr = Get(f, "csr");
+  o.out = Get(f, "out");
+  o.represents = SplitList(Get(f, "represents"));
+  if (f.count("services")) o.services = SplitList(Get(f, "services"));
+  if (f.count("valid-from")) {
+    auto ms = afipsim::ParseLocalTime(Get(f, "valid-from"));
+    if (!ms) return Fail("--valid-from takes \"YYYY-MM-DD hh:mm:ss\"");
+    o.valid_from_s = *ms / 1000;
+  }
+  if (f.count("days") && (!ToInt(Get(f, "days"), &o.days) || o.days < 1)) {
+    return Fail("--days takes a number of 1 or more");
+  }
+  if (o.csr.empty() || o.out.empty()) return Fail("sign-csr needs --csr and --out");
+  std::string error;
+  if (!afipsim::SignCertificateRequest(o, &error)) return Fail(error);
+  std::cout << "CERT " << o.out << std::endl;
+  return 0;
+}
+
 // Finds the server's URL and CA from the flags or the state folder.
 bool Endpoint(const Flags& f, std::string* url, std::string* ca) {
   if (f.count("url")) {
@@ -268,6 +295,10 @@ int main(int argc, char** argv) {
   if (command == "issue-cert") {
     if (!ParseFlags(argc, argv, {}, &flags)) return 2;
     return IssueCert(flags);
+  }
+  if (command == "sign-csr") {
+    if (!ParseFlags(argc, argv, {}, &flags)) return 2;
+    return SignCsr(flags);
   }
   if (command == "fault") {
     if (!ParseFlags(argc, argv, {"clear"}, &flags)) return 2;

@@ -35,16 +35,20 @@ void ReportTicketFailure(RunContext& run) {
   WriteErrorLine(run, "PROBLEMAS CON EL TICKET DE ACCESO");
 }
 
-bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
-                 const std::string& server_type, bool /*debug: no effect here*/) {
+void SetEndpoints(RunContext& run, const std::string& server_type) {
   Settings& s = run.s;
-  const bool production = server_type == "P";
-  const AfipHosts& hosts = production ? kProduction : kTesting;
+  const AfipHosts& hosts = server_type == "P" ? kProduction : kTesting;
   s.endpoints.rec_url = Override(run.env, "VEXOREC_REC_URL", hosts.rec_url);
   s.endpoints.wsaa_url = Override(run.env, "VEXOREC_WSAA_URL", hosts.wsaa_url);
   s.endpoints.destination_dn = hosts.destination_dn;
   s.endpoints.service = "wsremcarne";
   s.endpoints.unique_id = "1417549073";
+}
+
+bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
+                 const std::string& server_type, bool /*debug: no effect here*/) {
+  Settings& s = run.s;
+  SetEndpoints(run, server_type);
 
   const std::string ticket_file = TicketFileName(s.paths.output_folder, cuit, server_type);
   if (!GetAccessTicket(run, op, ticket_file, cuit)) {

@@ -11,6 +11,11 @@
 namespace vexorec {
 
 // Sets rec_url, wsaa_url, destination_dn, service and unique_id for the
+// server type ("P" production, anything else testing); VEXOREC_WSAA_URL and
+// VEXOREC_REC_URL replace the URLs of both.
+void SetEndpoints(RunContext& run, const std::string& server_type);
+
+// Sets rec_url, wsaa_url, destination_dn, service and unique_id for the
 // server type ("P" production, anything else testing; VEXOREC_WSAA_URL and
 // VEXOREC_REC_URL replace the URLs of both) and obtains token and sign into
 // `op`, reusing the ticket file output_folder + "vexorec_" + CUIT + "_prod.tkt" /

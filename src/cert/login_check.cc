@@ -1,0 +1,119 @@
+#include "cert/login_check.h"
+
+#include "base/codepage.h"
+#include "cert/advice.h"
+#include "cert/rooted_env.h"
+#include "core/params.h"
+#include "rec/session.h"
+#include "wsaa/cert_files.h"
+#include "wsaa/login_request.h"
+#include "wsaa/ticket_store.h"
+#include "wsaa/ticket_xml.h"
+
+namespace vexorec {
+
+namespace {
+
+// Prefix of the derived certificate files and name of the answer file,
+// kept apart from the files vexorec itself keeps in the same folder.
+constexpr const char* kWorkPrefix = ".vexorec-cert.";
+constexpr const char* kAnswerFile = ".vexorec-cert.tkt";
+constexpr int kSecretMode = 0600;
+
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The diagnosis of a ticket request that stopped before WSAA answered,
+// from the boxes the client showed.
+std::string DiagnosisOfBoxes(const std::vector<KeptBox>& boxes) {
+  for (const KeptBox& box : boxes) {
+    const std::string text = Upper(box.text);
+    if (Contains(text, "NO COINCIDE CONTRASE")) return "wrong-password";
+    if (Contains(text, "CLAVE PRIVADA NO SE CORRESPONDE")) return "key-mismatch";
+    if (Contains(text, "SERVIDOR DE AUTENTICACION") || Contains(text, "RESPUESTA VACIA")) {
+      return "unreachable";
+    }
+  }
+  return "stopped";
+}
+
+}  // namespace
+
+LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request) {
+  LoginCheckOutcome outcome;
+  // The folder is made absolute: the signer opens the certificate files
+  // itself, not through the Env.
+  std::string root = request.out_dir;
+  if (root.empty()) {
+    root = env->CurrentDir();
+  } else if (!IsAbsolutePath(root)) {
+    root = env->CurrentDir() + "/" + root;
+  }
+  env->MakeDirs(root);
+  RootedEnv rooted(env, root);
+  RunContext run(&rooted);
+  Settings& s = run.s;
+  s.version = "vexorec-cert";
+  s.params.mode = request.mode;
+  s.params.server_type = request.mode == 1 ? "P" : "H";
+  s.params.certificate = request.pkcs12;
+  if (!request.pkcs12.empty() && !IsAbsolutePath(request.pkcs12)) {
+    s.params.certificate = env->CurrentDir() + "/" + request.pkcs12;
+  }
+  s.params.certificate_password = request.password;
+  s.paths.input_folder = root + "/" + kWorkPrefix;
+  SetEndpoints(run, s.params.server_type);
+  outcome.wsaa_url = s.endpoints.wsaa_url;
+
+  const CertFiles files = CertFileNames(s, request.cuit);
+  if (request.pkcs12.empty()) {
+    // The pair goes where the certificate preparation would leave it; with
+    // no PKCS#12 file to be newer than them, the files are used as they are.
+    rooted.WriteFile(files.crt, request.certificate_pem, kSecretMode);
+    rooted.WriteFile(files.key, request.key_pem, kSecretMode);
+  }
+  const int status = RequestTicket(run, kAnswerFile, request.cuit);
+  for (const std::string& work : {files.crt, files.key, files.source,
+                                  std::string("pedido_ticket.xml"), std::string("firmado.tmp")}) {
+    rooted.DeleteFile(work);
+  }
+  for (const KeptBox& box : rooted.boxes()) outcome.details.push_back(Cp1252ToUtf8(box.text));
+  if (status != 0) {
+    outcome.diagnosis = DiagnosisOfBoxes(rooted.boxes());
+    return outcome;
+  }
+
+  std::string answer;
+  rooted.ReadFile(kAnswerFile, &answer);
+  rooted.DeleteFile(kAnswerFile);
+  std::string text = answer;
+  if (!text.empty() && text.back() == '\x1A') text.pop_back();
+  const ResponsePairs pairs = ReadTicketXml(run, text, "TA");
+  bool has_fault = false, has_token = false, has_sign = false;
+  outcome.faultcode = LookupExact(pairs, "FAULTCODE");
+  outcome.faultstring = LookupExact(pairs, "FAULTSTRING", &has_fault);
+  LookupExact(pairs, "TOKEN", &has_token);
+  LookupExact(pairs, "SIGN", &has_sign);
+  if (has_fault) {
+    outcome.faultstring = ToUtf8(outcome.faultstring, "CP437");
+    outcome.diagnosis = DiagnosisOfFault(outcome.faultcode);
+    return outcome;
+  }
+  if (!has_token || !has_sign) {
+    outcome.diagnosis = "unreachable";
+    return outcome;
+  }
+  outcome.expiration = LookupExact(pairs, "EXPIRATIONTIME");
+  const std::string ticket = TicketFileName("", request.cuit, s.params.server_type);
+  outcome.ticket_file = rooted.Resolve(ticket);
+  if (!rooted.WriteFile(ticket, answer, kSecretMode)) {
+    outcome.diagnosis = "other";
+    outcome.details.push_back("cannot write " + outcome.ticket_file);
+    return outcome;
+  }
+  outcome.diagnosis = "ok";
+  return outcome;
+}
+
+}  // namespace vexorec

@@ -1,0 +1,49 @@
+// A WSAA login with a certificate, through the very code vexorec uses to
+// obtain its access ticket, and the diagnosis of its outcome.
+#ifndef VEXOREC_CERT_LOGIN_CHECK_H_
+#define VEXOREC_CERT_LOGIN_CHECK_H_
+
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+
+namespace vexorec {
+
+struct LoginCheckRequest {
+  int mode = 0;  // 0 homologation, 1 production
+  // Either a PKCS#12 file (with its password) ...
+  std::string pkcs12;
+  std::string password;
+  // ... or, when pkcs12 is empty, a certificate and its unencrypted key (PEM).
+  std::string certificate_pem;
+  std::string key_pem;
+  std::string cuit;  // the certificate's CUIT
+  // The folder that receives an obtained ticket under the name vexorec
+  // looks for in its output folder; "" for the working folder.
+  std::string out_dir;
+};
+
+struct LoginCheckOutcome {
+  // "ok", or the advice id of the failure (cert/advice.h).
+  std::string diagnosis;
+  std::string wsaa_url;
+  std::string faultcode, faultstring;  // WSAA's fault, when it sent one
+  std::string expiration;              // of the ticket obtained
+  std::string ticket_file;             // where it was stored
+  std::vector<std::string> details;    // texts of the client's boxes, UTF-8
+};
+
+// Sets up a run of the client for the mode (endpoints as vexorec picks them,
+// VEXOREC_WSAA_URL and VEXOREC_CA_FILE included) and asks WSAA for a new
+// ticket for wsremcarne with RequestTicket. Work files go into out_dir
+// under names of their own and are removed afterwards, the unencrypted key
+// included. A ticket obtained is stored as out_dir/vexorec_CUIT_test.tkt
+// (mode 0) or _prod.tkt (mode 1), so the next vexorec run with that output
+// folder reuses it instead of asking WSAA again (WSAA would refuse a second
+// ticket while this one is valid); a refusal leaves any stored ticket alone.
+LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_CERT_LOGIN_CHECK_H_

@@ -1,0 +1,14 @@
+// vexorec-cert: prepares and checks the AFIP certificate vexorec uses.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+#include "base/terminal.h"
+#include "cert/cert_tool.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return vexorec::RunCertTool(vexorec::DefaultEnv(), args, std::cout, std::cerr,
+                              vexorec::TerminalPrompt());
+}

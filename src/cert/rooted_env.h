@@ -1,0 +1,80 @@
+// An Env for running the client's own ticket code inside one folder: every
+// relative path is taken inside that folder, and boxes are kept for the
+// caller instead of being shown.
+#ifndef VEXOREC_CERT_ROOTED_ENV_H_
+#define VEXOREC_CERT_ROOTED_ENV_H_
+
+#include <string>
+#include <vector>
+
+#include "base/env.h"
+
+namespace vexorec {
+
+// A shown box as RootedEnv keeps it (text in Windows-1252, as shown).
+struct KeptBox {
+  BoxKind kind;
+  std::string text;
+};
+
+// Forwards to `base` with these differences: a relative path becomes
+// root + "/" + path (empty, absolute, "X:" and "\\" paths are kept);
+// CurrentDir() is the root; boxes are kept in boxes() and answered No
+// (so a question never repeats a step); beeps are dropped; SOLICITARTKT
+// and DEBUG read as unset, so signing always happens in process and no
+// debug files are left.
+class RootedEnv : public Env {
+ public:
+  RootedEnv(Env* base, std::string root) : base_(base), root_(std::move(root)) {}
+
+  // The path as the forwarded call receives it.
+  std::string Resolve(const std::string& path) const;
+  const std::vector<KeptBox>& boxes() const { return boxes_; }
+
+  DateTime Now() override { return base_->Now(); }
+  std::string GetEnv(const std::string& name) override;
+  bool FileExists(const std::string& path) override { return base_->FileExists(Resolve(path)); }
+  int64_t FileSize(const std::string& path) override { return base_->FileSize(Resolve(path)); }
+  bool ModTime(const std::string& path, DateTime* out) override {
+    return base_->ModTime(Resolve(path), out);
+  }
+  int DeleteFile(const std::string& path) override { return base_->DeleteFile(Resolve(path)); }
+  bool ReadFile(const std::string& path, std::string* out) override {
+    return base_->ReadFile(Resolve(path), out);
+  }
+  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
+    return base_->WriteFile(Resolve(path), data, mode);
+  }
+  bool AppendFile(const std::string& path, const std::string& data) override {
+    return base_->AppendFile(Resolve(path), data);
+  }
+  bool MakeDirs(const std::string& path) override { return base_->MakeDirs(Resolve(path)); }
+  ProcessResult RunProcess(const std::vector<std::string>& argv,
+                           const std::string& input) override {
+    return base_->RunProcess(argv, input);
+  }
+  bool LockInstance(const std::string& exe_path) override { return base_->LockInstance(exe_path); }
+  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+    return base_->LockFile(Resolve(path));
+  }
+  HostVersion GetHostVersion() override { return base_->GetHostVersion(); }
+  std::string ExecutablePath() override { return base_->ExecutablePath(); }
+  std::string CurrentDir() override { return root_.empty() ? base_->CurrentDir() : root_; }
+  std::string HostName() override { return base_->HostName(); }
+  std::string UserName() override { return base_->UserName(); }
+  bool ShowBox(BoxKind kind, const std::string& caption, const std::string& text) override;
+  void Beep() override {}
+  HttpResponse HttpPost(const HttpRequest& request) override { return base_->HttpPost(request); }
+
+ private:
+  Env* base_;
+  std::string root_;
+  std::vector<KeptBox> boxes_;
+};
+
+// True when `path` names a place independent of the working folder.
+bool IsAbsolutePath(const std::string& path);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_CERT_ROOTED_ENV_H_
