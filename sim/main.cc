@@ -170,6 +170,24 @@ int Serve(const Flags& f) {
   return 0;
 }
 
+// Reads the options both ways of making a certificate share: whom it may
+// represent, its services and its validity. "" when they are sound, else
+// what is wrong.
+template <typename Options>
+std::string ReadCertificateTerms(const Flags& f, Options* o) {
+  o->represents = SplitList(Get(f, "represents"));
+  if (f.count("services")) o->services = SplitList(Get(f, "services"));
+  if (f.count("valid-from")) {
+    auto ms = afipsim::ParseLocalTime(Get(f, "valid-from"));
+    if (!ms) return "--valid-from takes \"YYYY-MM-DD hh:mm:ss\"";
+    o->valid_from_s = *ms / 1000;
+  }
+  if (f.count("days") && (!ToInt(Get(f, "days"), &o->days) || o->days < 1)) {
+    return "--days takes a number of 1 or more";
+  }
+  return "";
+}
+
 int IssueCert(const Flags& f) {
   afipsim::IssueOptions o;
   o.state_dir = Get(f, "state", o.state_dir);
@@ -186,16 +204,7 @@ int IssueCert(const Flags& f) {
       o.password.pop_back();
     }
   }
-  o.represents = SplitList(Get(f, "represents"));
-  if (f.count("services")) o.services = SplitList(Get(f, "services"));
-  if (f.count("valid-from")) {
-    auto ms = afipsim::ParseLocalTime(Get(f, "valid-from"));
-    if (!ms) return Fail("--valid-from takes \"YYYY-MM-DD hh:mm:ss\"");
-    o.valid_from_s = *ms / 1000;
-  }
-  if (f.count("days") && (!ToInt(Get(f, "days"), &o.days) || o.days < 1)) {
-    return Fail("--days takes a number of 1 or more");
-  }
+  if (std::string bad = ReadCertificateTerms(f, &o); !bad.empty()) return Fail(bad);
   if (o.cuit.empty() || o.alias.empty() || o.out.empty()) {
     return Fail("issue-cert needs --cuit, --alias and --out");
   }
@@ -211,16 +220,7 @@ int SignCsr(const Flags& f) {
   o.state_dir = Get(f, "state", o.state_dir);
   o.csr = Get(f, "csr");
   o.out = Get(f, "out");
-  o.represents = SplitList(Get(f, "represents"));
-  if (f.count("services")) o.services = SplitList(Get(f, "services"));
-  if (f.count("valid-from")) {
-    auto ms = afipsim::ParseLocalTime(Get(f, "valid-from"));
-    if (!ms) return Fail("--valid-from takes \"YYYY-MM-DD hh:mm:ss\"");
-    o.valid_from_s = *ms / 1000;
-  }
-  if (f.count("days") && (!ToInt(Get(f, "days"), &o.days) || o.days < 1)) {
-    return Fail("--days takes a number of 1 or more");
-  }
+  if (std::string bad = ReadCertificateTerms(f, &o); !bad.empty()) return Fail(bad);
   if (o.csr.empty() || o.out.empty()) return Fail("sign-csr needs --csr and --out");
   std::string error;
   if (!afipsim::SignCertificateRequest(o, &error)) return Fail(error);

@@ -21,8 +21,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -69,9 +69,29 @@ std::vector<Block> ExampleBlocks(const std::string& markdown) {
   return blocks;
 }
 
+// Replaces every authorization code (a word of 14 digits starting with 7)
+// by a placeholder: the one value that changes from run to run.
 std::string MaskAuthorizationCodes(const std::string& text) {
-  static const std::regex kCode("\\b7[0-9]{13}\\b");
-  return std::regex_replace(text, kCode, "<COD-AUTORIZACION>");
+  auto is_word = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  };
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = i;
+    while (end < text.size() && is_word(text[end])) ++end;
+    if (end == i) {
+      out += text[i++];
+      continue;
+    }
+    const std::string_view word(text.data() + i, end - i);
+    const bool code =
+        word.size() == 14 && word[0] == '7' &&
+        std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+    out += code ? std::string_view("<COD-AUTORIZACION>") : word;
+    i = end;
+  }
+  return out;
 }
 
 std::string FileText(const std::vector<std::string>& lines) {
