@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "base/codepage.h"
 
@@ -16,12 +17,26 @@ namespace vexorec {
 
 namespace {
 
-// The system code page number of a charset name, 0 when unknown.
+// The system code page of a single-byte charset name (an iconv name, or a
+// charset an HTTP answer declares), 0 when unknown.
 UINT CodePageOf(const char* charset) {
-  if (std::strcmp(charset, "CP437") == 0) return 437;
-  if (std::strcmp(charset, "CP850") == 0) return 850;
-  if (std::strcmp(charset, "WINDOWS-1252") == 0 || std::strcmp(charset, "CP1252") == 0) {
-    return 1252;
+  std::string name;
+  for (const char* c = charset; *c; ++c) {
+    name += static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
+  }
+  static const std::map<std::string, UINT> kNames = {
+      {"ISO-8859-1", 28591},  {"ISO8859-1", 28591}, {"LATIN1", 28591},   {"ISO_8859-1", 28591},
+      {"ISO-8859-15", 28605}, {"LATIN-9", 28605},   {"US-ASCII", 20127}, {"ASCII", 20127},
+  };
+  if (auto found = kNames.find(name); found != kNames.end()) return found->second;
+  // CP850, IBM850, WINDOWS-1252, CP1252: the number is the code page.
+  for (const char* prefix : {"WINDOWS-", "CP", "IBM"}) {
+    const std::string p = prefix;
+    if (name.rfind(p, 0) == 0 && name.size() > p.size() &&
+        name.find_first_not_of("0123456789", p.size()) == std::string::npos) {
+      UINT number = static_cast<UINT>(std::stoul(name.substr(p.size())));
+      return IsValidCodePage(number) && number != CP_UTF8 ? number : 0;
+    }
   }
   return 0;
 }
