@@ -35,16 +35,26 @@ std::wstring Wide(const std::string& cp1252) {
   return out;
 }
 
+// Real boxes; a box the system cannot show (no desktop to show it on, as
+// for a service) goes to the headless backend instead, so that the run
+// never waits for an answer nobody can give.
 class MessageBoxBackend : public BoxBackend {
  public:
+  explicit MessageBoxBackend(std::unique_ptr<BoxBackend> fallback)
+      : fallback_(std::move(fallback)) {}
+
   bool Show(BoxKind kind, const std::string& caption, const std::string& text) override {
     // System-modal: above every window, with no owner window of its own.
     int answer = MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(),
                              BoxStyle(kind) | MB_SYSTEMMODAL | MB_SETFOREGROUND);
+    if (answer == 0) return fallback_->Show(kind, caption, text);
     return answer != IDNO;
   }
 
   void Beep() override { MessageBeep(MB_OK); }
+
+ private:
+  std::unique_ptr<BoxBackend> fallback_;
 };
 
 }  // namespace
@@ -53,7 +63,8 @@ std::unique_ptr<BoxBackend> MakeBoxBackend(Env* env) {
   if (env->GetEnv("VEXOREC_UI") == "headless") {
     return MakeHeadlessBackend(stderr, env->GetEnv("VEXOREC_ANSWERS"));
   }
-  return std::make_unique<MessageBoxBackend>();
+  return std::make_unique<MessageBoxBackend>(
+      MakeHeadlessBackend(stderr, env->GetEnv("VEXOREC_ANSWERS")));
 }
 
 }  // namespace vexorec

@@ -31,8 +31,32 @@ std::string Narrow(const std::wstring& text) {
   return out;
 }
 
-// WinHTTP's own text for one of its error numbers, with the number.
+// The text of a WinHTTP error number, with the number: the common
+// failures in the words the Linux build's transport uses, so that a box
+// reads alike on both; any other in WinHTTP's own words.
 std::string ErrorText(DWORD error) {
+  const char* known = nullptr;
+  switch (error) {
+    case ERROR_WINHTTP_TIMEOUT:
+      known = "Operation timed out";
+      break;
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      known = "Could not connect to server";
+      break;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      known = "Could not resolve host";
+      break;
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+      known = "Connection reset or closed";
+      break;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+      known = "SSL peer certificate or SSH remote key was not OK";
+      break;
+  }
+  if (known) return std::string(known) + " (WinHTTP error " + std::to_string(error) + ")";
   char* text = nullptr;
   DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
                                FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -44,7 +68,7 @@ std::string ErrorText(DWORD error) {
     out.pop_back();
   }
   if (out.empty()) out = "WinHTTP error";
-  return out + " (" + std::to_string(error) + ")";
+  return out + " (WinHTTP error " + std::to_string(error) + ")";
 }
 
 struct HandleCloser {

@@ -86,8 +86,12 @@ Outcome RunProgram(const std::vector<std::string>& program, const std::string& c
                     deadline - std::chrono::steady_clock::now())
                     .count();
     if (left <= 0) {
+      // A second second past the deadline: a process the program started
+      // (Wine's own services) may hold the pipes open for good.
+      if (killed) break;
       kill(pid, SIGKILL);
       killed = true;
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       left = 1000;
     }
     poll(p, 2, static_cast<int>(left));
@@ -102,6 +106,9 @@ Outcome RunProgram(const std::vector<std::string>& program, const std::string& c
         fds[i] = -1;
       }
     }
+  }
+  for (int fd : fds) {
+    if (fd >= 0) close(fd);
   }
   int status = 0;
   waitpid(pid, &status, 0);
