@@ -1,8 +1,10 @@
 #include "base/codepage.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <locale.h>
 #include <wctype.h>
+#endif
 
 namespace vexorec {
 namespace {
@@ -39,6 +41,7 @@ TEST(CodePageTest, UpperCaseFollowsTheCodePage) {
   }
 }
 
+#ifndef _WIN32  // newlocale and towupper_l are glibc's.
 // Decodes one UTF-8 character of at most three bytes.
 wchar_t DecodeUtf8(const std::string& s) {
   const unsigned char* b = reinterpret_cast<const unsigned char*>(s.data());
@@ -74,6 +77,7 @@ TEST(CodePageTest, UpperCaseAgreesWithUnicodeForEveryByte) {
   }
   freelocale(utf8);
 }
+#endif
 
 }  // namespace
 }  // namespace vexorec

@@ -60,9 +60,14 @@ DateTime AddSeconds(const DateTime& t, int64_t seconds) {
   tm.tm_hour = t.hour;
   tm.tm_min = t.minute;
   tm.tm_sec = t.second;
-  time_t base = timegm(&tm) + static_cast<time_t>(seconds);
   std::tm out{};
+#ifdef _WIN32
+  time_t base = _mkgmtime(&tm) + static_cast<time_t>(seconds);
+  gmtime_s(&out, &base);
+#else
+  time_t base = timegm(&tm) + static_cast<time_t>(seconds);
   gmtime_r(&base, &out);
+#endif
   return DateTime{out.tm_year + 1900, out.tm_mon + 1, out.tm_mday,  out.tm_hour,
                   out.tm_min,         out.tm_sec,     t.millisecond};
 }

@@ -32,35 +32,6 @@ extern char** environ;
 
 namespace vexorec {
 
-int DosErrorFromErrno(int err) {
-  switch (err) {
-    case 0:
-      return 0;
-    case EACCES:
-    case EPERM:
-      return 5;
-    case ENOENT:
-      return 2;
-    case ENOTDIR:
-      return 3;
-    case EMFILE:
-      return 4;
-    case ENOMEM:
-      return 8;
-    case EROFS:
-      return 19;
-    case EBUSY:
-    case ETXTBSY:
-      return 32;
-    case EEXIST:
-      return 80;
-    case EINVAL:
-      return 87;
-    default:
-      return -1;
-  }
-}
-
 namespace {
 
 DateTime FromTm(const std::tm& tm, int ms) {

@@ -1,6 +1,6 @@
 // The POSIX terminal prompt: /dev/tty with echo switched off while the
-// line is typed. A Windows build brings its own, over the console API.
-#ifndef _WIN32
+// line is typed. The Windows build has its own over the console API
+// (terminal_win.cc).
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,5 +52,3 @@ SecretPrompt* TerminalPrompt() {
 }
 
 }  // namespace vexorec
-
-#endif  // _WIN32

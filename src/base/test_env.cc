@@ -1,7 +1,12 @@
 #include "base/test_env.h"
 
 #include <stdlib.h>
+#ifdef _WIN32
+#include <windows.h>
+#undef DeleteFile  // Env::DeleteFile, not the Windows macro.
+#else
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -47,8 +52,18 @@ std::vector<std::string> TestEnv::BoxTexts() const {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vexorec-test-XXXXXX").string();
+#ifdef _WIN32
+  // No mkdtemp: a fresh name from the process id and a counter.
+  static int count = 0;
+  for (int tries = 0; path_.empty() && tries < 1000; ++tries) {
+    std::string name = pattern.substr(0, pattern.size() - 6) +
+                       std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
+    if (CreateDirectoryA(name.c_str(), nullptr)) path_ = name;
+  }
+#else
   char* made = mkdtemp(pattern.data());
   path_ = made ? made : "";
+#endif
   old_cwd_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }

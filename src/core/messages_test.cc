@@ -52,17 +52,17 @@ TEST(MessagesTest, NoLogWithoutTheVariable) {
 }
 
 TEST(HeadlessBackendTest, WritesTheBoxAndAnswersFromTheLetters) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
   auto backend = MakeHeadlessBackend(out, "nxY");
   EXPECT_FALSE(backend->Show(BoxKind::kAsk, "Q", "a?"));
   EXPECT_TRUE(backend->Show(BoxKind::kAsk, "Q", "b?"));  // 'x' is skipped.
   EXPECT_FALSE(backend->Show(BoxKind::kAsk, "Q", "c?"));
   EXPECT_TRUE(backend->Show(BoxKind::kWarn, "CAPTION", "l\xEDnea 1\r\nl2"));
+  std::string text;
+  std::rewind(out);
+  for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
   std::fclose(out);
-  std::string text(buffer, size);
-  free(buffer);
   EXPECT_NE(text.find("answer: No\n"), std::string::npos);
   EXPECT_NE(text.find("answer: Yes\n"), std::string::npos);
   EXPECT_NE(text.find("+-------------+\n| [!] CAPTION |\n+-------------+\n| l\xC3\xADnea 1     |\n"

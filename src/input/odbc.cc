@@ -1,5 +1,9 @@
 #include "input/odbc.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#undef DeleteFile  // Env::DeleteFile, not the Windows macro.
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

@@ -1,10 +1,22 @@
 #include "run/error_log.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#undef DeleteFile  // Env::DeleteFile, not the Windows macro.
+// dbghelp.h after windows.h.
+#include <cxxabi.h>
+#include <dbghelp.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#else
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <boost/stacktrace.hpp>
+#endif
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -91,6 +103,94 @@ std::string RoutineName(std::string name) {
   return name.empty() ? "???" : name;
 }
 
+#ifdef _WIN32
+// The call stack of the running thread, as addresses; frame 0 is the
+// routine that takes it.
+class Trace {
+ public:
+  [[gnu::noinline]] Trace() { count_ = CaptureStackBackTrace(1, kMaxFrames, frames_, nullptr); }
+  size_t size() const { return count_; }
+  void* operator[](size_t i) const { return frames_[i]; }
+
+ private:
+  static constexpr int kMaxFrames = 62;
+  void* frames_[kMaxFrames] = {};
+  size_t count_ = 0;
+};
+
+bool InOwnProgram(const void* address) {
+  HMODULE module = nullptr;
+  return GetModuleHandleExA(
+             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+             static_cast<const char*>(address), &module) &&
+         module == GetModuleHandleA(nullptr);
+}
+
+// The name and line dbghelp gives for a code address ("" and 0 when the
+// build has none), demangled.
+std::string FrameName(void* address, unsigned long* line) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SymSetOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_LOAD_LINES);
+    SymInitialize(GetCurrentProcess(), nullptr, TRUE);
+  });
+  *line = 0;
+  alignas(SYMBOL_INFO) char buffer[sizeof(SYMBOL_INFO) + 1024] = {};
+  auto* symbol = reinterpret_cast<SYMBOL_INFO*>(buffer);
+  symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
+  symbol->MaxNameLen = 1024;
+  const DWORD64 at = reinterpret_cast<DWORD64>(address);
+  if (!SymFromAddr(GetCurrentProcess(), at, nullptr, symbol)) return "";
+  std::string name(symbol->Name, symbol->NameLen);
+  IMAGEHLP_LINE64 source{};
+  source.SizeOfStruct = sizeof source;
+  DWORD displacement = 0;
+  if (SymGetLineFromAddr64(GetCurrentProcess(), at - 1, &displacement, &source)) {
+    *line = source.LineNumber;
+  }
+  int status = 0;
+  char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+  if (plain) {
+    name = plain;
+    std::free(plain);
+  }
+  return name;
+}
+
+// Frames of the C++ runtime's throw and terminate machinery, linked into
+// the program.
+bool RuntimeFrame(const std::string& name) {
+  for (const char* prefix : {"__cxa", "__gxx", "_Unwind", "__cxxabiv1", "std::", "_GCC", "__gcc",
+                             "__mingw", "abort", "raise"}) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
+// The "Called from" lines of a trace taken by a handler entry point, whose
+// frame 0 is that entry point: the frames through which the system and the
+// runtime delivered the error go, the first line is the routine where the
+// error arose.
+std::vector<std::string> CallStack(const Trace& trace, bool spanish) {
+  std::vector<std::string> lines;
+  bool started = false;
+  for (size_t i = 1; i < trace.size(); ++i) {
+    if (!InOwnProgram(trace[i])) continue;
+    unsigned long line = 0;
+    std::string name = FrameName(trace[i], &line);
+    if (!started && (name.empty() || RuntimeFrame(name))) continue;
+    started = true;
+    if (name == "WinMain" || name.rfind("__tmainCRTStartup", 0) == 0) break;
+    lines.push_back(std::string(LabelSet(spanish).called_from) + RoutineName(name) + " (" +
+                    std::to_string(line) + ")");
+    if (name == "main") break;
+  }
+  return lines;
+}
+
+#else
+using Trace = boost::stacktrace::stacktrace;
+
 // Whether `address` lies in the program's own executable rather than in a
 // shared library (the C and C++ runtimes, the unwinder, the sanitizers).
 bool InOwnProgram(const void* address) {
@@ -108,7 +208,7 @@ bool InOwnProgram(const void* address) {
 // then the frames through which the runtime delivered the error (throw and
 // terminate machinery, the signal trampoline, raise), which all lie outside
 // the program. The first line is the routine where the error arose.
-std::vector<std::string> CallStack(const boost::stacktrace::stacktrace& trace, bool spanish) {
+std::vector<std::string> CallStack(const Trace& trace, bool spanish) {
   size_t start = 1;
   while (start < trace.size() && !InOwnProgram(trace[start].address())) ++start;
   std::vector<std::string> lines;
@@ -125,7 +225,9 @@ std::vector<std::string> CallStack(const boost::stacktrace::stacktrace& trace, b
   return lines;
 }
 
-[[noreturn]] void Report(const ErrorRecord& record, const boost::stacktrace::stacktrace& trace) {
+#endif
+
+[[noreturn]] void Report(const ErrorRecord& record, const Trace& trace) {
   Env* env = g_run ? g_run->env : DefaultEnv();
   bool spanish = g_run && g_run->s.spanish;
   std::optional<std::string> banner;
@@ -158,7 +260,7 @@ std::vector<std::string> CallStack(const boost::stacktrace::stacktrace& trace, b
 // The handler's entry points take the trace first thing and are never
 // inlined, so that frame 0 of the trace is the entry point itself.
 [[gnu::noinline]] void OnTerminate() {
-  const boost::stacktrace::stacktrace trace;
+  const Trace trace;
   ErrorRecord record;
   record.subsystem = "VEXOREC";
   if (auto current = std::current_exception()) {
@@ -177,12 +279,29 @@ std::vector<std::string> CallStack(const boost::stacktrace::stacktrace& trace, b
   Report(record, trace);
 }
 
+// The names glibc gives the fatal signals (the same on every platform).
+const char* SignalName(int signo) {
+  switch (signo) {
+    case 11:
+      return "Segmentation fault";
+    case 8:
+      return "Floating point exception";
+    case 7:
+      return "Bus error";
+    case 4:
+      return "Illegal instruction";
+    case 6:
+      return "Aborted";
+  }
+  return "Unknown signal";
+}
+
 [[gnu::noinline]] void OnFatalSignal(int signo) {
-  const boost::stacktrace::stacktrace trace;
+  const Trace trace;
   ErrorRecord record;
   record.subsystem = "SIGNAL";
   record.subcode = signo;
-  record.description = strsignal(signo);
+  record.description = SignalName(signo);
   Report(record, trace);
 }
 
@@ -260,6 +379,38 @@ std::string ScreenText(const std::string& message, const std::vector<std::string
   return text;
 }
 
+#ifdef _WIN32
+// A hardware exception no code handles, reported as the Linux signal of the
+// same fault so that the log reads alike on both platforms.
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
+  int signo = 11;
+  switch (info->ExceptionRecord->ExceptionCode) {
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+      signo = 8;
+      break;
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION:
+      signo = 4;
+      break;
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+      signo = 7;
+      break;
+  }
+  OnFatalSignal(signo);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void OnAbort(int) { OnFatalSignal(6); }
+
+void InstallErrorHandler() {
+  std::set_terminate(OnTerminate);
+  SetUnhandledExceptionFilter(OnUnhandledException);
+  std::signal(SIGABRT, OnAbort);
+}
+#else
 void InstallErrorHandler() {
   std::set_terminate(OnTerminate);
   static char alt_stack[1 << 20];  // The stack walk needs room.
@@ -273,6 +424,7 @@ void InstallErrorHandler() {
   sigemptyset(&sa.sa_mask);
   for (int signo : {SIGSEGV, SIGFPE, SIGBUS, SIGILL, SIGABRT}) sigaction(signo, &sa, nullptr);
 }
+#endif
 
 void SetErrorLogRun(RunContext* run) { g_run = run; }
 
@@ -280,7 +432,7 @@ void SetErrorLogRun(RunContext* run) { g_run = run; }
   ErrorAction action = DecideError(record);
   if (action == ErrorAction::kDefault) lock_error_settled = true;
   if (action == ErrorAction::kReport) {
-    const boost::stacktrace::stacktrace trace;
+    const Trace trace;
     Report(record, trace);
   }
   return action;

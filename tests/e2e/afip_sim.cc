@@ -102,8 +102,8 @@ std::map<std::string, long> AfipSim::Counters() { return {}; }
 #endif
 
 std::map<std::string, std::string> AfipSim::ClientEnv() const {
-  return {{"VEXOREC_WSAA_URL", wsaa_url_},
-          {"VEXOREC_REC_URL", rec_url_},
+  return {{"VEXOREC_WSAA_URL", ClientHost(wsaa_url_)},
+          {"VEXOREC_REC_URL", ClientHost(rec_url_)},
           {"VEXOREC_CA_FILE", ca_file_},
           {"VEXOREC_UI", "headless"}};
 }

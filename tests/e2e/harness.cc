@@ -15,12 +15,39 @@
 
 namespace e2e {
 
-Outcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
+namespace {
+
+// The command that stands for the vexorec binary: VEXOREC_E2E_COMMAND, when
+// set, is a blank-separated prefix (an emulator and the program it runs,
+// such as wine64 and vexorec.exe) that replaces it.
+std::vector<std::string> ProgramCommand(const std::vector<std::string>& argv) {
+  const char* command = std::getenv("VEXOREC_E2E_COMMAND");
+  if (!command || !*command || argv.empty() || argv[0] != VEXOREC_BINARY) return argv;
+  std::vector<std::string> out;
+  std::stringstream words(command);
+  for (std::string word; words >> word;) out.push_back(word);
+  out.insert(out.end(), argv.begin() + 1, argv.end());
+  return out;
+}
+
+}  // namespace
+
+std::string ClientHost(std::string url) {
+  const char* command = std::getenv("VEXOREC_E2E_COMMAND");
+  const std::string loopback = "127.0.0.1";
+  size_t at = url.find(loopback);
+  if (command && *command && at != std::string::npos) url.replace(at, loopback.size(), "localhost");
+  return url;
+}
+
+Outcome RunProgram(const std::vector<std::string>& program, const std::string& cwd,
                    const std::map<std::string, std::string>& env, int timeout_seconds,
                    const std::function<void(int pid)>& on_start) {
   Outcome outcome;
+  const std::vector<std::string> argv = ProgramCommand(program);
   std::map<std::string, std::string> full = env;
-  for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+  for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "WINEPREFIX",
+                           "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY"}) {
     const char* value = std::getenv(keep);
     if (value && !full.count(keep)) full[keep] = value;
   }
@@ -59,8 +86,12 @@ Outcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
                     deadline - std::chrono::steady_clock::now())
                     .count();
     if (left <= 0) {
+      // A second second past the deadline: a process the program started
+      // (Wine's own services) may hold the pipes open for good.
+      if (killed) break;
       kill(pid, SIGKILL);
       killed = true;
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       left = 1000;
     }
     poll(p, 2, static_cast<int>(left));
@@ -75,6 +106,9 @@ Outcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
         fds[i] = -1;
       }
     }
+  }
+  for (int fd : fds) {
+    if (fd >= 0) close(fd);
   }
   int status = 0;
   waitpid(pid, &status, 0);

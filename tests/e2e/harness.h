@@ -17,13 +17,22 @@ struct Outcome {
   std::string err;
 };
 
-// Runs `argv` in `cwd` with exactly `env` as environment (PATH and HOME are
-// added from the test's own environment), and waits at most `timeout_seconds`
+// Runs `argv` in `cwd` with exactly `env` as environment (PATH, HOME and
+// Wine's settings are added from the test's own environment), and waits at most `timeout_seconds`
 // (killing the process after that; exit_code is then -2). `on_start`, when
 // given, learns the process id as soon as the process exists.
 Outcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
                    const std::map<std::string, std::string>& env, int timeout_seconds = 60,
                    const std::function<void(int pid)>& on_start = nullptr);
+
+// The vexorec binary (VEXOREC_BINARY) runs as VEXOREC_E2E_COMMAND when that
+// is set (for example "wine64 .../vexorec.exe"), so the same suite drives
+// the Windows build.
+
+// `url` with its loopback address as "localhost" when VEXOREC_E2E_COMMAND
+// is set: WinHTTP matches a certificate against a server's name but not
+// against an IP address, and afip-sim's certificate names both.
+std::string ClientHost(std::string url);
 
 // A temporary folder removed at the end of the test.
 class Folder {

@@ -3,6 +3,8 @@
 // offered for a retry, and a certificate password that does not match.
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "sim_fixture.h"
 
 namespace e2e {
@@ -34,8 +36,12 @@ TEST_F(TicketTest, ObtainedOnceThenReused) {
   ASSERT_GT(ticket.size(), 1200u);
   EXPECT_EQ(ticket.back(), '\x1a');
   EXPECT_NE(TicketValue(issuer, "token"), "");
-  // The derived certificate and key, and the ticket, are for the user only.
+  // The derived certificate and key, and the ticket, are for the user only
+  // (on Linux by their mode; Windows has no mode bits, the folder's access
+  // list applies).
+  const bool posix_modes = std::getenv("VEXOREC_E2E_COMMAND") == nullptr;
   for (const char* secret : {"in/20123456786_test.crt", "in/20123456786_test.key", kTicketFile}) {
+    if (!posix_modes) break;
     struct stat st {};
     ASSERT_EQ(stat(PathOf(issuer, secret).c_str(), &st), 0) << secret;
     EXPECT_EQ(st.st_mode & 0777, 0600u) << secret;

@@ -1,0 +1,15 @@
+# The Debian package of the Linux build (scripts/package): vexorec alone,
+# with its library dependencies found by dpkg-shlibdeps.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vexorec)
+set(CPACK_PACKAGE_VENDOR "vexorec")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Client for AFIP's meat-transport waybill service (REC, wsremcarne)")
+set(CPACK_PACKAGE_CONTACT "vexorec maintainers <vexorec@localhost>")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is loaded when the first exchange starts, so no link shows it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};vexorec;vexorec;/")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)

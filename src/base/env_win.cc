@@ -1,0 +1,423 @@
+// The real machine behind Env on Windows. Error numbers are the system's
+// own (GetLastError); the instance guard is a named mutex; HTTP goes
+// through WinHTTP (winhttp_client.h).
+#include <windows.h>
+#undef DeleteFile  // Env::DeleteFile, not the Windows macro.
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "base/box_backend.h"
+#include "base/env.h"
+#include "base/winhttp_client.h"
+
+namespace vexorec {
+
+namespace {
+
+DateTime FromSystemTime(const SYSTEMTIME& t) {
+  return DateTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// "folder/" (or "") and the name after the last separator.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  size_t sep = path.find_last_of("/\\");
+  if (sep == std::string::npos) return {"", path};
+  return {path.substr(0, sep + 1), path.substr(sep + 1)};
+}
+
+constexpr char kTempSuffix[] = ".vexorec-tmp";
+
+// The pid in a temporary name of WriteFile (".name.pid.n.vexorec-tmp"), or
+// 0 when `name` is not one.
+DWORD TempWriterPid(const std::string& name) {
+  const size_t suffix = sizeof kTempSuffix - 1;
+  if (name.size() <= suffix + 1 || name[0] != '.' ||
+      name.compare(name.size() - suffix, suffix, kTempSuffix) != 0) {
+    return 0;
+  }
+  std::string stem = name.substr(0, name.size() - suffix);
+  size_t count_dot = stem.rfind('.');
+  if (count_dot == std::string::npos || count_dot == 0) return 0;
+  size_t pid_dot = stem.rfind('.', count_dot - 1);
+  if (pid_dot == std::string::npos || pid_dot == 0) return 0;
+  std::string pid = stem.substr(pid_dot + 1, count_dot - pid_dot - 1);
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) {
+    return 0;
+  }
+  return static_cast<DWORD>(std::stoul(pid));
+}
+
+bool WriteAll(HANDLE file, const char* data, size_t size) {
+  while (size > 0) {
+    DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!::WriteFile(file, data, chunk, &written, nullptr)) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+// Quotes one argument for CreateProcess as the C runtime splits it again.
+std::string QuoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') backslashes = backslashes * 2 + 1;
+    out.append(backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+class WindowsFileLock : public FileLock {
+ public:
+  explicit WindowsFileLock(HANDLE file) : file_(file) {}
+  ~WindowsFileLock() override { CloseHandle(file_); }  // Closing releases the lock.
+
+ private:
+  HANDLE file_;
+};
+
+class WindowsEnv : public Env {
+ public:
+  DateTime Now() override {
+    std::string fixed = GetEnv("VEXOREC_NOW");
+    if (!fixed.empty()) {
+      if (auto t = ParseIsoLocal(fixed)) return *t;
+    }
+    SYSTEMTIME t{};
+    GetLocalTime(&t);
+    return FromSystemTime(t);
+  }
+
+  std::string GetEnv(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    return value ? value : "";
+  }
+
+  bool FileExists(const std::string& path) override {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  int64_t FileSize(const std::string& path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+
+  bool ModTime(const std::string& path, DateTime* out) override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    SYSTEMTIME utc{}, local{};
+    if (!FileTimeToSystemTime(&data.ftLastWriteTime, &utc) ||
+        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+      return false;
+    }
+    *out = FromSystemTime(local);
+    return true;
+  }
+
+  int DeleteFile(const std::string& path) override {
+    if (::DeleteFileA(path.c_str())) return 0;
+    return static_cast<int>(GetLastError());
+  }
+
+  bool ReadFile(const std::string& path, std::string* out) override {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    out->clear();
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+      out->reserve(static_cast<size_t>(size.QuadPart));
+    }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(file, buf, sizeof buf, &got, nullptr)) {
+        ok = false;
+        break;
+      }
+      if (got == 0) break;
+      out->append(buf, got);
+    }
+    CloseHandle(file);
+    return ok;
+  }
+
+  // The file's permissions are those the folder gives (Windows has no mode
+  // bits); `mode` is not used.
+  bool WriteFile(const std::string& path, const std::string& data, int /*mode*/) override {
+    const auto [folder, name] = SplitPath(path);
+    if (name.empty()) return false;
+    SweepOnce(folder);
+    std::string temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int tries = 0; file == INVALID_HANDLE_VALUE && tries < 100; ++tries) {
+      temp = folder + "." + name + "." + std::to_string(GetCurrentProcessId()) + "." +
+             std::to_string(++temp_count_) + kTempSuffix;
+      file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+      if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool ok = WriteAll(file, data.data(), data.size()) && FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    if (ok && MoveFileExA(temp.c_str(), path.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    ::DeleteFileA(temp.c_str());
+    return false;
+  }
+
+  bool AppendFile(const std::string& path, const std::string& data) override {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER zero{};
+    bool ok =
+        SetFilePointerEx(file, zero, nullptr, FILE_END) && WriteAll(file, data.data(), data.size());
+    return CloseHandle(file) && ok;
+  }
+
+  bool MakeDirs(const std::string& path) override {
+    std::string partial;
+    for (size_t i = 0; i <= path.size(); ++i) {
+      if (i == path.size() || IsSeparator(path[i])) {
+        if (!partial.empty()) CreateDirectoryA(partial.c_str(), nullptr);
+      }
+      if (i < path.size()) partial += path[i];
+    }
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
+
+  // A named mutex, owned by this process until it ends: the executable's
+  // full path with every backslash as an underscore.
+  bool LockInstance(const std::string& exe_path) override {
+    std::string name = exe_path;
+    for (char& c : name) {
+      if (c == '\\') c = '_';
+    }
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+    if (mutex == nullptr) return false;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      CloseHandle(mutex);
+      return false;
+    }
+    return true;  // The handle stays open until the process ends.
+  }
+
+  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    OVERLAPPED whole{};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+      CloseHandle(file);
+      return nullptr;
+    }
+    return std::make_unique<WindowsFileLock>(file);
+  }
+
+  // The version the system really has: RtlGetVersion is not subject to the
+  // compatibility shims that make GetVersionEx report an older Windows.
+  HostVersion GetHostVersion() override {
+    HostVersion v;
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    auto get_version = ntdll ? reinterpret_cast<RtlGetVersionFn>(
+                                   reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                             : nullptr;
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!get_version || get_version(&info) != 0) return v;
+    v.major = static_cast<long>(info.dwMajorVersion);
+    v.minor = static_cast<long>(info.dwMinorVersion);
+    v.build = static_cast<long>(info.dwBuildNumber);
+    v.platform = static_cast<long>(info.dwPlatformId);
+    char service_pack[256] = {};
+    WideCharToMultiByte(1252, 0, info.szCSDVersion, -1, service_pack, sizeof service_pack - 1,
+                        nullptr, nullptr);
+    v.service_pack = service_pack;
+    return v;
+  }
+
+  std::string ExecutablePath() override {
+    char buf[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+  }
+
+  std::string CurrentDir() override {
+    char buf[MAX_PATH * 4];
+    DWORD n = GetCurrentDirectoryA(sizeof buf, buf);
+    return n > 0 && n < sizeof buf ? std::string(buf, n) : std::string();
+  }
+
+  std::string HostName() override {
+    char buf[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = sizeof buf;
+    return GetComputerNameA(buf, &size) ? std::string(buf, size) : std::string();
+  }
+
+  std::string UserName() override {
+    char buf[257] = {};
+    DWORD size = sizeof buf;
+    return GetUserNameA(buf, &size) ? std::string(buf) : std::string();
+  }
+
+  bool ShowBox(BoxKind kind, const std::string& caption, const std::string& text) override {
+    return Backend()->Show(kind, caption, text);
+  }
+
+  void Beep() override { Backend()->Beep(); }
+
+  HttpResponse HttpPost(const HttpRequest& request) override { return http_.Post(request); }
+
+ private:
+  // Removes, once per folder and run, the temporary files of WriteFile that
+  // a killed run left: the name pattern, its writer no longer running and
+  // untouched for a minute.
+  void SweepOnce(const std::string& folder) {
+    char full[MAX_PATH * 4];
+    std::string name = folder.empty() ? "." : folder;
+    DWORD n = GetFullPathNameA(name.c_str(), sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full || !swept_.insert(full).second) return;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + ".*" + kTempSuffix).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FILETIME now_ft{};
+    GetSystemTimeAsFileTime(&now_ft);
+    const ULONGLONG now =
+        (static_cast<ULONGLONG>(now_ft.dwHighDateTime) << 32) | now_ft.dwLowDateTime;
+    do {
+      DWORD pid = TempWriterPid(found.cFileName);
+      if (pid == 0 || pid == GetCurrentProcessId()) continue;
+      if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+        continue;
+      }
+      const ULONGLONG written =
+          (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+          found.ftLastWriteTime.dwLowDateTime;
+      if (now - written < 60ULL * 10000000ULL) continue;  // 100 ns units
+      if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid)) {
+        bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        CloseHandle(process);
+        if (running) continue;
+      }
+      ::DeleteFileA((folder + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+
+  BoxBackend* Backend() {
+    if (!box_backend_) box_backend_ = MakeBoxBackend(this);
+    return box_backend_.get();
+  }
+
+  std::unique_ptr<BoxBackend> box_backend_;
+  std::set<std::string> swept_;
+  unsigned long temp_count_ = 0;
+  WinHttpClient http_;
+};
+
+// Reads a pipe to its end into *sink.
+void Drain(HANDLE pipe, std::string* sink) {
+  char buf[8192];
+  DWORD got = 0;
+  while (::ReadFile(pipe, buf, sizeof buf, &got, nullptr) && got > 0) sink->append(buf, got);
+}
+
+ProcessResult WindowsEnv::RunProcess(const std::vector<std::string>& argv,
+                                     const std::string& input) {
+  ProcessResult result;
+  if (argv.empty()) return result;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
+  if (!CreatePipe(&in_read, &in_write, &inherit, 0)) return result;
+  if (!CreatePipe(&out_read, &out_write, &inherit, 0)) {
+    CloseHandle(in_read);
+    CloseHandle(in_write);
+    return result;
+  }
+  if (!CreatePipe(&err_read, &err_write, &inherit, 0)) {
+    for (HANDLE h : {in_read, in_write, out_read, out_write}) CloseHandle(h);
+    return result;
+  }
+  // Only the child's ends are inherited.
+  for (HANDLE h : {in_write, out_read, err_read}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
+  std::string command_line;
+  for (const auto& arg : argv) {
+    if (!command_line.empty()) command_line += ' ';
+    command_line += QuoteArgument(arg);
+  }
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in_read;
+  startup.hStdOutput = out_write;
+  startup.hStdError = err_write;
+  PROCESS_INFORMATION process{};
+  // No window: the program runs unseen, as the run itself does.
+  BOOL started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                                CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  for (HANDLE h : {in_read, out_write, err_write}) CloseHandle(h);
+  if (!started) {
+    for (HANDLE h : {in_write, out_read, err_read}) CloseHandle(h);
+    return result;
+  }
+  // Both outputs drain while the input is fed, so that no pipe fills.
+  std::thread out_thread(Drain, out_read, &result.out);
+  std::thread err_thread(Drain, err_read, &result.err);
+  WriteAll(in_write, input.data(), input.size());
+  CloseHandle(in_write);
+  out_thread.join();
+  err_thread.join();
+  CloseHandle(out_read);
+  CloseHandle(err_read);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  result.exit_code = static_cast<int>(code);
+  return result;
+}
+
+}  // namespace
+
+Env* DefaultEnv() {
+  static WindowsEnv* env = new WindowsEnv;
+  return env;
+}
+
+}  // namespace vexorec
