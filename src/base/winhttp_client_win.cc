@@ -314,6 +314,14 @@ HttpResponse WinHttpClient::Post(const HttpRequest& request) {
   // exchange within the request's (each wait gets what is left of it).
   const int connect_ms = static_cast<int>(request.connect_timeout_seconds * 1000);
   WinHttpSetTimeouts(req.get(), connect_ms, connect_ms, left_ms(), left_ms());
+  if (!request.repeatable) {
+    // Its connection is closed after the answer instead of going back to
+    // the pool (Wine's pool is shared by every session of the process), so
+    // no later request that must go once can be handed a used connection.
+    DWORD no_keep_alive = WINHTTP_DISABLE_KEEP_ALIVE;
+    WinHttpSetOption(req.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_keep_alive,
+                     sizeof no_keep_alive);
+  }
   DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
   WinHttpSetOption(req.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
 

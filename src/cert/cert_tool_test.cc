@@ -50,9 +50,11 @@ const std::vector<std::string> kRequest = {"request", "--cuit", "20123456786", "
 TEST_F(CertToolTest, RequestAsksThePasswordTwiceAndKeepsTheKeyPrivate) {
   ASSERT_EQ(Tool(kRequest, {"clave", "clave"}), kCertExitOk) << out.str() << err.str();
   EXPECT_EQ(prompts, (std::vector<std::string>{"Password for the key: ", "Repeat the password: "}));
+#ifndef _WIN32  // Windows files have no POSIX modes.
   struct stat st;
   ASSERT_EQ(stat("demo.key", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
   EXPECT_TRUE(env.FileExists("demo.csr"));
   // A key whose certificate may already exist is never replaced.
   EXPECT_EQ(Tool(kRequest, {"clave", "clave"}), kCertExitFile);
