@@ -8,8 +8,12 @@
 #include <dbghelp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <vector>
 #else
 #include <dlfcn.h>
 #include <signal.h>
@@ -126,15 +130,101 @@ bool InOwnProgram(const void* address) {
          module == GetModuleHandleA(nullptr);
 }
 
-// The name and line dbghelp gives for a code address ("" and 0 when the
-// build has none), demangled.
+// The functions of the program's own COFF symbol table, by address. A
+// MinGW build keeps it (its debug information is DWARF, which dbghelp
+// cannot read), so it names the program's own routines wherever it runs.
+class CoffSymbols {
+ public:
+  static const CoffSymbols& Get() {
+    static const CoffSymbols symbols;
+    return symbols;
+  }
+
+  // The mangled name of the function that holds `address`; "" when none.
+  std::string NameAt(const void* address) const {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    auto next = std::upper_bound(
+        functions_.begin(), functions_.end(), at,
+        [](uintptr_t a, const std::pair<uintptr_t, std::string>& f) { return a < f.first; });
+    if (next == functions_.begin()) return "";
+    return std::prev(next)->second;
+  }
+
+ private:
+  CoffSymbols() {
+    char path[MAX_PATH] = {};
+    if (GetModuleFileNameA(nullptr, path, MAX_PATH) == 0) return;
+    std::ifstream file(path, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Read(image, reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+  }
+
+  void Read(const std::string& image, uintptr_t base) {
+    if (image.size() < sizeof(IMAGE_DOS_HEADER)) return;
+    IMAGE_DOS_HEADER dos;
+    std::memcpy(&dos, image.data(), sizeof dos);
+    const size_t nt = static_cast<size_t>(dos.e_lfanew);
+    if (nt + sizeof(IMAGE_NT_HEADERS64) > image.size()) return;
+    IMAGE_NT_HEADERS64 headers;
+    std::memcpy(&headers, image.data() + nt, sizeof headers);
+    const IMAGE_FILE_HEADER& fh = headers.FileHeader;
+    const size_t sections =
+        nt + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + fh.SizeOfOptionalHeader;
+    const size_t table = fh.PointerToSymbolTable;
+    const size_t count = fh.NumberOfSymbols;
+    const size_t strings = table + count * IMAGE_SIZEOF_SYMBOL;
+    if (table == 0 || strings + 4 > image.size() ||
+        sections + fh.NumberOfSections * sizeof(IMAGE_SECTION_HEADER) > image.size()) {
+      return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      IMAGE_SYMBOL symbol;
+      std::memcpy(&symbol, image.data() + table + i * IMAGE_SIZEOF_SYMBOL, IMAGE_SIZEOF_SYMBOL);
+      const int section = symbol.SectionNumber;
+      if (ISFCN(symbol.Type) && section > 0 && section <= fh.NumberOfSections) {
+        IMAGE_SECTION_HEADER header;
+        std::memcpy(&header, image.data() + sections + (section - 1) * sizeof header,
+                    sizeof header);
+        functions_.emplace_back(base + header.VirtualAddress + symbol.Value,
+                                Name(image, symbol, strings));
+      }
+      i += symbol.NumberOfAuxSymbols;
+    }
+    std::sort(functions_.begin(), functions_.end());
+  }
+
+  static std::string Name(const std::string& image, const IMAGE_SYMBOL& symbol, size_t strings) {
+    if (symbol.N.Name.Short != 0) {
+      const char* name = reinterpret_cast<const char*>(symbol.N.ShortName);
+      return std::string(name, strnlen(name, 8));
+    }
+    const size_t at = strings + symbol.N.Name.Long;
+    if (at >= image.size()) return "";
+    return std::string(image.c_str() + at, strnlen(image.c_str() + at, image.size() - at));
+  }
+
+  std::vector<std::pair<uintptr_t, std::string>> functions_;
+};
+
+// The name and line of a code address, demangled: from the program's own
+// symbol table, else from dbghelp ("" and 0 when the build has neither).
 std::string FrameName(void* address, unsigned long* line) {
+  *line = 0;
+  std::string own = CoffSymbols::Get().NameAt(address);
+  if (!own.empty()) {
+    int status = 0;
+    char* plain = abi::__cxa_demangle(own.c_str(), nullptr, nullptr, &status);
+    if (plain) {
+      own = plain;
+      std::free(plain);
+    }
+    return own;
+  }
   static std::once_flag once;
   std::call_once(once, [] {
     SymSetOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_LOAD_LINES);
     SymInitialize(GetCurrentProcess(), nullptr, TRUE);
   });
-  *line = 0;
   alignas(SYMBOL_INFO) char buffer[sizeof(SYMBOL_INFO) + 1024] = {};
   auto* symbol = reinterpret_cast<SYMBOL_INFO*>(buffer);
   symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
@@ -178,7 +268,11 @@ std::vector<std::string> CallStack(const Trace& trace, bool spanish) {
     if (!InOwnProgram(trace[i])) continue;
     unsigned long line = 0;
     std::string name = FrameName(trace[i], &line);
-    if (!started && (name.empty() || RuntimeFrame(name))) continue;
+    // The system hands a hardware fault or abort to the filters that pass
+    // it on to the entry point: theirs are the handler's frames too.
+    const bool forwarder = name.find("OnUnhandledException") != std::string::npos ||
+                           name.find("OnAbort") != std::string::npos;
+    if (!started && (name.empty() || RuntimeFrame(name) || forwarder)) continue;
     started = true;
     if (name == "WinMain" || name.rfind("__tmainCRTStartup", 0) == 0) break;
     lines.push_back(std::string(LabelSet(spanish).called_from) + RoutineName(name) + " (" +

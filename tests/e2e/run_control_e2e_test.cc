@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -248,6 +249,20 @@ TEST_F(ErrorLogTest, SpanishLabelsAndFatalSignals) {
             0u);
   EXPECT_NE(log.find("Error: Error SIGNAL/11  Segmentation fault<br>"), std::string::npos);
   ExpectStackFromRaiser(log, "Called from ");
+}
+
+// The call stack alone, which the Windows build must name from its own
+// symbols as well: an exception and a hardware fault, each from the routine
+// that raised it down to the run's entry.
+TEST_F(ErrorLogTest, CallStackNamesTheRoutinesFromTheRaiser) {
+  for (const char* fault : {"late:throw", "late:segv"}) {
+    std::remove((dir / "ErrorLog.htm").c_str());
+    env["VEXOREC_SELFTEST"] = fault;
+    EXPECT_EQ(Run({"0,,cert.pfx,S,,,,T"}).exit_code, 1) << fault;
+    const std::string log = ReadFile(dir / "ErrorLog.htm");
+    ExpectStackFromRaiser(log, "Called from ");
+    EXPECT_NE(log.find("Called from RunVexorec ("), std::string::npos) << fault << "\n" << log;
+  }
 }
 
 TEST_F(ErrorLogTest, SettledDivisionByZeroLeavesNoTrace) {
