@@ -27,6 +27,7 @@
 
 #include "base/box_backend.h"
 #include "base/env.h"
+#include "base/temp_names.h"
 
 extern char** environ;
 
@@ -142,31 +143,6 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {"", path};
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-constexpr char kTempSuffix[] = ".vexorec-tmp";
-
-std::string TempName(const std::string& name, long pid, unsigned long count) {
-  return "." + name + "." + std::to_string(pid) + "." + std::to_string(count) + kTempSuffix;
-}
-
-// The pid in a temporary name of WriteFile, or 0 when `name` is not one.
-long TempWriterPid(const std::string& name) {
-  const size_t suffix = sizeof kTempSuffix - 1;
-  if (name.size() <= suffix + 1 || name[0] != '.' ||
-      name.compare(name.size() - suffix, suffix, kTempSuffix) != 0) {
-    return 0;
-  }
-  std::string stem = name.substr(0, name.size() - suffix);  // ".name.pid.n"
-  size_t count_dot = stem.rfind('.');
-  if (count_dot == std::string::npos || count_dot == 0) return 0;
-  size_t pid_dot = stem.rfind('.', count_dot - 1);
-  if (pid_dot == std::string::npos || pid_dot == 0) return 0;
-  std::string pid = stem.substr(pid_dot + 1, count_dot - pid_dot - 1);
-  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) {
-    return 0;
-  }
-  return std::stol(pid);
 }
 
 class PosixFileLock : public FileLock {

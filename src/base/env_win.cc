@@ -14,6 +14,7 @@
 
 #include "base/box_backend.h"
 #include "base/env.h"
+#include "base/temp_names.h"
 #include "base/winhttp_client.h"
 
 namespace vexorec {
@@ -31,28 +32,6 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   size_t sep = path.find_last_of("/\\");
   if (sep == std::string::npos) return {"", path};
   return {path.substr(0, sep + 1), path.substr(sep + 1)};
-}
-
-constexpr char kTempSuffix[] = ".vexorec-tmp";
-
-// The pid in a temporary name of WriteFile (".name.pid.n.vexorec-tmp"), or
-// 0 when `name` is not one.
-DWORD TempWriterPid(const std::string& name) {
-  const size_t suffix = sizeof kTempSuffix - 1;
-  if (name.size() <= suffix + 1 || name[0] != '.' ||
-      name.compare(name.size() - suffix, suffix, kTempSuffix) != 0) {
-    return 0;
-  }
-  std::string stem = name.substr(0, name.size() - suffix);
-  size_t count_dot = stem.rfind('.');
-  if (count_dot == std::string::npos || count_dot == 0) return 0;
-  size_t pid_dot = stem.rfind('.', count_dot - 1);
-  if (pid_dot == std::string::npos || pid_dot == 0) return 0;
-  std::string pid = stem.substr(pid_dot + 1, count_dot - pid_dot - 1);
-  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) {
-    return 0;
-  }
-  return static_cast<DWORD>(std::stoul(pid));
 }
 
 bool WriteAll(HANDLE file, const char* data, size_t size) {
@@ -174,8 +153,7 @@ class WindowsEnv : public Env {
     std::string temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int tries = 0; file == INVALID_HANDLE_VALUE && tries < 100; ++tries) {
-      temp = folder + "." + name + "." + std::to_string(GetCurrentProcessId()) + "." +
-             std::to_string(++temp_count_) + kTempSuffix;
+      temp = folder + TempName(name, static_cast<long>(GetCurrentProcessId()), ++temp_count_);
       file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
       if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
@@ -320,7 +298,7 @@ class WindowsEnv : public Env {
     const ULONGLONG now =
         (static_cast<ULONGLONG>(now_ft.dwHighDateTime) << 32) | now_ft.dwLowDateTime;
     do {
-      DWORD pid = TempWriterPid(found.cFileName);
+      const DWORD pid = static_cast<DWORD>(TempWriterPid(found.cFileName));
       if (pid == 0 || pid == GetCurrentProcessId()) continue;
       if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
         continue;
