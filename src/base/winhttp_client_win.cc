@@ -118,6 +118,24 @@ Store LoadPemStore(const std::string& path) {
   return count > 0 ? std::move(store) : nullptr;
 }
 
+// Whether `chain` passes the TLS server policy for `host` (name, dates,
+// usage), with the checks in `ignore` (SECURITY_FLAG_IGNORE_...) left out.
+bool PassesServerPolicy(PCCERT_CHAIN_CONTEXT chain, const std::wstring& host, DWORD ignore) {
+  std::wstring name = host;
+  SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
+  ssl.cbSize = sizeof ssl;
+  ssl.dwAuthType = AUTHTYPE_SERVER;
+  ssl.fdwChecks = ignore;
+  ssl.pwszServerName = name.data();
+  CERT_CHAIN_POLICY_PARA policy_para{};
+  policy_para.cbSize = sizeof policy_para;
+  policy_para.pvExtraPolicyPara = &ssl;
+  CERT_CHAIN_POLICY_STATUS status{};
+  status.cbSize = sizeof status;
+  return CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy_para, &status) &&
+         status.dwError == 0;
+}
+
 // Whether `server`, presented for `host`, chains up to a certificate of
 // `trusted` and passes the TLS server policy (name, dates, usage) with that
 // certificate as its root. Only the chain's root may be unknown to the
@@ -142,21 +160,8 @@ bool TrustedThroughCaFile(PCCERT_CONTEXT server, HCERTSTORE trusted, const std::
                           CERT_TRUST_IS_OFFLINE_REVOCATION;
     ok = ok && (chain->TrustStatus.dwErrorStatus & ~allowed) == 0;
   }
-  if (ok) {
-    std::wstring name = host;
-    SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
-    ssl.cbSize = sizeof ssl;
-    ssl.dwAuthType = AUTHTYPE_SERVER;
-    ssl.fdwChecks = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
-    ssl.pwszServerName = name.data();
-    CERT_CHAIN_POLICY_PARA policy_para{};
-    policy_para.cbSize = sizeof policy_para;
-    policy_para.pvExtraPolicyPara = &ssl;
-    CERT_CHAIN_POLICY_STATUS status{};
-    status.cbSize = sizeof status;
-    ok = CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy_para, &status) &&
-         status.dwError == 0;
-  }
+  // The root is the CA file's, which the system does not know.
+  ok = ok && PassesServerPolicy(chain, host, SECURITY_FLAG_IGNORE_UNKNOWN_CA);
   CertFreeCertificateChain(chain);
   return ok;
 }
@@ -170,18 +175,7 @@ bool TrustedBySystem(PCCERT_CONTEXT server, const std::wstring& host) {
                                &chain)) {
     return false;
   }
-  std::wstring name = host;
-  SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
-  ssl.cbSize = sizeof ssl;
-  ssl.dwAuthType = AUTHTYPE_SERVER;
-  ssl.pwszServerName = name.data();
-  CERT_CHAIN_POLICY_PARA policy_para{};
-  policy_para.cbSize = sizeof policy_para;
-  policy_para.pvExtraPolicyPara = &ssl;
-  CERT_CHAIN_POLICY_STATUS status{};
-  status.cbSize = sizeof status;
-  bool ok = CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy_para, &status) &&
-            status.dwError == 0;
+  const bool ok = PassesServerPolicy(chain, host, 0);
   CertFreeCertificateChain(chain);
   return ok;
 }
