@@ -1,5 +1,5 @@
-# The Debian package of the Linux build (scripts/package): vexorec alone,
-# with its library dependencies found by dpkg-shlibdeps.
+# The Debian package of the Linux build (scripts/package): vexorec and
+# vexorec-cert, with their library dependencies found by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexorec)
 set(CPACK_PACKAGE_VENDOR "vexorec")
