@@ -128,21 +128,13 @@ bool SignCertificateRequest(const SignCsrOptions& o, std::string* error) {
     *error = "cannot build the certificate";
     return false;
   }
-  CertRecord record;
-  record.fingerprint = Fingerprint(cert.get());
-  record.dn = AfipStyleDn(X509_get_subject_name(cert.get()));
-  record.cuit = e.value["serialNumber"].substr(5);
-  record.alias = e.value["CN"];
-  record.relations = {record.cuit};
-  for (const std::string& c : o.represents) {
-    if (c != record.cuit) record.relations.push_back(c);
-  }
-  record.services = o.services;
   if (!WriteFile(o.out, CertToPem(cert.get()), false)) {
     *error = "cannot write " + o.out;
     return false;
   }
-  if (!store->PutCert(record)) {
+  const std::string cuit = e.value["serialNumber"].substr(5);
+  if (!store->PutCert(
+          CertificateRecord(cert.get(), cuit, e.value["CN"], o.represents, o.services))) {
     *error = "cannot register the certificate in " + paths.database;
     return false;
   }

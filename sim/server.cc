@@ -659,17 +659,7 @@ bool IssueCertificate(const IssueOptions& o, std::string* error) {
     *error = "cannot write " + o.out;
     return false;
   }
-  CertRecord record;
-  record.fingerprint = Fingerprint(cert.get());
-  record.dn = AfipStyleDn(X509_get_subject_name(cert.get()));
-  record.cuit = o.cuit;
-  record.alias = o.alias;
-  record.relations = {o.cuit};
-  for (const std::string& c : o.represents) {
-    if (c != o.cuit) record.relations.push_back(c);
-  }
-  record.services = o.services;
-  if (!store->PutCert(record)) {
+  if (!store->PutCert(CertificateRecord(cert.get(), o.cuit, o.alias, o.represents, o.services))) {
     *error = "cannot register the certificate in " + paths.database;
     return false;
   }

@@ -179,4 +179,20 @@ bool WriteServerCertificate(const StatePaths& paths, const Authority& authority,
   return true;
 }
 
+CertRecord CertificateRecord(X509* cert, const std::string& cuit, const std::string& alias,
+                             const std::vector<std::string>& represents,
+                             const std::vector<std::string>& services) {
+  CertRecord record;
+  record.fingerprint = Fingerprint(cert);
+  record.dn = AfipStyleDn(X509_get_subject_name(cert));
+  record.cuit = cuit;
+  record.alias = alias;
+  record.relations = {cuit};
+  for (const std::string& c : represents) {
+    if (c != cuit) record.relations.push_back(c);
+  }
+  record.services = services;
+  return record;
+}
+
 }  // namespace afipsim

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pki.h"
+#include "store.h"
 
 namespace afipsim {
 
@@ -29,6 +30,12 @@ struct Authority {
 // key; loads them into *out. now_s dates a new CA. False with *error set
 // when the folder or a file cannot be made or read.
 bool EnsureState(const StatePaths& paths, int64_t now_s, Authority* out, std::string* error);
+
+// The database record that registers `cert`, issued to `cuit` under
+// `alias`, for `services`, acting for itself and for `represents`.
+CertRecord CertificateRecord(X509* cert, const std::string& cuit, const std::string& alias,
+                             const std::vector<std::string>& represents,
+                             const std::vector<std::string>& services);
 
 // Writes a server certificate for the given host names and addresses,
 // signed by the CA, creating the server key when missing.
