@@ -192,6 +192,20 @@ void ConnectionGuard::Answered(const std::string& addr, int port) {
   if (Watched* w = FindPeer(addr, port)) SetDeadline(w);
 }
 
+void ConnectionGuard::Cut(const std::string& addr, int port) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (Watched* w = FindPeer(addr, port)) {
+    shutdown(w->fd, SHUT_RDWR);
+    w->cut = true;
+  }
+}
+
+bool ConnectionGuard::WasCut(const std::string& addr, int port) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Watched* w = FindPeer(addr, port);
+  return w != nullptr && w->cut;
+}
+
 void ConnectionGuard::CutWaiting() {
   std::lock_guard<std::mutex> lock(mu_);
   for (auto& [id, w] : watched_) {
@@ -226,6 +240,7 @@ void ConnectionGuard::Watch() {
       if (!w.deadline) continue;
       if (*w.deadline <= now) {
         shutdown(w.fd, SHUT_RDWR);
+        w.cut = true;
         w.deadline.reset();
       } else if (!next || *w.deadline < *next) {
         next = w.deadline;

@@ -47,6 +47,12 @@ class ConnectionGuard {
   void RequestRead(const std::string& addr, int port);
   // Its answer has been written: the next request is owed by the deadline.
   void Answered(const std::string& addr, int port);
+  // Shuts the connection of the peer at addr:port down at once. The kernel
+  // still hands a reader what the peer sent before it saw the end, so a
+  // request read from the connection afterwards must not be served: WasCut
+  // tells. A connection cut for its deadline counts as cut too.
+  void Cut(const std::string& addr, int port);
+  bool WasCut(const std::string& addr, int port);
   // Shuts down every connection that owes a request (the server stops).
   void CutWaiting();
   // How many connections have been accepted on the port so far.
@@ -65,6 +71,7 @@ class ConnectionGuard {
     std::string addr;
     int port;
     std::optional<std::chrono::steady_clock::time_point> deadline;
+    bool cut = false;
   };
 
   void Watch();

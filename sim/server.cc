@@ -221,7 +221,14 @@ class Simulator::Impl {
       std::lock_guard<std::mutex> lock(hang_up_mu);
       if (hang_up.erase(PeerKey(req)) == 0) return;
     }
+    Drop(req);
+  }
+
+  // Ends the request's connection at once, and for good: nothing the peer
+  // sent on it before seeing the end is served.
+  void Drop(const httplib::Request& req) {
     DropConnection(req);
+    if (guard) guard->Cut(req.remote_addr, req.remote_port);
   }
 
   std::string BaseUrl() const {
@@ -272,12 +279,12 @@ class Simulator::Impl {
     if (!plan) return answer(normal());
     switch (plan->kind) {
       case FaultKind::kClose:
-        DropConnection(req);
+        Drop(req);
         res.status = 500;
         return;
       case FaultKind::kLost:
         normal();
-        DropConnection(req);
+        Drop(req);
         res.status = 500;
         return;
       case FaultKind::kHangUp: {
@@ -368,6 +375,10 @@ class Simulator::Impl {
   // this hook, when one follows) and answers end.
   void Hooks() {
     server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      if (guard && guard->WasCut(req.remote_addr, req.remote_port)) {
+        DropConnection(req);
+        return httplib::Server::HandlerResponse::Handled;
+      }
       if (!BodyFollows(req)) RequestRead(req);
       return AdminGate(req, res) ? httplib::Server::HandlerResponse::Unhandled
                                  : httplib::Server::HandlerResponse::Handled;

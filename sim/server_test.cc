@@ -1,7 +1,16 @@
 #include "server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/ssl.h>
+
+#include <cstring>
+#include <memory>
 
 #include "state.h"
 #include "test_harness.h"
@@ -225,6 +234,50 @@ TEST(PlainHttpTest, ServesAndDropsConnectionsToo) {
   HttpReply dropped = HttpPost(h.rec_url(), kDummyRequest, kDummyAction, "");
   EXPECT_NE(dropped.curl_code, 0);
   EXPECT_EQ(dropped.status, 0);
+}
+
+// A hang-up ends the connection for good: a request the client had already
+// sent behind the answered one (pipelined here, as a client that reuses the
+// connection before it sees the end may do) is neither carried out nor
+// answered, so a client may safely send it again.
+TEST(KeptConnectionTest, NothingIsServedOnAConnectionAfterItsHangUp) {
+  ServerOptions options;
+  options.keep_alive = true;
+  SimHarness h(options);
+  h.Admin("/admin/fault?op=dummy&kind=hangup");
+  const std::string request =
+      std::string("POST /wsremcarne/RemCarneService HTTP/1.1\r\n") +
+      "Host: localhost\r\nContent-Type: text/xml;charset=UTF-8\r\n" + "SOAPAction: \"" +
+      kDummyAction + "\"\r\nContent-Length: " + std::to_string(std::strlen(kDummyRequest)) +
+      "\r\n\r\n" + kDummyRequest;
+  const std::string two = request + request;
+
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(h.sim().port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tls(SSL_CTX_new(TLS_client_method()),
+                                                        SSL_CTX_free);
+  std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(tls.get()), SSL_free);
+  SSL_set_fd(ssl.get(), fd);
+  ASSERT_EQ(SSL_connect(ssl.get()), 1);
+  ASSERT_EQ(SSL_write(ssl.get(), two.data(), static_cast<int>(two.size())),
+            static_cast<int>(two.size()));
+  std::string received;
+  char buf[4096];
+  for (int n; (n = SSL_read(ssl.get(), buf, sizeof buf)) > 0;) received.append(buf, n);
+  close(fd);
+
+  size_t first = received.find("HTTP/1.1 200");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(received.find("HTTP/1.1", first + 1), std::string::npos) << received;
+  std::string counters, error;
+  ASSERT_TRUE(CallAdmin(h.sim().base_url(), h.ca(), h.admin_token(), "GET", "/admin/counters",
+                        &counters, &error))
+      << error;
+  EXPECT_NE(counters.find("soap_requests 1\n"), std::string::npos) << counters;
 }
 
 TEST(ProgramTest, StockClientWithOpensslRunsAWaybillAcrossRestarts) {
