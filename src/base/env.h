@@ -106,6 +106,10 @@ class Env {
   // Deletes a file. Returns 0 on success, else the DOS error number
   // (see DosErrorFromErrno), -1 for an error that has no DOS number.
   virtual int DeleteFile(const std::string& path) = 0;
+  // The DOS error number of this thread's last failed ReadFile, WriteFile
+  // or AppendFile: on Windows the system's own (GetLastError), elsewhere
+  // errno mapped by DosErrorFromErrno.
+  virtual int LastFileError() = 0;
   // Reads the whole file into *out; false when it cannot be read.
   virtual bool ReadFile(const std::string& path, std::string* out) = 0;
   // Replaces the file with exactly `data`, atomically: a reader sees the old

@@ -200,6 +200,8 @@ class PosixEnv : public Env {
     return DosErrorFromErrno(errno);
   }
 
+  int LastFileError() override { return DosErrorFromErrno(errno); }
+
   bool ReadFile(const std::string& path, std::string* out) override {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;

@@ -119,6 +119,8 @@ class WindowsEnv : public Env {
     return static_cast<int>(GetLastError());
   }
 
+  int LastFileError() override { return static_cast<int>(GetLastError()); }
+
   bool ReadFile(const std::string& path, std::string* out) override {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -58,6 +58,7 @@ class TestEnv : public Env {
     return real_->ModTime(path, out);
   }
   int DeleteFile(const std::string& path) override;
+  int LastFileError() override { return real_->LastFileError(); }
   bool ReadFile(const std::string& path, std::string* out) override {
     if (before_read) before_read(path);
     return real_->ReadFile(path, out);

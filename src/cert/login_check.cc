@@ -3,6 +3,7 @@
 #include "base/codepage.h"
 #include "cert/advice.h"
 #include "cert/rooted_env.h"
+#include "core/output_files.h"
 #include "core/params.h"
 #include "rec/session.h"
 #include "wsaa/cert_files.h"

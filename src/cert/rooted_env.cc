@@ -1,12 +1,8 @@
 #include "cert/rooted_env.h"
 
-namespace vexorec {
+#include "core/output_files.h"
 
-bool IsAbsolutePath(const std::string& path) {
-  if (path.empty()) return false;
-  if (path[0] == '/' || path[0] == '\\') return true;
-  return path.size() > 1 && path[1] == ':';
-}
+namespace vexorec {
 
 std::string RootedEnv::Resolve(const std::string& path) const {
   if (path.empty() || IsAbsolutePath(path) || root_.empty()) return path;

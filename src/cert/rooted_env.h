@@ -39,6 +39,7 @@ class RootedEnv : public Env {
     return base_->ModTime(Resolve(path), out);
   }
   int DeleteFile(const std::string& path) override { return base_->DeleteFile(Resolve(path)); }
+  int LastFileError() override { return base_->LastFileError(); }
   bool ReadFile(const std::string& path, std::string* out) override {
     return base_->ReadFile(Resolve(path), out);
   }
@@ -71,9 +72,6 @@ class RootedEnv : public Env {
   std::string root_;
   std::vector<KeptBox> boxes_;
 };
-
-// True when `path` names a place independent of the working folder.
-bool IsAbsolutePath(const std::string& path);
 
 }  // namespace vexorec
 

@@ -168,6 +168,12 @@ std::string FolderOf(const std::string& path) {
   return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
 }
 
+bool IsAbsolutePath(const std::string& path) {
+  if (path.empty()) return false;
+  if (path[0] == '/' || path[0] == '\\') return true;
+  return path.size() > 1 && path[1] == ':';
+}
+
 bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode) {
   // Two writes rather than a copy of a content that may be large.
   return env->WriteFile(file, content, mode) && env->AppendFile(file, "\x1a");

@@ -48,6 +48,10 @@ std::string IsoDate(const std::string& text);
 // Everything up to and including the last '\', '/' or ':' of a path.
 std::string FolderOf(const std::string& path);
 
+// True when `path` names a place independent of the working folder: it
+// starts with '/' or '\', or with a drive ("C:").
+bool IsAbsolutePath(const std::string& path);
+
 // Writes a file whole: the content followed by one byte 0x1A. `mode` as in
 // Env::WriteFile (0600 for secrets).
 bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode = 0644);

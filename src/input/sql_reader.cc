@@ -1,6 +1,5 @@
 #include "input/sql_reader.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "base/codepage.h"
@@ -74,7 +73,7 @@ std::string ProgramFolder(Env* env) { return FolderOf(env->ExecutablePath()); }
 // program's own folder.
 std::string AccessFile(RunContext& run) {
   const std::string& name = run.s.files.database;
-  return !name.empty() && name[0] == '/' ? name : ProgramFolder(run.env) + name;
+  return IsAbsolutePath(name) ? name : ProgramFolder(run.env) + name;
 }
 
 // Opens vexorec.ini, creating it empty when missing. When it can be neither
@@ -83,12 +82,11 @@ std::string AccessFile(RunContext& run) {
 std::string ReadIniFile(RunContext& run) {
   const std::string& name = run.s.files.ini;
   std::string content;
-  errno = 0;
   bool ok = run.env->FileExists(name) ? run.env->ReadFile(name, &content)
                                       : run.env->WriteFile(name, "", 0644);
   if (!ok) {
     run.ui.Stop("No se pudo abrir el archivo \"" + name + "\". [" +
-                    std::to_string(DosErrorFromErrno(errno)) + "]",
+                    std::to_string(run.env->LastFileError()) + "]",
                 "Error");
     content.clear();
   }

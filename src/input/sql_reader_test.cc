@@ -93,6 +93,15 @@ TEST_F(SqlReaderTest, AccessFileIsLookedForInTheProgramsFolder) {
             std::vector<std::string>{"DATABASE /opt/vexorec/datos.mdb INEXISTENTE..."});
   EXPECT_EQ(env.boxes[0].caption, kV);
   EXPECT_FALSE(env.FileExists("vexoerro.txt"));
+
+  // A name with a drive or a leading backslash is looked for as it is.
+  for (const char* name : {"C:\\datos\\x.mdb", "\\\\server\\datos\\x.mdb"}) {
+    env.boxes.clear();
+    run.s.files.database = name;
+    EXPECT_FALSE(ReadSqlInput(run, "ACCESS"));
+    EXPECT_EQ(env.BoxTexts(),
+              std::vector<std::string>{"DATABASE " + std::string(name) + " INEXISTENTE..."});
+  }
 }
 
 TEST_F(SqlReaderTest, AccessFileThatIsNoDatabaseIsAConnectionFailure) {
@@ -115,7 +124,16 @@ TEST_F(SqlReaderTest, IniThatCannotBeCreatedGivesTheStopBoxAndTheDefaults) {
   ASSERT_GE(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].kind, BoxKind::kStop);
   EXPECT_EQ(env.boxes[0].caption, "Error");
-  EXPECT_EQ(env.boxes[0].text, "No se pudo abrir el archivo \"no-such-folder/vexorec.ini\". [2]");
+  // The system's number for a missing folder: Windows tells it apart
+  // from a missing file, POSIX does not.
+#ifdef _WIN32
+  const char* kMissing = "3";
+#else
+  const char* kMissing = "2";
+#endif
+  EXPECT_EQ(env.boxes[0].text,
+            std::string("No se pudo abrir el archivo \"no-such-folder/vexorec.ini\". [") +
+                kMissing + "]");
   EXPECT_EQ(run.s.database.user, "root");
 }
 
