@@ -375,7 +375,10 @@ class Simulator::Impl {
   // this hook, when one follows) and answers end.
   void Hooks() {
     server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      if (guard && guard->WasCut(req.remote_addr, req.remote_port)) {
+      // A request read from a connection the simulator has cut, or from one
+      // whose peer is gone (it can no longer be named), cannot be answered:
+      // it is not served.
+      if (req.remote_port < 0 || (guard && guard->WasCut(req.remote_addr, req.remote_port))) {
         DropConnection(req);
         return httplib::Server::HandlerResponse::Handled;
       }
