@@ -6,6 +6,8 @@
 #include <wctype.h>
 #endif
 
+#include "base/utf8.h"
+
 namespace vexorec {
 namespace {
 
@@ -50,15 +52,6 @@ wchar_t DecodeUtf8(const std::string& s) {
   return ((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F);
 }
 
-std::string EncodeUtf8(wchar_t c) {
-  if (c < 0x80) return std::string(1, static_cast<char>(c));
-  if (c < 0x800) {
-    return {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-  }
-  return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-          static_cast<char>(0x80 | (c & 0x3F))};
-}
-
 // Every byte of the upper half against Unicode case mapping: a byte turns
 // into the code page's own form of its upper-case letter, and stays when the
 // code page has none.
@@ -70,7 +63,9 @@ TEST(CodePageTest, UpperCaseAgreesWithUnicodeForEveryByte) {
       const std::string one(1, static_cast<char>(byte));
       const wchar_t lower = DecodeUtf8(ToUtf8(one, charset));
       const wchar_t upper = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(lower), utf8));
-      std::string expected = FromUtf8(EncodeUtf8(upper), charset);
+      std::string upper_utf8;
+      AppendUtf8(upper, &upper_utf8);
+      std::string expected = FromUtf8(upper_utf8, charset);
       if (expected.size() != 1 || expected == "?") expected = one;
       EXPECT_EQ(UpperInCodePage(one, charset), expected) << charset << " byte " << byte;
     }

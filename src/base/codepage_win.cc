@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/codepage.h"
+#include "base/utf8.h"
 
 namespace vexorec {
 
@@ -70,24 +71,6 @@ const CodePageTable& TableOf(UINT code_page) {
   return table;
 }
 
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The character of the well-formed UTF-8 sequence that starts `text` (at
 // most `left` bytes) and its length; length 1 and character 0xFFFFFFFF for
 // a byte that starts none, so that a stray byte never swallows the bytes
@@ -121,7 +104,7 @@ std::string ToUtf8(std::string_view text, const char* charset) {
     if (c == 0 && ch != 0) {
       out += '?';
     } else {
-      AppendUtf8(c, &out);
+      AppendUtf8(static_cast<long>(c), &out);
     }
   }
   return out;

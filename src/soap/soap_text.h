@@ -23,10 +23,6 @@ std::string DecodeEntities(std::string text);
 // to -1 when it names none (a surrogate, beyond U+10FFFF).
 bool ReadCharacterReference(std::string_view text, size_t* length, long* code_point);
 
-// Writes the UTF-8 bytes of `code_point` (a character, U+10FFFF at most)
-// at `out`, which has room for four; returns their number.
-size_t EncodeUtf8(long code_point, char* out);
-
 // Decodes, in place, every numeric character reference of a UTF-8 XML text
 // ("&#241;", "&#xF1;") to a character at or above U+0080 into that
 // character's UTF-8 bytes, so that the later conversion to the run's code

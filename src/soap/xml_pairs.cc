@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/utf8.h"
 #include "soap/soap_text.h"
 
 namespace vexorec {
@@ -234,8 +235,7 @@ class Scanner {
     size_t length = 0;
     long code_point = 0;
     if (ReadCharacterReference(raw, &length, &code_point) && code_point >= 0) {
-      char bytes[4];
-      out->append(bytes, EncodeUtf8(code_point, bytes));
+      AppendUtf8(code_point, out);
       return length;
     }
     *out += '&';

@@ -3,23 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/utf8.h"
+
 namespace e2e {
 
 namespace {
-
-// Appends the UTF-8 form of a code point.
-void AppendUtf8(unsigned cp, std::string* out) {
-  if (cp < 0x80) {
-    *out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out += static_cast<char>(0xC0 | (cp >> 6));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out += static_cast<char>(0xE0 | (cp >> 12));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The string value of "key" in one JSON line of the box log.
 std::string JsonField(const std::string& line, const std::string& key) {
@@ -44,7 +32,7 @@ std::string JsonField(const std::string& line, const std::string& key) {
         value += '\t';
         break;
       case 'u':
-        AppendUtf8(static_cast<unsigned>(std::stoul(line.substr(i + 1, 4), nullptr, 16)), &value);
+        vexorec::AppendUtf8(std::stol(line.substr(i + 1, 4), nullptr, 16), &value);
         i += 4;
         break;
       default:
