@@ -1,6 +1,7 @@
 #include "base/datetime.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace vexorec {
@@ -50,6 +51,12 @@ std::optional<DateTime> ParseIsoLocal(const std::string& text) {
     return std::nullopt;
   }
   return t;
+}
+
+std::optional<DateTime> FixedNow() {
+  const char* fixed = std::getenv("VEXOREC_NOW");
+  if (fixed == nullptr || *fixed == '\0') return std::nullopt;
+  return ParseIsoLocal(fixed);
 }
 
 DateTime AddSeconds(const DateTime& t, int64_t seconds) {

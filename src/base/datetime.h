@@ -31,6 +31,10 @@ int64_t Digits17(const DateTime& t);
 // Parses "YYYY-MM-DD hh:mm:ss.fff" (milliseconds optional); nullopt when the
 // text is not such a time.
 std::optional<DateTime> ParseIsoLocal(const std::string& text);
+// The fixed local time that the environment variable VEXOREC_NOW sets (in
+// ParseIsoLocal's form) for tests; nullopt when it sets none. The real
+// Envs' clocks give it instead of the machine's time.
+std::optional<DateTime> FixedNow();
 // Adds (or subtracts) seconds, carrying through the calendar.
 DateTime AddSeconds(const DateTime& t, int64_t seconds);
 

@@ -159,10 +159,7 @@ class PosixEnv : public Env {
   PosixEnv() = default;
 
   DateTime Now() override {
-    std::string fixed = GetEnv("VEXOREC_NOW");
-    if (!fixed.empty()) {
-      if (auto t = ParseIsoLocal(fixed)) return *t;
-    }
+    if (auto fixed = FixedNow()) return *fixed;
     timeval tv{};
     gettimeofday(&tv, nullptr);
     std::tm tm{};

@@ -76,10 +76,7 @@ class WindowsFileLock : public FileLock {
 class WindowsEnv : public Env {
  public:
   DateTime Now() override {
-    std::string fixed = GetEnv("VEXOREC_NOW");
-    if (!fixed.empty()) {
-      if (auto t = ParseIsoLocal(fixed)) return *t;
-    }
+    if (auto fixed = FixedNow()) return *fixed;
     SYSTEMTIME t{};
     GetLocalTime(&t);
     return FromSystemTime(t);
