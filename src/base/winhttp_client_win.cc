@@ -136,18 +136,30 @@ bool PassesServerPolicy(PCCERT_CHAIN_CONTEXT chain, const std::wstring& host, DW
          status.dwError == 0;
 }
 
+struct ChainFree {
+  void operator()(PCCERT_CHAIN_CONTEXT chain) const { CertFreeCertificateChain(chain); }
+};
+using Chain = std::unique_ptr<const CERT_CHAIN_CONTEXT, ChainFree>;
+
+// The chain the system builds for `server`, taking the certificates it
+// lacks from `extra` too when given; null when none can be built.
+Chain BuildChain(PCCERT_CONTEXT server, HCERTSTORE extra) {
+  CERT_CHAIN_PARA chain_para{};
+  chain_para.cbSize = sizeof chain_para;
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (!CertGetCertificateChain(nullptr, server, nullptr, extra, &chain_para, 0, nullptr, &chain)) {
+    return nullptr;
+  }
+  return Chain(chain);
+}
+
 // Whether `server`, presented for `host`, chains up to a certificate of
 // `trusted` and passes the TLS server policy (name, dates, usage) with that
 // certificate as its root. Only the chain's root may be unknown to the
 // system: every other fault fails.
 bool TrustedThroughCaFile(PCCERT_CONTEXT server, HCERTSTORE trusted, const std::wstring& host) {
-  CERT_CHAIN_PARA chain_para{};
-  chain_para.cbSize = sizeof chain_para;
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
-  if (!CertGetCertificateChain(nullptr, server, nullptr, trusted, &chain_para, 0, nullptr,
-                               &chain)) {
-    return false;
-  }
+  Chain chain = BuildChain(server, trusted);
+  if (!chain) return false;
   bool ok = chain->cChain > 0 && chain->rgpChain[0]->cElement > 0;
   if (ok) {
     const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
@@ -161,23 +173,13 @@ bool TrustedThroughCaFile(PCCERT_CONTEXT server, HCERTSTORE trusted, const std::
     ok = ok && (chain->TrustStatus.dwErrorStatus & ~allowed) == 0;
   }
   // The root is the CA file's, which the system does not know.
-  ok = ok && PassesServerPolicy(chain, host, SECURITY_FLAG_IGNORE_UNKNOWN_CA);
-  CertFreeCertificateChain(chain);
-  return ok;
+  return ok && PassesServerPolicy(chain.get(), host, SECURITY_FLAG_IGNORE_UNKNOWN_CA);
 }
 
 // Whether the system itself trusts `server` for `host`.
 bool TrustedBySystem(PCCERT_CONTEXT server, const std::wstring& host) {
-  CERT_CHAIN_PARA chain_para{};
-  chain_para.cbSize = sizeof chain_para;
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
-  if (!CertGetCertificateChain(nullptr, server, nullptr, nullptr, &chain_para, 0, nullptr,
-                               &chain)) {
-    return false;
-  }
-  const bool ok = PassesServerPolicy(chain, host, 0);
-  CertFreeCertificateChain(chain);
-  return ok;
+  Chain chain = BuildChain(server, nullptr);
+  return chain && PassesServerPolicy(chain.get(), host, 0);
 }
 
 std::wstring QueryHeader(HINTERNET request, DWORD which) {

@@ -206,20 +206,22 @@ class CoffSymbols {
   std::vector<std::pair<uintptr_t, std::string>> functions_;
 };
 
+// The C++ name a symbol stands for; a name that is not mangled as it is.
+std::string Demangled(const std::string& symbol) {
+  int status = 0;
+  char* plain = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+  if (!plain) return symbol;
+  std::string name = plain;
+  std::free(plain);
+  return name;
+}
+
 // The name and line of a code address, demangled: from the program's own
 // symbol table, else from dbghelp ("" and 0 when the build has neither).
 std::string FrameName(void* address, unsigned long* line) {
   *line = 0;
-  std::string own = CoffSymbols::Get().NameAt(address);
-  if (!own.empty()) {
-    int status = 0;
-    char* plain = abi::__cxa_demangle(own.c_str(), nullptr, nullptr, &status);
-    if (plain) {
-      own = plain;
-      std::free(plain);
-    }
-    return own;
-  }
+  const std::string own = CoffSymbols::Get().NameAt(address);
+  if (!own.empty()) return Demangled(own);
   static std::once_flag once;
   std::call_once(once, [] {
     SymSetOptions(SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS | SYMOPT_LOAD_LINES);
@@ -231,20 +233,13 @@ std::string FrameName(void* address, unsigned long* line) {
   symbol->MaxNameLen = 1024;
   const DWORD64 at = reinterpret_cast<DWORD64>(address);
   if (!SymFromAddr(GetCurrentProcess(), at, nullptr, symbol)) return "";
-  std::string name(symbol->Name, symbol->NameLen);
   IMAGEHLP_LINE64 source{};
   source.SizeOfStruct = sizeof source;
   DWORD displacement = 0;
   if (SymGetLineFromAddr64(GetCurrentProcess(), at - 1, &displacement, &source)) {
     *line = source.LineNumber;
   }
-  int status = 0;
-  char* plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
-  if (plain) {
-    name = plain;
-    std::free(plain);
-  }
-  return name;
+  return Demangled(std::string(symbol->Name, symbol->NameLen));
 }
 
 // Frames of the C++ runtime's throw and terminate machinery, linked into
