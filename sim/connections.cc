@@ -192,12 +192,13 @@ void ConnectionGuard::Answered(const std::string& addr, int port) {
   if (Watched* w = FindPeer(addr, port)) SetDeadline(w);
 }
 
-void ConnectionGuard::Cut(const std::string& addr, int port) {
+bool ConnectionGuard::Cut(const std::string& addr, int port) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (Watched* w = FindPeer(addr, port)) {
-    shutdown(w->fd, SHUT_RDWR);
-    w->cut = true;
-  }
+  Watched* w = FindPeer(addr, port);
+  if (w == nullptr) return false;
+  shutdown(w->fd, SHUT_RDWR);
+  w->cut = true;
+  return true;
 }
 
 bool ConnectionGuard::WasCut(const std::string& addr, int port) {

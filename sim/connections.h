@@ -50,8 +50,9 @@ class ConnectionGuard {
   // Shuts the connection of the peer at addr:port down at once. The kernel
   // still hands a reader what the peer sent before it saw the end, so a
   // request read from the connection afterwards must not be served: WasCut
-  // tells. A connection cut for its deadline counts as cut too.
-  void Cut(const std::string& addr, int port);
+  // tells. A connection cut for its deadline counts as cut too. False,
+  // with nothing done, for a connection the guard does not watch.
+  bool Cut(const std::string& addr, int port);
   bool WasCut(const std::string& addr, int port);
   // Shuts down every connection that owes a request (the server stops).
   void CutWaiting();

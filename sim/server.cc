@@ -227,8 +227,7 @@ class Simulator::Impl {
   // Ends the request's connection at once, and for good: nothing the peer
   // sent on it before seeing the end is served.
   void Drop(const httplib::Request& req) {
-    DropConnection(req);
-    if (guard) guard->Cut(req.remote_addr, req.remote_port);
+    if (!guard || !guard->Cut(req.remote_addr, req.remote_port)) DropConnection(req);
   }
 
   std::string BaseUrl() const {
