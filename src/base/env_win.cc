@@ -164,7 +164,9 @@ class WindowsEnv : public Env {
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return true;
     }
+    const DWORD error = GetLastError();  // what LastFileError reports
     ::DeleteFileA(temp.c_str());
+    SetLastError(error);
     return false;
   }
 
