@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <vector>
@@ -152,11 +151,11 @@ class CoffSymbols {
 
  private:
   CoffSymbols() {
-    char path[MAX_PATH] = {};
-    if (GetModuleFileNameA(nullptr, path, MAX_PATH) == 0) return;
-    std::ifstream file(path, std::ios::binary);
-    std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    Read(image, reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+    Env* env = DefaultEnv();
+    std::string image;
+    if (env->ReadFile(env->ExecutablePath(), &image)) {
+      Read(image, reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)));
+    }
   }
 
   void Read(const std::string& image, uintptr_t base) {
