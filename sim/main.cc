@@ -22,7 +22,8 @@ namespace {
 const char kUsage[] =
     "usage:\n"
     "  afip-sim serve [--listen HOST:PORT] [--state DIR] [--production] [--http]\n"
-    "                 [--content-length] [--keep-alive] [--tls12] [--afip-dir DIR]\n"
+    "                 [--content-length] [--keep-alive] [--tls12] [--tls-profile P]\n"
+    "                 [--afip-dir DIR]\n"
     "                 [--now \"YYYY-MM-DD hh:mm:ss\"]\n"
     "                 [--page-size N] [--ticket-reuse-minutes N] [--threads N]\n"
     "  afip-sim issue-cert --cuit CUIT --alias NAME --out FILE.pfx [--password P |\n"
@@ -44,7 +45,12 @@ const char kUsage[] =
     "OPERATION: loginCms, a RemCarneService operation, or * for any.\n"
     "--keep-alive: REC answers keep the connection open (AFIP's close it).\n"
     "--tls12: TLS 1.2 at most.\n"
-    "counters: TCP connections, full and resumed TLS handshakes, SOAP requests.\n"
+    "--tls-profile: modern (default: TLS 1.2 and 1.3, ECDHE first), afip (AFIP's\n"
+    "      servers: TLS 1.2 only, DHE with a 1024-bit group preferred, RSA key\n"
+    "      exchange also offered) or dhe-only (TLS 1.2, DHE with a 1024-bit group\n"
+    "      alone, which clients at OpenSSL's default security level refuse).\n"
+    "counters: TCP connections, full and resumed TLS handshakes, full handshakes by\n"
+    "      key exchange, SOAP requests.\n"
     "fault, clock and counters take the admin token from the state folder (admin.token).\n";
 
 using Flags = std::map<std::string, std::string>;
@@ -122,6 +128,9 @@ int Serve(const Flags& f) {
   o.content_length = f.count("content-length") > 0;
   o.keep_alive = f.count("keep-alive") > 0;
   o.tls12 = f.count("tls12") > 0;
+  if (f.count("tls-profile") && !afipsim::ParseTlsProfile(Get(f, "tls-profile"), &o.tls_profile)) {
+    return Fail("--tls-profile takes modern, afip or dhe-only");
+  }
   std::string listen = Get(f, "listen", "127.0.0.1:8443");
   size_t colon = listen.rfind(':');
   if (colon == std::string::npos || !ToInt(listen.substr(colon + 1), &o.port) || o.port > 65535) {

@@ -173,6 +173,11 @@ class Simulator::Impl {
   std::string admin_token;
   std::atomic<uint64_t> full_handshakes{0};
   std::atomic<uint64_t> resumed_handshakes{0};
+  // Full handshakes by the key exchange they settled on.
+  std::atomic<uint64_t> dhe_handshakes{0};
+  std::atomic<uint64_t> rsa_handshakes{0};
+  std::atomic<uint64_t> ecdhe_handshakes{0};
+  std::atomic<uint64_t> tls13_handshakes{0};
   std::atomic<uint64_t> soap_requests{0};
   // Peers ("addr:port") whose connection is closed once their answer is out.
   std::mutex hang_up_mu;
@@ -186,13 +191,32 @@ class Simulator::Impl {
     SSL_set_ex_data(s, CountedIndex(), s);
     auto* impl = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CountedIndex()));
     if (impl == nullptr) return;
-    ++(SSL_session_reused(s) ? impl->resumed_handshakes : impl->full_handshakes);
+    if (SSL_session_reused(s)) {
+      ++impl->resumed_handshakes;
+      return;
+    }
+    ++impl->full_handshakes;
+    if (SSL_version(s) == TLS1_3_VERSION) {
+      ++impl->tls13_handshakes;
+      return;
+    }
+    switch (SSL_CIPHER_get_kx_nid(SSL_get_current_cipher(s))) {
+      case NID_kx_dhe:
+        ++impl->dhe_handshakes;
+        break;
+      case NID_kx_rsa:
+        ++impl->rsa_handshakes;
+        break;
+      case NID_kx_ecdhe:
+        ++impl->ecdhe_handshakes;
+        break;
+    }
   }
 
   // Session resumption as a real server offers it (session ids and tickets
-  // in TLS 1.2, tickets in TLS 1.3), the optional TLS 1.2 ceiling, and the
-  // handshake counter.
-  void SetUpTls(SSL_CTX* ctx) {
+  // in TLS 1.2, tickets in TLS 1.3), the TLS profile, the optional TLS 1.2
+  // ceiling, and the handshake counter.
+  bool SetUpTls(SSL_CTX* ctx) {
     SSL_CTX_clear_options(ctx, SSL_OP_NO_TICKET);
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_SERVER);
     const unsigned char kContext[] = "afip-sim";
@@ -201,18 +225,30 @@ class Simulator::Impl {
     if (options.tls12) SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_ex_data(ctx, CountedIndex(), this);
     SSL_CTX_set_info_callback(ctx, OnTlsInfo);
+    return ApplyTlsProfile(ctx, options.tls_profile);
   }
 
   // What the server has served so far, as /admin/counters gives it, one
   // "name value" line each: connections (TCP connections accepted),
   // full_handshakes and resumed_handshakes (TLS handshakes completed, by
-  // whether a session was resumed) and soap_requests (SOAP calls to WSAA and
-  // REC read whole).
+  // whether a session was resumed), the full ones by the key exchange they
+  // settled on (dhe_, rsa_ and ecdhe_handshakes for TLS 1.2,
+  // tls13_handshakes) and soap_requests (SOAP calls to WSAA and REC read
+  // whole).
   std::string Counters() const {
-    return "connections " + std::to_string(guard ? guard->accepted() : 0) + "\nfull_handshakes " +
-           std::to_string(full_handshakes.load()) + "\nresumed_handshakes " +
-           std::to_string(resumed_handshakes.load()) + "\nsoap_requests " +
-           std::to_string(soap_requests.load()) + "\n";
+    std::string out;
+    for (const auto& [name, value] :
+         {std::pair<const char*, uint64_t>{"connections", guard ? guard->accepted() : 0},
+          {"full_handshakes", full_handshakes.load()},
+          {"resumed_handshakes", resumed_handshakes.load()},
+          {"dhe_handshakes", dhe_handshakes.load()},
+          {"rsa_handshakes", rsa_handshakes.load()},
+          {"ecdhe_handshakes", ecdhe_handshakes.load()},
+          {"tls13_handshakes", tls13_handshakes.load()},
+          {"soap_requests", soap_requests.load()}}) {
+      out += std::string(name) + " " + std::to_string(value) + "\n";
+    }
+    return out;
   }
 
   // Closes the connection of a peer marked for it, now that its answer is out.
@@ -551,7 +587,10 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
     }
     auto ssl_server = std::make_unique<httplib::SSLServer>(impl->paths.server_cert.c_str(),
                                                            impl->paths.server_key.c_str());
-    if (ssl_server->is_valid()) impl->SetUpTls(ssl_server->ssl_context());
+    if (ssl_server->is_valid() && !impl->SetUpTls(ssl_server->ssl_context())) {
+      *error = "OpenSSL refuses the TLS profile's settings";
+      return nullptr;
+    }
     impl->server = std::move(ssl_server);
   }
   if (!impl->server->is_valid()) {
@@ -683,6 +722,9 @@ bool CallAdmin(const std::string& base_url, const std::string& ca_file, const st
                const std::string& method, const std::string& target, std::string* reply,
                std::string* error) {
   httplib::Client client(base_url);
+  // Whatever profile the simulator speaks: no finite-field DHE, whose
+  // 1024-bit group the AFIP profile would pick and OpenSSL would refuse.
+  if (SSL_CTX* ctx = client.ssl_context()) SSL_CTX_set_cipher_list(ctx, "DEFAULT:!kDHE");
   client.set_bearer_token_auth(token.c_str());
   if (!ca_file.empty()) {
     client.set_ca_cert_path(ca_file.c_str());

@@ -12,6 +12,7 @@
 
 #include "clock.h"
 #include "faults.h"
+#include "tls_profile.h"
 
 namespace afipsim {
 
@@ -28,8 +29,9 @@ struct ServerOptions {
   // REC answers leave the connection open as WSAA's do, instead of AFIP's
   // Connection: close (the answers are otherwise AFIP's).
   bool keep_alive = false;
-  // TLS 1.2 at most (TLS 1.3 otherwise).
+  // TLS 1.2 at most (TLS 1.3 otherwise), under the modern profile.
   bool tls12 = false;
+  TlsProfile tls_profile = TlsProfile::kModern;
   int page_size = 2000;
   int64_t reuse_window_ms = 10 * 60 * 1000;
   std::optional<int64_t> fixed_now_ms;

@@ -61,6 +61,16 @@ struct HttpRequest {
   bool repeatable = false;
 };
 
+// Why a TLS connection could not be set up, as far as the transport can
+// tell.
+enum class TlsFailure {
+  kNone,         // no TLS failure (success, or a failure of another kind)
+  kNegotiation,  // no protocol version, suite or key both sides accept
+  kUntrusted,    // the server's certificate chain is not trusted
+  kWrongName,    // the certificate is for another host name
+  kDates,        // the certificate is expired or not yet valid by our clock
+};
+
 struct HttpResponse {
   // True when an HTTP answer arrived, whatever its status.
   bool answered = false;
@@ -74,6 +84,8 @@ struct HttpResponse {
   bool unreachable = false;
   // The transport library's own description of the failure.
   std::string error;
+  // Set (with answered false) when the failure was the TLS handshake's.
+  TlsFailure tls_failure = TlsFailure::kNone;
   // Set when no HTTP client could be created at all.
   bool no_client = false;
   // Set (with answered false) when the answer was longer than

@@ -196,12 +196,35 @@ std::wstring QueryHeader(HINTERNET request, DWORD which) {
   return value;
 }
 
+// The kind of TLS failure behind a WinHTTP error number. WinHTTP reports
+// most certificate problems as the general secure failure.
+TlsFailure TlsFailureOf(DWORD error) {
+  switch (error) {
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+      return TlsFailure::kNegotiation;
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+      return TlsFailure::kWrongName;
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+      return TlsFailure::kDates;
+    case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+      return TlsFailure::kUntrusted;
+    default:
+      return TlsFailure::kNone;
+  }
+}
+
 // Fills the failure fields of `response` from WinHTTP's last error.
 void Fail(HttpResponse* response, DWORD error) {
   response->answered = false;
   response->unreachable =
       error == ERROR_WINHTTP_NAME_NOT_RESOLVED || error == ERROR_WINHTTP_CANNOT_CONNECT;
   response->error = ErrorText(error);
+  response->tls_failure = TlsFailureOf(error);
   response->body.clear();
   response->body.shrink_to_fit();
 }

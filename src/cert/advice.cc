@@ -93,6 +93,46 @@ const Advice kAdvice[] = {
      "revise la conexión a internet, el proxy y VEXOREC_WSAA_URL / VEXOREC_CA_FILE, y repita",
      "check the internet connection, the proxy and VEXOREC_WSAA_URL / VEXOREC_CA_FILE, and try "
      "again"},
+    {"tls-negotiation", "no se pudo acordar una conexión segura con WSAA",
+     "no secure connection could be agreed with WSAA",
+     "el servidor solo ofrece una configuración de seguridad antigua o débil que vexorec no "
+     "acepta (por ejemplo una clave Diffie-Hellman de 1024 bits o menos, o TLS anterior a 1.2), "
+     "o un proxy o antivirus altera la conexión",
+     "the server offers only an old or weak security configuration that vexorec does not "
+     "accept (for example a Diffie-Hellman key of 1024 bits or less, or TLS older than 1.2), "
+     "or a proxy or antivirus tampers with the connection",
+     "compruebe que VEXOREC_WSAA_URL apunta al servidor de AFIP y que ningún proxy o antivirus "
+     "intercepta las conexiones seguras; vexorec no baja su nivel de seguridad",
+     "check that VEXOREC_WSAA_URL points at AFIP's server and that no proxy or antivirus "
+     "intercepts secure connections; vexorec does not lower its security level"},
+    {"tls-untrusted", "el certificado del servidor WSAA no es de confianza",
+     "WSAA's server certificate is not trusted",
+     "el servidor presentó un certificado de una autoridad que este equipo no reconoce: un proxy "
+     "o antivirus que intercepta las conexiones seguras, o falta la autoridad del servidor en el "
+     "almacén del sistema (o en VEXOREC_CA_FILE)",
+     "the server presented a certificate of an authority this computer does not know: a proxy "
+     "or antivirus intercepting secure connections, or the server's authority is missing from "
+     "the system's store (or from VEXOREC_CA_FILE)",
+     "conéctese sin el proxy que intercepta, o agregue la autoridad correcta al almacén del "
+     "sistema o a VEXOREC_CA_FILE; nunca desactive la verificación",
+     "connect without the intercepting proxy, or add the right authority to the system's store "
+     "or to VEXOREC_CA_FILE; never switch verification off"},
+    {"tls-wrong-name", "el certificado del servidor WSAA es de otro nombre",
+     "WSAA's server certificate is for another name",
+     "el servidor presentó un certificado emitido para otro nombre: la dirección configurada no "
+     "es la de AFIP, o un proxy intercepta la conexión",
+     "the server presented a certificate issued for another name: the configured address is not "
+     "AFIP's, or a proxy intercepts the connection",
+     "revise VEXOREC_WSAA_URL (o déjela sin definir para usar la de AFIP) y el proxy",
+     "check VEXOREC_WSAA_URL (or leave it unset to use AFIP's) and the proxy"},
+    {"tls-dates", "el certificado del servidor WSAA está fuera de fecha",
+     "WSAA's server certificate is out of date",
+     "según el reloj de este equipo el certificado del servidor está vencido o todavía no es "
+     "válido: casi siempre es el reloj del equipo",
+     "by this computer's clock the server's certificate has expired or is not valid yet: "
+     "almost always the computer's clock",
+     "corrija la fecha, la hora y la zona horaria del equipo (sincronícelo con time.afip.gov.ar)",
+     "correct the computer's date, time and time zone (synchronise it with time.afip.gov.ar)"},
     {"signature-invalid", "WSAA no pudo verificar la firma", "WSAA could not verify the signature",
      "el certificado o la clave están dañados (ns1:cms.sign.invalid, ns1:cms.cert.notFound, "
      "ns1:cms.bad)",

@@ -28,6 +28,7 @@ struct Advice {
 // The advice for a diagnosis id: "expired", "not-yet-valid",
 // "untrusted-issuer", "not-authorized", "clock-skew",
 // "ticket-already-issued", "key-mismatch", "wrong-password", "unreachable",
+// "tls-negotiation", "tls-untrusted", "tls-wrong-name", "tls-dates",
 // "signature-invalid", "wrong-mode", "no-cuit", "other-issuer",
 // "bad-request", "wsaa-unavailable", "stopped", "other". Unknown ids give "other".
 const Advice& AdviceFor(const std::string& id);

@@ -31,10 +31,13 @@ TEST(DiagnosisOfFaultTest, NamesEachWsaaFault) {
 }
 
 TEST(AdviceForTest, EveryDiagnosisSpeaksBothLanguages) {
-  for (const char* id : {"expired", "not-yet-valid", "untrusted-issuer", "not-authorized",
-                         "clock-skew", "ticket-already-issued", "key-mismatch", "wrong-password",
-                         "unreachable", "signature-invalid", "wrong-mode", "no-cuit",
-                         "other-issuer", "bad-request", "wsaa-unavailable", "stopped", "other"}) {
+  for (const char* id :
+       {"expired",      "not-yet-valid",         "untrusted-issuer", "not-authorized",
+        "clock-skew",   "ticket-already-issued", "key-mismatch",     "wrong-password",
+        "unreachable",  "tls-negotiation",       "tls-untrusted",    "tls-wrong-name",
+        "tls-dates",    "signature-invalid",     "wrong-mode",       "no-cuit",
+        "other-issuer", "bad-request",           "wsaa-unavailable", "stopped",
+        "other"}) {
     const Advice& a = AdviceFor(id);
     EXPECT_EQ(std::string(a.id), id);
     for (const char* text :

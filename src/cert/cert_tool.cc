@@ -541,7 +541,9 @@ int Tool::Check() {
   }
   PrintDiagnosis(outcome.diagnosis);
   if (outcome.diagnosis == "wrong-password") return kCertExitFile;
-  if (outcome.diagnosis == "unreachable") return kCertExitNoAnswer;
+  if (outcome.diagnosis == "unreachable" || outcome.diagnosis.rfind("tls-", 0) == 0) {
+    return kCertExitNoAnswer;
+  }
   return kCertExitProblem;
 }
 

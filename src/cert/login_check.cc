@@ -39,6 +39,20 @@ std::string DiagnosisOfBoxes(const std::vector<KeptBox>& boxes) {
   return "stopped";
 }
 
+// The diagnosis of a login whose TLS handshake with WSAA failed.
+std::string DiagnosisOfTls(TlsFailure failure) {
+  switch (failure) {
+    case TlsFailure::kUntrusted:
+      return "tls-untrusted";
+    case TlsFailure::kWrongName:
+      return "tls-wrong-name";
+    case TlsFailure::kDates:
+      return "tls-dates";
+    default:
+      return "tls-negotiation";
+  }
+}
+
 }  // namespace
 
 LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request) {
@@ -81,7 +95,9 @@ LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request) {
   }
   for (const KeptBox& box : rooted.boxes()) outcome.details.push_back(Cp1252ToUtf8(box.text));
   if (status != 0) {
-    outcome.diagnosis = DiagnosisOfBoxes(rooted.boxes());
+    outcome.diagnosis = rooted.last_tls_failure() != TlsFailure::kNone
+                            ? DiagnosisOfTls(rooted.last_tls_failure())
+                            : DiagnosisOfBoxes(rooted.boxes());
     return outcome;
   }
 

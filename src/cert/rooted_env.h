@@ -65,12 +65,19 @@ class RootedEnv : public Env {
   std::string UserName() override { return base_->UserName(); }
   bool ShowBox(BoxKind kind, const std::string& caption, const std::string& text) override;
   void Beep() override {}
-  HttpResponse HttpPost(const HttpRequest& request) override { return base_->HttpPost(request); }
+  HttpResponse HttpPost(const HttpRequest& request) override {
+    HttpResponse response = base_->HttpPost(request);
+    last_tls_failure_ = response.tls_failure;
+    return response;
+  }
+  // The TLS failure of the last exchange (kNone when it had none).
+  TlsFailure last_tls_failure() const { return last_tls_failure_; }
 
  private:
   Env* base_;
   std::string root_;
   std::vector<KeptBox> boxes_;
+  TlsFailure last_tls_failure_ = TlsFailure::kNone;
 };
 
 }  // namespace vexorec

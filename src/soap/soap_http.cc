@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/codepage.h"
+#include "core/output_files.h"
 #include "soap/soap_text.h"
 
 namespace vexorec {
@@ -16,6 +17,60 @@ constexpr char kTooLargeText[] = "RESPUESTA DE MAS DE 64 MB... NO SE LEE";
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// What a failed TLS handshake most likely means, for the box (a sentence)
+// and for the error line (a headline).
+struct TlsCause {
+  const char* headline;
+  const char* sentence;
+};
+
+TlsCause CauseOf(TlsFailure failure) {
+  switch (failure) {
+    case TlsFailure::kUntrusted:
+      return {"CERTIFICADO DEL SERVIDOR NO CONFIABLE",
+              "el certificado que presento el servidor no es de una autoridad de confianza: "
+              "un proxy o antivirus que intercepta las conexiones seguras, o falta la "
+              "autoridad del servidor en el almacen de certificados del equipo (o en "
+              "VEXOREC_CA_FILE)."};
+    case TlsFailure::kWrongName:
+      return {"CERTIFICADO DEL SERVIDOR EMITIDO PARA OTRO NOMBRE",
+              "el servidor presento un certificado emitido para otro nombre: la direccion "
+              "configurada no es la del servidor de AFIP, o un proxy intercepta la conexion."};
+    case TlsFailure::kDates:
+      return {"CERTIFICADO DEL SERVIDOR FUERA DE FECHA",
+              "el certificado del servidor esta vencido o todavia no es valido segun el reloj "
+              "de este equipo: revise la fecha, la hora y la zona horaria del equipo."};
+    case TlsFailure::kNegotiation:
+    case TlsFailure::kNone:
+      break;
+  }
+  return {"CONFIGURACION DE SEGURIDAD DEL SERVIDOR ANTIGUA O DEBIL",
+          "el servidor solo ofrece una configuracion de seguridad antigua o debil que este "
+          "programa no acepta (por ejemplo una clave Diffie-Hellman de 1024 bits o menos, o "
+          "una version de TLS anterior a 1.2), o un equipo intermedio (proxy, antivirus) "
+          "altera la conexion."};
+}
+
+// "WSAA" or "REC" for the server named in the messages.
+const char* ServiceOf(const std::string& server) {
+  return server == "AUTENTICACION" ? "WSAA" : "REC";
+}
+
+// The explanation of a failed TLS handshake: the generic text's first
+// line, that no secure connection could be agreed, the transport's words
+// and the likely cause.
+void ReportTlsFailure(RunContext& run, const HttpResponse& response, const std::string& server) {
+  const std::string first_line =
+      "ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE " + server + " DE LA AFIP";
+  const std::string agreed =
+      std::string("NO SE PUDO ACORDAR UNA CONEXION SEGURA (TLS) CON ") + ServiceOf(server);
+  const TlsCause cause = CauseOf(response.tls_failure);
+  run.ui.Warn(first_line + "\r\n" + agreed + "\r\n" + response.error + "\r\n\r\nCausa probable: " +
+                  cause.sentence + "\r\n\r\nCONSULTE CON SU PROFESIONAL DE SISTEMAS",
+              run.s.version);
+  WriteErrorLine(run, first_line + ": " + agreed + ": " + cause.headline + ": " + response.error);
 }
 
 }  // namespace
@@ -80,6 +135,8 @@ void ReportUnanswered(RunContext& run, const HttpResponse& response, const std::
                     "3. Problemas de red o conexionado\r\n4. Otras causas no "
                     "determinadas\r\n\r\nCONSULTE CON SU PROFESIONAL DE SISTEMAS",
                 run.s.version);
+  } else if (response.tls_failure != TlsFailure::kNone) {
+    ReportTlsFailure(run, response, server);
   } else {
     run.ui.Warn("ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE " + server +
                     " DE LA AFIP\r\n" + response.error,

@@ -46,6 +46,10 @@ HttpResponse PostSoap(RunContext& run, const std::string& url, const HttpHeaders
 // no-connection text when the server could not be reached, otherwise the
 // generic text followed by the transport's description. `server` names the
 // AFIP server in both texts ("NEGOCIOS", "AUTENTICACION").
+// A failed TLS handshake is explained instead: the generic text's first
+// line, that no secure connection could be agreed with the service, the
+// transport's description, and the likely cause of that kind of failure,
+// in the box; the same in one error line.
 void ReportUnanswered(RunContext& run, const HttpResponse& response, const std::string& server);
 
 }  // namespace vexorec

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/test_env.h"
 #include "soap/test_loopback.h"
 #include "wsaa/test_pki.h"
@@ -115,6 +117,7 @@ TEST_F(WsaaCallTest, RealClientTellsARefusedConnectionFromOtherFailures) {
 // refused with the system's CAs, accepted once VEXOREC_CA_FILE names the CA.
 TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
   TempDir dir;
+  run.s.files.error = dir.File("vexoerro.txt");
   const TestPki& pki = SharedTestPki();
   TestServerIdentity server_id = IssueLoopbackServerCertificate(pki);
   env.WriteFile("ca.pem", pki.ca_pem, 0644);
@@ -124,9 +127,30 @@ TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
     run.s.endpoints.wsaa_url = server.Url("/ws/services/LoginCms");
     EXPECT_EQ(CallWsaa(run, "QUJD"), "ERROR");
   }
+  // Refused in plain words: the generic first line, that no secure
+  // connection was agreed with WSAA, OpenSSL's text, the likely cause; the
+  // same in one error line.
   ASSERT_EQ(env.boxes.size(), 1u);
-  EXPECT_EQ(env.boxes[0].text.rfind(kGeneric, 0), 0u);
-  EXPECT_NE(env.boxes[0].text.find("certificate"), std::string::npos) << env.boxes[0].text;
+  const std::string& box = env.boxes[0].text;
+  EXPECT_EQ(
+      box.rfind(std::string(kGeneric) + "NO SE PUDO ACORDAR UNA CONEXION SEGURA (TLS) CON WSAA\r\n",
+                0),
+      0u)
+      << box;
+  EXPECT_NE(box.find("SSL certificate problem"), std::string::npos) << box;
+  EXPECT_NE(box.find("\r\n\r\nCausa probable: el certificado que presento el servidor no es de "
+                     "una autoridad de confianza"),
+            std::string::npos)
+      << box;
+  std::string errors;
+  ASSERT_TRUE(env.ReadFile(run.s.files.error, &errors));
+  EXPECT_EQ(errors.rfind("ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE AUTENTICACION DE "
+                         "LA AFIP: NO SE PUDO ACORDAR UNA CONEXION SEGURA (TLS) CON WSAA: "
+                         "CERTIFICADO DEL SERVIDOR NO CONFIABLE: ",
+                         0),
+            0u)
+      << errors;
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
 
   env.vars["VEXOREC_CA_FILE"] = dir.File("ca.pem");
   LoopbackServer server(LoopbackServer::Mode::kReply, HttpReply(200, "text/xml", "<a><b/></a>"),

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -18,6 +21,15 @@ AfipSim::AfipSim(const std::vector<std::string>& extra_args) {
   std::vector<std::string> argv = {AFIP_SIM_BINARY, "serve",   "--listen",
                                    "127.0.0.1:0",   "--state", state_.path()};
   argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+  // AFIP's own TLS unless the test names a profile (or plain HTTP);
+  // VEXOREC_E2E_TLS_PROFILE runs a suite under another one.
+  const auto named = [&](const char* flag) {
+    return std::find(extra_args.begin(), extra_args.end(), flag) != extra_args.end();
+  };
+  if (!named("--tls-profile") && !named("--http")) {
+    const char* profile = std::getenv("VEXOREC_E2E_TLS_PROFILE");
+    argv.insert(argv.end(), {"--tls-profile", profile != nullptr ? profile : "afip"});
+  }
   pid_ = fork();
   if (pid_ == 0) {
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

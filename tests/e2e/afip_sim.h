@@ -14,7 +14,9 @@ namespace e2e {
 class AfipSim {
  public:
   // Starts `afip-sim serve` with the extra arguments and waits until it
-  // has printed READY.
+  // has printed READY. The simulator speaks AFIP's TLS (`--tls-profile
+  // afip`) unless the arguments name a profile or VEXOREC_E2E_TLS_PROFILE
+  // names another.
   explicit AfipSim(const std::vector<std::string>& extra_args = {});
   ~AfipSim();
 
@@ -33,7 +35,8 @@ class AfipSim {
   bool Fault(const std::vector<std::string>& args);
 
   // The simulator's counters (`afip-sim counters`: connections,
-  // full_handshakes, resumed_handshakes, soap_requests); empty when they
+  // full_handshakes, resumed_handshakes, dhe_, rsa_, ecdhe_ and
+  // tls13_handshakes, soap_requests); empty when they
   // cannot be read. The reading call itself is one more connection with a
   // full handshake, counted in the figures of the next reading.
   std::map<std::string, long> Counters();

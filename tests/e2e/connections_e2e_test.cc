@@ -2,8 +2,9 @@
 // the same host resume the first one's TLS session, a server that keeps
 // connections open gets all of a run's reading calls on one, and a
 // connection lost between or during calls neither loses nor repeats a
-// request. Against TLS 1.3 and TLS 1.2, and against AFIP's REC answers
-// (Connection: close) and a server that keeps connections.
+// request. Against AFIP's TLS (1.2 only, DHE preferred) and a modern
+// server's (TLS 1.3), and against AFIP's REC answers (Connection: close)
+// and a server that keeps connections.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@ namespace {
 
 struct Server {
   const char* name;
-  bool tls12;
+  const char* tls_profile;
   bool keep_alive;
 };
 
@@ -24,7 +25,7 @@ void PrintTo(const Server& server, std::ostream* out) { *out << server.name; }
 std::vector<std::string> SimArgs(const Server& server) {
   // Three pages for five waybills; a new ticket whenever asked.
   std::vector<std::string> args = {"--page-size", "2", "--ticket-reuse-minutes", "0"};
-  if (server.tls12) args.push_back("--tls12");
+  args.insert(args.end(), {"--tls-profile", server.tls_profile});
   if (server.keep_alive) args.push_back("--keep-alive");
   return args;
 }
@@ -141,10 +142,10 @@ TEST_P(RunConnectionsTest, RequestThatMayHaveArrivedIsNeverSentTwice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RunConnectionsTest,
-                         ::testing::Values(Server{"Tls13Closing", false, false},
-                                           Server{"Tls12Closing", true, false},
-                                           Server{"Tls13KeepAlive", false, true},
-                                           Server{"Tls12KeepAlive", true, true}),
+                         ::testing::Values(Server{"Tls13Closing", "modern", false},
+                                           Server{"Tls12Closing", "afip", false},
+                                           Server{"Tls13KeepAlive", "modern", true},
+                                           Server{"Tls12KeepAlive", "afip", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
