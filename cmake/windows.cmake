@@ -1,11 +1,13 @@
 # Dependencies of the Windows build: OpenSSL, pugixml and GoogleTest from
 # VEXOREC_WIN_PREFIX (scripts/win-libs), all static; the rest is Windows
-# itself (WinHTTP, odbc32, dbghelp, user32, advapi32).
+# itself (WinHTTP, odbc32, dbghelp, user32, advapi32). afip-sim.exe adds
+# libxml2, SQLite, libqrencode, libpng, zlib and cpp-httplib's header.
 # A new prefix (new library versions or recipe) forgets what was found in
 # the old one.
 if(NOT "${VEXOREC_WIN_PREFIX}" STREQUAL "${VEXOREC_WIN_PREFIX_FOUND}")
   foreach(var OPENSSL_INCLUDE_DIR LIB_EAY SSL_EAY LIB_EAY_RELEASE LIB_EAY_DEBUG SSL_EAY_RELEASE SSL_EAY_DEBUG
-                  pugixml_DIR GTest_DIR)
+                  pugixml_DIR GTest_DIR VEXOREC_SIM_XML2 VEXOREC_SIM_SQLITE VEXOREC_SIM_QRENCODE
+                  VEXOREC_SIM_PNG VEXOREC_SIM_ZLIB VEXOREC_SIM_HTTPLIB_DIR)
     unset(${var} CACHE)
   endforeach()
   set(VEXOREC_WIN_PREFIX_FOUND "${VEXOREC_WIN_PREFIX}" CACHE INTERNAL "")
@@ -25,3 +27,19 @@ set(VEXOREC_WIN_SYSTEM_LIBS winhttp crypt32 odbc32 dbghelp user32 advapi32 ntdll
 # and winpthreads inside the executable.
 set(VEXOREC_WIN_LINK_OPTIONS -static -static-libgcc -static-libstdc++)
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+
+# afip-sim.exe's libraries; a prefix without them (an older win-libs) builds
+# vexorec.exe alone.
+find_library(VEXOREC_SIM_XML2 NAMES libxml2.a xml2)
+find_library(VEXOREC_SIM_SQLITE NAMES libsqlite3.a sqlite3)
+find_library(VEXOREC_SIM_QRENCODE NAMES libqrencode.a qrencode)
+find_library(VEXOREC_SIM_PNG NAMES libpng16.a png16)
+find_library(VEXOREC_SIM_ZLIB NAMES libz.a z)
+find_path(VEXOREC_SIM_HTTPLIB_DIR httplib.h)
+if(VEXOREC_SIM_XML2 AND VEXOREC_SIM_SQLITE AND VEXOREC_SIM_QRENCODE AND VEXOREC_SIM_PNG
+   AND VEXOREC_SIM_ZLIB AND VEXOREC_SIM_HTTPLIB_DIR)
+  set(VEXOREC_WIN_SIM ON)
+else()
+  set(VEXOREC_WIN_SIM OFF)
+  message(STATUS "afip-sim.exe left out: ${VEXOREC_WIN_PREFIX} lacks its libraries (scripts/win-libs)")
+endif()

@@ -1,16 +1,7 @@
 #include "connections.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <httplib.h>
 
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -19,63 +10,8 @@ namespace afipsim {
 
 namespace {
 
-// The port a socket is bound to, or -1 when it is not an Internet socket.
-int LocalPort(int fd) {
-  sockaddr_storage ss{};
-  socklen_t len = sizeof ss;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return -1;
-  if (ss.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
-  if (ss.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
-  return -1;
-}
-
-bool IsListening(int fd) {
-  int on = 0;
-  socklen_t len = sizeof on;
-  return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &on, &len) == 0 && on != 0;
-}
-
-// The peer of a connected socket written as cpp-httplib writes it.
-void PeerOf(int fd, std::string* addr, int* port) {
-  sockaddr_storage ss{};
-  socklen_t len = sizeof ss;
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return;
-  if (ss.ss_family == AF_INET) *port = ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
-  if (ss.ss_family == AF_INET6) *port = ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
-  char host[NI_MAXHOST] = "";
-  if (getnameinfo(reinterpret_cast<sockaddr*>(&ss), len, host, sizeof host, nullptr, 0,
-                  NI_NUMERICHOST) == 0) {
-    *addr = host;
-  }
-}
-
-// Descriptors of their own for the connections on `port` whose sockets are
-// not among `known`. cpp-httplib does not hand its accepted sockets out, so
-// they are found among the process's descriptors; each candidate is checked
-// again on the copy, which cannot change under us.
-std::vector<int> CopyUnknownConnections(int port, const std::vector<ino_t>& known) {
-  std::vector<int> found;
-  DIR* dir = opendir("/proc/self/fd");
-  if (dir == nullptr) return found;
-  while (dirent* e = readdir(dir)) {
-    char* end = nullptr;
-    long fd = std::strtol(e->d_name, &end, 10);
-    if (*end != '\0' || fd == dirfd(dir) || LocalPort(static_cast<int>(fd)) != port) continue;
-    int copy = fcntl(static_cast<int>(fd), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) continue;
-    struct stat st;
-    bool wanted = fstat(copy, &st) == 0 && S_ISSOCK(st.st_mode) && LocalPort(copy) == port &&
-                  !IsListening(copy);
-    for (ino_t inode : known) wanted = wanted && inode != st.st_ino;
-    if (wanted) {
-      found.push_back(copy);
-    } else {
-      close(copy);
-    }
-  }
-  closedir(dir);
-  return found;
-}
+// The connection the calling worker serves (ConnectionGuard's id), 0 when none.
+thread_local uint64_t current_connection = 0;
 
 // Serves each job (one connection) on a worker of its own, starting workers
 // as needed up to a bound; jobs beyond it wait for a free worker.
@@ -89,7 +25,9 @@ class WorkerQueue : public httplib::TaskQueue {
     uint64_t id = guard_->Accepted();
     std::lock_guard<std::mutex> lock(mu_);
     jobs_.push_back([this, id, fn = std::move(fn)] {
+      current_connection = id;
       fn();
+      current_connection = 0;
       guard_->Ended(id);
     });
     if (jobs_.size() > idle_ && workers_.size() < max_workers_) {
@@ -150,25 +88,30 @@ ConnectionGuard::~ConnectionGuard() {
   }
   wake_.notify_all();
   watcher_.join();
-  for (auto& [id, w] : watched_) close(w.fd);
+  for (auto& [id, w] : watched_) {
+    if (w.owned) ReleaseSocket(w.socket);
+  }
 }
 
 uint64_t ConnectionGuard::Accepted() {
   ++accepted_;
   std::lock_guard<std::mutex> lock(mu_);
-  std::vector<ino_t> known;
-  for (const auto& [id, w] : watched_) known.push_back(w.inode);
-  std::vector<int> found = CopyUnknownConnections(port_, known);
-  if (found.size() != 1) {
-    // Not told apart: the connection goes unwatched rather than risk
-    // cutting another one.
-    for (int fd : found) close(fd);
-    return 0;
+  Watched w;
+  if (kFindsAcceptedSockets) {
+    std::vector<uint64_t> known;
+    for (const auto& [id, watched] : watched_) known.push_back(watched.identity);
+    std::vector<FoundSocket> found = FindNewConnections(port_, known);
+    if (found.size() != 1) {
+      // Not told apart: the connection goes unwatched rather than risk
+      // cutting another one.
+      for (const FoundSocket& f : found) ReleaseSocket(f.handle);
+      return 0;
+    }
+    w.socket = found[0].handle;
+    w.owned = true;
+    w.identity = found[0].identity;
+    SocketPeer(w.socket, &w.addr, &w.port);
   }
-  struct stat st;
-  fstat(found[0], &st);
-  Watched w{found[0], st.st_ino, "", -1, std::nullopt};
-  PeerOf(w.fd, &w.addr, &w.port);
   uint64_t id = next_id_++;
   SetDeadline(&watched_.emplace(id, std::move(w)).first->second);
   return id;
@@ -178,8 +121,25 @@ void ConnectionGuard::Ended(uint64_t id) {
   std::lock_guard<std::mutex> lock(mu_);
   auto it = watched_.find(id);
   if (it == watched_.end()) return;
-  close(it->second.fd);
+  if (it->second.owned) ReleaseSocket(it->second.socket);
   watched_.erase(it);
+}
+
+uint64_t ConnectionGuard::BindSocket(SocketHandle socket) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = watched_.find(current_connection);
+  if (it == watched_.end() || it->second.socket != kNoSocket) return 0;
+  Watched& w = it->second;
+  w.socket = socket;
+  SocketPeer(socket, &w.addr, &w.port);
+  if (w.cut) ShutdownSocket(socket);
+  return it->first;
+}
+
+void ConnectionGuard::ReleaseBound(uint64_t id) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = watched_.find(id);
+  if (it != watched_.end() && !it->second.owned) it->second.socket = kNoSocket;
 }
 
 void ConnectionGuard::RequestRead(const std::string& addr, int port) {
@@ -196,8 +156,7 @@ bool ConnectionGuard::Cut(const std::string& addr, int port) {
   std::lock_guard<std::mutex> lock(mu_);
   Watched* w = FindPeer(addr, port);
   if (w == nullptr) return false;
-  shutdown(w->fd, SHUT_RDWR);
-  w->cut = true;
+  CutWatched(w);
   return true;
 }
 
@@ -210,7 +169,7 @@ bool ConnectionGuard::WasCut(const std::string& addr, int port) {
 void ConnectionGuard::CutWaiting() {
   std::lock_guard<std::mutex> lock(mu_);
   for (auto& [id, w] : watched_) {
-    if (w.deadline) shutdown(w.fd, SHUT_RDWR);
+    if (w.deadline) CutWatched(&w);
   }
 }
 
@@ -223,6 +182,11 @@ ConnectionGuard::Watched* ConnectionGuard::FindPeer(const std::string& addr, int
     if (w.port == port && w.addr == addr) return &w;
   }
   return nullptr;
+}
+
+void ConnectionGuard::CutWatched(Watched* w) {
+  if (w->socket != kNoSocket) ShutdownSocket(w->socket);
+  w->cut = true;
 }
 
 void ConnectionGuard::SetDeadline(Watched* w) {
@@ -240,8 +204,7 @@ void ConnectionGuard::Watch() {
     for (auto& [id, w] : watched_) {
       if (!w.deadline) continue;
       if (*w.deadline <= now) {
-        shutdown(w.fd, SHUT_RDWR);
-        w.cut = true;
+        CutWatched(&w);
         w.deadline.reset();
       } else if (!next || *w.deadline < *next) {
         next = w.deadline;

@@ -4,8 +4,6 @@
 #ifndef AFIPSIM_CONNECTIONS_H_
 #define AFIPSIM_CONNECTIONS_H_
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "sockets.h"
 
 namespace httplib {
 class TaskQueue;
@@ -38,10 +38,22 @@ class ConnectionGuard {
 
   // Registers the connection just accepted on the port, to be called by
   // the accepting thread before the connection is handed to a worker. Its
-  // id for Ended(), 0 when the connection could not be found.
+  // id for Ended(), 0 when the connection could not be found. Where the
+  // system cannot find accepted sockets (kFindsAcceptedSockets), the
+  // connection is registered without one, its deadline running, and its
+  // socket is told later by BindSocket.
   uint64_t Accepted();
   // Forgets a connection once it has been closed.
   void Ended(uint64_t id);
+  // The socket of the connection the calling worker serves, seen as its
+  // TLS handshake starts, for a connection registered without one; it is
+  // shut down at once when the connection's deadline has already passed.
+  // The id to give ReleaseSocket before the socket is closed, or 0 when
+  // nothing was bound.
+  uint64_t BindSocket(SocketHandle socket);
+  // The socket bound to connection id is about to be closed: it is no
+  // longer touched.
+  void ReleaseBound(uint64_t id);
   // The request of the peer at addr:port (as cpp-httplib writes them) has
   // been read whole: no deadline while it is answered.
   void RequestRead(const std::string& addr, int port);
@@ -67,16 +79,19 @@ class ConnectionGuard {
 
  private:
   struct Watched {
-    int fd;       // the guard's own descriptor of the socket
-    ino_t inode;  // the socket's identity
+    SocketHandle socket = kNoSocket;
+    bool owned = false;     // a copy of the guard's own, released when it ends
+    uint64_t identity = 0;  // the socket's identity, when owned
     std::string addr;
-    int port;
+    int port = -1;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     bool cut = false;
   };
 
   void Watch();
   Watched* FindPeer(const std::string& addr, int port);
+  // Shuts w's connection down (when its socket is known) and marks it cut.
+  void CutWatched(Watched* w);
   void SetDeadline(Watched* w);
 
   const int port_;

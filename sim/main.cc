@@ -1,8 +1,9 @@
 // afip-sim: a local stand-in for AFIP's WSAA and RemCarneService.
-#include <signal.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -14,6 +15,7 @@
 
 #include "clock.h"
 #include "csr_signing.h"
+#include "process.h"
 #include "server.h"
 #include "state.h"
 
@@ -39,6 +41,8 @@ const char kUsage[] =
     "  afip-sim fault [--state DIR] [--url URL [--ca FILE]] --clear\n"
     "  afip-sim clock [--state DIR] [--url URL [--ca FILE]] --now \"YYYY-MM-DD hh:mm:ss\"|system\n"
     "  afip-sim counters [--state DIR] [--url URL [--ca FILE]]\n"
+    "  afip-sim wait [--state DIR] [--seconds N]\n"
+    "  afip-sim stop [--state DIR] [--url URL [--ca FILE]]\n"
     "KIND: close, delay, http500, empty, soapfault, truncate, errors, huge, latin1,\n"
     "      lost (carried out, connection closed unanswered), hangup (answered, then\n"
     "      the connection closed).\n"
@@ -51,7 +55,11 @@ const char kUsage[] =
     "      alone, which clients at OpenSSL's default security level refuse).\n"
     "counters: TCP connections, full and resumed TLS handshakes, full handshakes by\n"
     "      key exchange, SOAP requests.\n"
-    "fault, clock and counters take the admin token from the state folder (admin.token).\n";
+    "wait: until the simulator of the state folder answers (default 30 seconds);\n"
+    "      exit status 1 when it does not.\n"
+    "stop: the simulator finishes the answers under way and ends.\n"
+    "fault, clock, counters and stop take the admin token from the state folder\n"
+    "      (admin.token).\n";
 
 using Flags = std::map<std::string, std::string>;
 
@@ -156,12 +164,8 @@ int Serve(const Flags& f) {
     if (!o.fixed_now_ms) return Fail("--now takes \"YYYY-MM-DD hh:mm:ss\"");
   }
 
-  // Signals are taken by one thread that stops the server in order.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // A request to stop is taken by one thread that stops the server in order.
+  afipsim::CatchStopRequests();
 
   std::string error;
   auto sim = afipsim::Simulator::Create(o, &error);
@@ -169,12 +173,8 @@ int Serve(const Flags& f) {
   for (const std::string& line : sim->Facts()) std::cout << line << "\n";
   std::cout << "READY" << std::endl;
 
-  std::thread waiter([&] {
-    int sig = 0;
-    sigwait(&stop_signals, &sig);
-    sim->Stop();
-  });
-  waiter.detach();
+  afipsim::Simulator* running = sim.get();
+  afipsim::OnStopRequest([running] { running->Stop(); });
   sim->Run();
   return 0;
 }
@@ -281,6 +281,31 @@ int FaultCommand(const Flags& f) {
 
 int CountersCommand(const Flags& f) { return Admin(f, "/admin/counters", "GET"); }
 
+int StopCommand(const Flags& f) { return Admin(f, "/admin/stop"); }
+
+// Polls the state folder's simulator until it answers its health probe.
+int WaitCommand(const Flags& f) {
+  int seconds = 30;
+  if (f.count("seconds") && !ToInt(Get(f, "seconds"), &seconds)) {
+    return Fail("--seconds takes a number of seconds");
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::string url, ca, reply, error;
+  for (;;) {
+    url.clear();
+    if (Endpoint(f, &url, &ca) &&
+        afipsim::CallAdmin(url, ca, "", "GET", "/admin/health", &reply, &error)) {
+      std::cout << "READY " << url << std::endl;
+      return 0;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      std::cerr << "afip-sim: no simulator answered in " << seconds << " seconds\n";
+      return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+}
+
 int ClockCommand(const Flags& f) {
   if (!f.count("now")) return Fail("clock needs --now");
   return Admin(f, "/admin/clock?now=" + UrlEncode(Get(f, "now")));
@@ -289,6 +314,10 @@ int ClockCommand(const Flags& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  afipsim::HardenProcess();
+  // Nothing is read from an OpenSSL configuration file, which a place
+  // others can write could hold.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
   if (argc < 2) {
     std::cerr << kUsage;
     return 2;
@@ -316,6 +345,14 @@ int main(int argc, char** argv) {
   if (command == "counters") {
     if (!ParseFlags(argc, argv, {}, &flags)) return 2;
     return CountersCommand(flags);
+  }
+  if (command == "stop") {
+    if (!ParseFlags(argc, argv, {}, &flags)) return 2;
+    return StopCommand(flags);
+  }
+  if (command == "wait") {
+    if (!ParseFlags(argc, argv, {}, &flags)) return 2;
+    return WaitCommand(flags);
   }
   if (command == "clock") {
     if (!ParseFlags(argc, argv, {}, &flags)) return 2;

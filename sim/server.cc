@@ -1,13 +1,5 @@
 #include "server.h"
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
@@ -20,7 +12,9 @@
 
 #include "afip_files.h"
 #include "connections.h"
+#include "process.h"
 #include "rec.h"
+#include "sockets.h"
 #include "state.h"
 #include "store.h"
 #include "wsaa.h"
@@ -73,41 +67,11 @@ bool IsLoopback(const std::string& addr) {
          addr.rfind("::ffff:127.", 0) == 0;
 }
 
-// The socket of this process connected to addr:port, or -1.
-int FindPeerSocket(const std::string& addr, int port) {
-  DIR* dir = opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  int found = -1;
-  while (dirent* e = readdir(dir)) {
-    int fd = std::atoi(e->d_name);
-    if (fd <= 2) continue;
-    sockaddr_storage ss{};
-    socklen_t len = sizeof ss;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) continue;
-    char text[INET6_ADDRSTRLEN] = "";
-    int peer_port = -1;
-    if (ss.ss_family == AF_INET) {
-      auto* in = reinterpret_cast<sockaddr_in*>(&ss);
-      inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-      peer_port = ntohs(in->sin_port);
-    } else if (ss.ss_family == AF_INET6) {
-      auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
-      inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
-      peer_port = ntohs(in6->sin6_port);
-    }
-    if (peer_port == port && addr == text) {
-      found = fd;
-      break;
-    }
-  }
-  closedir(dir);
-  return found;
-}
-
 // Ends the request's connection at once; nothing of an answer reaches the peer.
 void DropConnection(const httplib::Request& req) {
-  int fd = req.ssl ? SSL_get_fd(req.ssl) : FindPeerSocket(req.remote_addr, req.remote_port);
-  if (fd >= 0) shutdown(fd, SHUT_RDWR);
+  SocketHandle socket =
+      req.ssl ? SSL_get_fd(req.ssl) : FindPeerSocket(req.remote_addr, req.remote_port);
+  if (socket >= 0) ShutdownSocket(socket);
 }
 
 // The WSDL text with its service address replaced by url.
@@ -138,6 +102,28 @@ bool WantsWsdl(const httplib::Request& req) {
 // more than once, as it sends its session tickets).
 int CountedIndex() {
   static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+// The index of the SSL ex_data slot that holds the connection guard's id of
+// a connection whose socket was bound to it when its handshake started
+// (where the guard cannot find sockets itself), and the guard. The socket
+// is released from the guard as the SSL object is freed, before cpp-httplib
+// closes the socket.
+struct BoundSocket {
+  ConnectionGuard* guard;
+  uint64_t id;
+};
+
+void ReleaseBoundSocket(void*, void* data, CRYPTO_EX_DATA*, int, long, void*) {
+  auto* bound = static_cast<BoundSocket*>(data);
+  if (bound == nullptr) return;
+  bound->guard->ReleaseBound(bound->id);
+  delete bound;
+}
+
+int BoundIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, ReleaseBoundSocket);
   return index;
 }
 
@@ -179,18 +165,28 @@ class Simulator::Impl {
   std::atomic<uint64_t> ecdhe_handshakes{0};
   std::atomic<uint64_t> tls13_handshakes{0};
   std::atomic<uint64_t> soap_requests{0};
+  // Set by /admin/stop: the server stops once that answer is out.
+  std::atomic<bool> stop_requested{false};
   // Peers ("addr:port") whose connection is closed once their answer is out.
   std::mutex hang_up_mu;
   std::set<std::string> hang_up;
 
-  // Counts each connection's completed handshake once, full or resumed.
+  // Tells the connection guard the socket of a connection whose handshake
+  // starts, and counts each connection's completed handshake once, full or
+  // resumed.
   static void OnTlsInfo(const SSL* ssl, int where, int) {
-    if (!(where & SSL_CB_HANDSHAKE_DONE)) return;
     SSL* s = const_cast<SSL*>(ssl);
-    if (SSL_get_ex_data(s, CountedIndex()) != nullptr) return;
-    SSL_set_ex_data(s, CountedIndex(), s);
     auto* impl = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CountedIndex()));
     if (impl == nullptr) return;
+    if ((where & SSL_CB_HANDSHAKE_START) && impl->guard &&
+        SSL_get_ex_data(s, BoundIndex()) == nullptr) {
+      if (uint64_t id = impl->guard->BindSocket(SSL_get_fd(s))) {
+        SSL_set_ex_data(s, BoundIndex(), new BoundSocket{impl->guard.get(), id});
+      }
+    }
+    if (!(where & SSL_CB_HANDSHAKE_DONE)) return;
+    if (SSL_get_ex_data(s, CountedIndex()) != nullptr) return;
+    SSL_set_ex_data(s, CountedIndex(), s);
     if (SSL_session_reused(s)) {
       ++impl->resumed_handshakes;
       return;
@@ -430,6 +426,7 @@ class Simulator::Impl {
         SSL_shutdown(const_cast<SSL*>(req.ssl));
       }
       HangUpIfMarked(req);
+      if (req.path == "/admin/stop" && res.status == 200 && stop_requested) server->stop();
     });
   }
 
@@ -518,6 +515,12 @@ class Simulator::Impl {
       }
       res.set_content("OK\n", "text/plain");
     });
+    server->Post("/admin/stop", [this](const httplib::Request& req, httplib::Response& res) {
+      RequestRead(req);
+      stop_requested = true;
+      res.set_header("Connection", "close");
+      res.set_content("OK\n", "text/plain");
+    });
     server->Get("/admin/counters", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(Counters(), "text/plain");
     });
@@ -532,7 +535,7 @@ Simulator::Simulator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Simulator::~Simulator() { Stop(); }
 
 std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::string* error) {
-  signal(SIGPIPE, SIG_IGN);
+  IgnoreBrokenPipes();
   auto impl = std::make_unique<Impl>();
   impl->options = options;
   impl->clock.SetFixed(options.fixed_now_ms);
@@ -540,10 +543,7 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
   impl->paths = StatePaths(dir);
   int64_t real_now = SystemNowSeconds();
   if (!EnsureState(impl->paths, real_now, &impl->authority, error)) return nullptr;
-  if (char* abs = realpath(dir.c_str(), nullptr)) {
-    impl->paths = StatePaths(abs);
-    free(abs);
-  }
+  if (std::string abs = AbsolutePath(dir); !abs.empty()) impl->paths = StatePaths(abs);
   impl->store = Store::Open(impl->paths.database, error);
   if (!impl->store) return nullptr;
   AfipFiles afip;
@@ -578,10 +578,7 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
         std::find(names.begin(), names.end(), options.host) == names.end()) {
       names.push_back(options.host);
     }
-    char hostname[256] = "";
-    if (gethostname(hostname, sizeof hostname - 1) == 0 && hostname[0] != '\0') {
-      names.push_back(hostname);
-    }
+    if (std::string hostname = HostName(); !hostname.empty()) names.push_back(hostname);
     if (!WriteServerCertificate(impl->paths, impl->authority, names, real_now, error)) {
       return nullptr;
     }

@@ -1,36 +1,12 @@
 #include "state.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <openssl/rand.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 
 namespace afipsim {
 
 namespace {
 
 constexpr int64_t kDay = 24 * 3600;
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-bool MakeDirs(const std::string& dir) {
-  std::string partial;
-  for (size_t i = 0; i <= dir.size(); ++i) {
-    if (i == dir.size() || (dir[i] == '/' && i > 0)) {
-      partial = dir.substr(0, i);
-      if (!Exists(partial) && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -44,44 +20,6 @@ StatePaths::StatePaths(const std::string& d)
       database(d + "/afip-sim.db"),
       endpoint(d + "/endpoint.txt"),
       admin_token(d + "/admin.token") {}
-
-bool ReadFile(const std::string& path, std::string* out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out->clear();
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) out->append(buf, static_cast<size_t>(n));
-  close(fd);
-  return n == 0;
-}
-
-bool WriteFile(const std::string& path, const std::string& data, bool secret) {
-  // A name of this process's own, made here (O_EXCL) with the final mode:
-  // never an older file reused with a looser one.
-  static std::atomic<unsigned> serial{0};
-  std::string tmp = path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(serial++);
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  const mode_t mode = secret ? 0600 : 0644;
-  int fd = open(tmp.c_str(), flags, mode);
-  if (fd < 0 && errno == EEXIST && unlink(tmp.c_str()) == 0) fd = open(tmp.c_str(), flags, mode);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) {
-      close(fd);
-      unlink(tmp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
-}
 
 bool WriteAdminToken(const StatePaths& paths, std::string* token, std::string* error) {
   unsigned char random[32];
@@ -109,11 +47,11 @@ bool ReadAdminToken(const StatePaths& paths, std::string* token) {
 }
 
 bool EnsureState(const StatePaths& paths, int64_t now_s, Authority* out, std::string* error) {
-  if (!MakeDirs(paths.dir)) {
-    *error = "cannot create the state folder " + paths.dir + ": " + std::strerror(errno);
+  if (!MakePrivateDirs(paths.dir)) {
+    *error = "cannot create the state folder " + paths.dir + ": " + LastErrorText();
     return false;
   }
-  if (!Exists(paths.ca_cert) || !Exists(paths.ca_key)) {
+  if (!FileExists(paths.ca_cert) || !FileExists(paths.ca_key)) {
     EvpPkeyPtr key = GenerateRsaKey(2048);
     CertProfile profile;
     profile.subject = {{"C", "AR"}, {"O", "afip-sim"}, {"CN", "afip-sim CA"}};
@@ -127,7 +65,7 @@ bool EnsureState(const StatePaths& paths, int64_t now_s, Authority* out, std::st
       return false;
     }
   }
-  if (!Exists(paths.ticket_key)) {
+  if (!FileExists(paths.ticket_key)) {
     EvpPkeyPtr key = GenerateRsaKey(2048);
     if (!WriteFile(paths.ticket_key, KeyToPem(key.get()), true)) {
       *error = "cannot write " + paths.ticket_key;

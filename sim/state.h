@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "pki.h"
 #include "store.h"
 
@@ -26,7 +27,7 @@ struct Authority {
   EvpPkeyPtr ticket_key;
 };
 
-// Creates the folder (mode 0700) and, when missing, the CA and the ticket
+// Creates the folder (open to its owner only) and, when missing, the CA and the ticket
 // key; loads them into *out. now_s dates a new CA. False with *error set
 // when the folder or a file cannot be made or read.
 bool EnsureState(const StatePaths& paths, int64_t now_s, Authority* out, std::string* error);
@@ -48,12 +49,6 @@ bool WriteServerCertificate(const StatePaths& paths, const Authority& authority,
 bool WriteAdminToken(const StatePaths& paths, std::string* token, std::string* error);
 // The token a running simulator wrote into the state folder.
 bool ReadAdminToken(const StatePaths& paths, std::string* token);
-
-// Whole-file read and write. A file is written under a fresh temporary name
-// created with its final mode (0600 for secret files) and then renamed, so
-// that it is never seen half written nor, when secret, readable by others.
-bool ReadFile(const std::string& path, std::string* out);
-bool WriteFile(const std::string& path, const std::string& data, bool secret);
 
 }  // namespace afipsim
 

@@ -30,6 +30,7 @@ AfipSim::AfipSim(const std::vector<std::string>& extra_args) {
     const char* profile = std::getenv("VEXOREC_E2E_TLS_PROFILE");
     argv.insert(argv.end(), {"--tls-profile", profile != nullptr ? profile : "afip"});
   }
+  argv = SimCommand(argv);
   pid_ = fork();
   if (pid_ == 0) {
     int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -49,7 +50,7 @@ AfipSim::AfipSim(const std::vector<std::string>& extra_args) {
       for (std::string line; std::getline(ss, line);) {
         if (line.rfind("WSAA ", 0) == 0) wsaa_url_ = line.substr(5);
         if (line.rfind("REC ", 0) == 0) rec_url_ = line.substr(4);
-        if (line.rfind("CA ", 0) == 0) ca_file_ = line.substr(3);
+        if (line.rfind("CA ", 0) == 0) ca_file_ = LinuxPath(line.substr(3));
       }
       return;
     }

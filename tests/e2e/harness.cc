@@ -17,12 +17,18 @@ namespace e2e {
 
 namespace {
 
-// The command that stands for the vexorec binary: VEXOREC_E2E_COMMAND, when
-// set, is a blank-separated prefix (an emulator and the program it runs,
-// such as wine64 and vexorec.exe) that replaces it.
+// The command that stands for the vexorec binary (VEXOREC_E2E_COMMAND) or
+// for afip-sim (VEXOREC_E2E_SIM_COMMAND): when set, a blank-separated
+// prefix (an emulator and the program it runs, such as wine64 and
+// vexorec.exe) that replaces it.
 std::vector<std::string> ProgramCommand(const std::vector<std::string>& argv) {
-  const char* command = std::getenv("VEXOREC_E2E_COMMAND");
-  if (!command || !*command || argv.empty() || argv[0] != VEXOREC_BINARY) return argv;
+  if (argv.empty()) return argv;
+  const char* command = nullptr;
+  if (argv[0] == VEXOREC_BINARY) command = std::getenv("VEXOREC_E2E_COMMAND");
+#ifdef AFIP_SIM_BINARY
+  if (argv[0] == AFIP_SIM_BINARY) command = std::getenv("VEXOREC_E2E_SIM_COMMAND");
+#endif
+  if (!command || !*command) return argv;
   std::vector<std::string> out;
   std::stringstream words(command);
   for (std::string word; words >> word;) out.push_back(word);
@@ -31,6 +37,22 @@ std::vector<std::string> ProgramCommand(const std::vector<std::string>& argv) {
 }
 
 }  // namespace
+
+std::vector<std::string> SimCommand(const std::vector<std::string>& argv) {
+  return ProgramCommand(argv);
+}
+
+std::string LinuxPath(std::string path) {
+  if (path.size() < 3 || (path[0] != 'Z' && path[0] != 'z') || path[1] != ':' ||
+      (path[2] != '\\' && path[2] != '/')) {
+    return path;
+  }
+  path.erase(0, 2);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
 
 std::string ClientHost(std::string url) {
   const char* command = std::getenv("VEXOREC_E2E_COMMAND");

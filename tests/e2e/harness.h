@@ -27,7 +27,16 @@ Outcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
 
 // The vexorec binary (VEXOREC_BINARY) runs as VEXOREC_E2E_COMMAND when that
 // is set (for example "wine64 .../vexorec.exe"), so the same suite drives
-// the Windows build.
+// the Windows build; afip-sim (AFIP_SIM_BINARY) likewise runs as
+// VEXOREC_E2E_SIM_COMMAND.
+
+// argv with its program replaced by the command that stands for it, as
+// RunProgram runs it.
+std::vector<std::string> SimCommand(const std::vector<std::string>& argv);
+
+// A path a program under Wine wrote (Wine's drive Z: is the Linux root,
+// "Z:\\tmp\\x" is /tmp/x) as the Linux path; any other path unchanged.
+std::string LinuxPath(std::string path);
 
 // `url` with its loopback address as "localhost" when VEXOREC_E2E_COMMAND
 // is set: WinHTTP matches a certificate against a server's name but not
