@@ -39,7 +39,8 @@ const char kUsage[] =
     "                 [--count N] [--seconds S] [--codes 170,4010:Texto]\n"
     "                 [--faultcode CODE] [--faultstring TEXT]\n"
     "  afip-sim fault [--state DIR] [--url URL [--ca FILE]] --clear\n"
-    "  afip-sim clock [--state DIR] [--url URL [--ca FILE]] --now \"YYYY-MM-DD hh:mm:ss\"|system\n"
+    "  afip-sim clock [--state DIR] [--url URL [--ca FILE]]\n"
+    "                 [--now \"YYYY-MM-DD hh:mm:ss\"|system]\n"
     "  afip-sim counters [--state DIR] [--url URL [--ca FILE]]\n"
     "  afip-sim wait [--state DIR] [--seconds N]\n"
     "  afip-sim stop [--state DIR] [--url URL [--ca FILE]]\n"
@@ -58,6 +59,7 @@ const char kUsage[] =
     "wait: until the simulator of the state folder answers (default 30 seconds);\n"
     "      exit status 1 when it does not.\n"
     "stop: the simulator finishes the answers under way and ends.\n"
+    "clock without --now: the simulator's time in Argentina (YYYY-MM-DDThh:mm:ss.fff-03:00).\n"
     "fault, clock, counters and stop take the admin token from the state folder\n"
     "      (admin.token).\n";
 
@@ -306,8 +308,9 @@ int WaitCommand(const Flags& f) {
   }
 }
 
+// Sets the simulator's clock, or with no --now prints it.
 int ClockCommand(const Flags& f) {
-  if (!f.count("now")) return Fail("clock needs --now");
+  if (!f.count("now")) return Admin(f, "/admin/clock", "GET");
   return Admin(f, "/admin/clock?now=" + UrlEncode(Get(f, "now")));
 }
 

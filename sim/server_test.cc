@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <memory>
+#include <regex>
 
 #include "state.h"
 #include "test_harness.h"
@@ -389,6 +390,26 @@ TEST(ProgramTest, AdminCallsNeedTheTokenServeWroteIntoTheStateFolder) {
   std::string reply;
   EXPECT_EQ(RunProgram({AFIP_SIM_BINARY, "clock", "--state", state, "--now", "system"}, &reply), 0);
   EXPECT_EQ(reply, "OK\n");
+}
+
+// The commands a script uses around a server started in the background:
+// wait until it answers, read its clock, stop it.
+TEST(ProgramTest, WaitClockAndStopReachTheServerOfTheStateFolder) {
+  TempDir dir;
+  std::string state = dir.path() + "/state";
+  SimProcess sim(state);
+  std::string reply;
+  ASSERT_EQ(RunProgram({AFIP_SIM_BINARY, "wait", "--state", state}, &reply), 0);
+  EXPECT_EQ(reply, "READY " + sim.fact("URL") + "\n");
+  ASSERT_EQ(RunProgram({AFIP_SIM_BINARY, "clock", "--state", state}, &reply), 0);
+  EXPECT_TRUE(std::regex_match(
+      reply, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}-03:00\n")))
+      << reply;
+  ASSERT_EQ(RunProgram({AFIP_SIM_BINARY, "stop", "--state", state}, &reply), 0);
+  EXPECT_EQ(reply, "OK\n");
+  EXPECT_EQ(RunProgram({AFIP_SIM_BINARY, "wait", "--state", state, "--seconds", "1"}, &reply), 1)
+      << "nothing answers once it stopped";
+  EXPECT_EQ(sim.Stop(), 0);
 }
 
 }  // namespace
