@@ -45,9 +45,14 @@ set VEXOREC_UI=headless
 echo    WSAA %VEXOREC_WSAA_URL%
 echo    REC  %VEXOREC_REC_URL%
 
-call :certificate issuer %ISSUER% frigorifico-demo "Frigorifico Demo SA" || goto :failed
-call :certificate holder %HOLDER% titular-demo "Titular Demo SA" || goto :failed
-call :certificate receiver %RECEIVER% carniceria-demo "Carniceria Demo" || goto :failed
+rem Cada paso se comprueba con "if errorlevel" / each step is checked with
+rem "if errorlevel" (Wine's cmd.exe misreads "||" after a program).
+call :certificate issuer %ISSUER% frigorifico-demo "Frigorifico Demo SA"
+if errorlevel 1 goto :failed
+call :certificate holder %HOLDER% titular-demo "Titular Demo SA"
+if errorlevel 1 goto :failed
+call :certificate receiver %RECEIVER% carniceria-demo "Carniceria Demo"
+if errorlevel 1 goto :failed
 
 rem El viaje empieza hoy en la Argentina, como cuenta AFIP / the trip starts
 rem today in Argentina, as AFIP counts days.
@@ -70,7 +75,7 @@ echo == consultar / query %CODE%
 call :run issuer issuer.pfx C %CODE%
 
 set "IMAGE="
-for %%i in ("%DEMO%\issuer\out\995_*.jpg") do set "IMAGE=%%~fi"
+for /f "delims=" %%i in ('dir /b /o:n "%DEMO%\issuer\out\995_*.jpg"') do set "IMAGE=%DEMO%\issuer\out\%%i"
 echo.
 echo QR: %IMAGE%
 echo Resultados / results: %DEMO%\issuer\out
@@ -87,10 +92,14 @@ rem :certificate FOLDER CUIT ALIAS ORGANISATION
 :certificate
 set "FOLDER=%DEMO%\%~1"
 echo == certificado / certificate %~3 (CUIT %~2)
-"%CERT%" request --cuit %~2 --org "%~4" --alias %~3 --out-dir "%FOLDER%\cert" --password-file "%DEMO%\clave.txt" --lang es || exit /b 1
-"%SIM%" sign-csr --state "%STATE%" --csr "%FOLDER%\cert\%~3.csr" --out "%FOLDER%\cert\%~3.crt" || exit /b 1
-"%CERT%" pfx --key "%FOLDER%\cert\%~3.key" --cert "%FOLDER%\cert\%~3.crt" --out "%FOLDER%\%~1.pfx" --password-file "%DEMO%\clave.txt" --lang es || exit /b 1
-"%CERT%" check --mode 0 "%FOLDER%\%~1.pfx" --out-dir "%FOLDER%\out" --password-file "%DEMO%\clave.txt" --lang es || exit /b 1
+"%CERT%" request --cuit %~2 --org "%~4" --alias %~3 --out-dir "%FOLDER%\cert" --password-file "%DEMO%\clave.txt" --lang es
+if errorlevel 1 exit /b 1
+"%SIM%" sign-csr --state "%STATE%" --csr "%FOLDER%\cert\%~3.csr" --out "%FOLDER%\cert\%~3.crt"
+if errorlevel 1 exit /b 1
+"%CERT%" pfx --key "%FOLDER%\cert\%~3.key" --cert "%FOLDER%\cert\%~3.crt" --out "%FOLDER%\%~1.pfx" --password-file "%DEMO%\clave.txt" --lang es
+if errorlevel 1 exit /b 1
+"%CERT%" check --mode 0 "%FOLDER%\%~1.pfx" --out-dir "%FOLDER%\out" --password-file "%DEMO%\clave.txt" --lang es
+if errorlevel 1 exit /b 1
 exit /b 0
 
 rem :run FOLDER CERTIFICATE COMMAND [ARGUMENT]
