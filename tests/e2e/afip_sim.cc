@@ -48,6 +48,8 @@ AfipSim::AfipSim(const std::vector<std::string>& extra_args) {
     if (text.find("READY") != std::string::npos) {
       std::stringstream ss(text);
       for (std::string line; std::getline(ss, line);) {
+        // afip-sim.exe ends its lines with CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("WSAA ", 0) == 0) wsaa_url_ = line.substr(5);
         if (line.rfind("REC ", 0) == 0) rec_url_ = line.substr(4);
         if (line.rfind("CA ", 0) == 0) ca_file_ = LinuxPath(line.substr(3));
