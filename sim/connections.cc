@@ -1,6 +1,6 @@
 #include "connections.h"
 
-#include <httplib.h>
+#include "http.h"
 
 #include <deque>
 #include <functional>

@@ -1,6 +1,5 @@
 #include "server.h"
 
-#include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -12,6 +11,7 @@
 
 #include "afip_files.h"
 #include "connections.h"
+#include "http.h"
 #include "process.h"
 #include "rec.h"
 #include "sockets.h"
