@@ -176,10 +176,16 @@ bool TrustedThroughCaFile(PCCERT_CONTEXT server, HCERTSTORE trusted, const std::
   return ok && PassesServerPolicy(chain.get(), host, SECURITY_FLAG_IGNORE_UNKNOWN_CA);
 }
 
-// Whether the system itself trusts `server` for `host`.
+// Whether the system itself trusts `server` for `host`: a whole chain to
+// a root the system trusts, with no fault but an unknown revocation status,
+// and the TLS server policy. The chain's own status is read too, because
+// not every implementation of the policy check refuses a partial chain.
 bool TrustedBySystem(PCCERT_CONTEXT server, const std::wstring& host) {
   Chain chain = BuildChain(server, nullptr);
-  return chain && PassesServerPolicy(chain.get(), host, 0);
+  if (!chain) return false;
+  const DWORD allowed = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+  return (chain->TrustStatus.dwErrorStatus & ~allowed) == 0 &&
+         PassesServerPolicy(chain.get(), host, 0);
 }
 
 std::wstring QueryHeader(HINTERNET request, DWORD which) {
