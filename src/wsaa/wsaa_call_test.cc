@@ -112,7 +112,8 @@ TEST_F(WsaaCallTest, RealClientTellsARefusedConnectionFromOtherFailures) {
 }
 
 // TLS against a loopback server whose certificate a throwaway CA issued:
-// refused with the system's CAs, accepted once VEXOREC_CA_FILE names the CA.
+// refused with the system's CAs before it receives a byte, accepted once
+// VEXOREC_CA_FILE names the CA.
 TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
   TempDir dir;
   const TestPki& pki = SharedTestPki();
@@ -123,6 +124,7 @@ TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
                           server_id.certificate.get(), server_id.key.get());
     run.s.endpoints.wsaa_url = server.Url("/ws/services/LoginCms");
     EXPECT_EQ(CallWsaa(run, "QUJD"), "ERROR");
+    EXPECT_EQ(server.Request(), "");
   }
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text.rfind(kGeneric, 0), 0u);
