@@ -135,7 +135,10 @@ class Env {
   // are removed the first time the run writes into that folder. False when
   // the file could not be replaced (the old one is then untouched). A Windows
   // Env keeps the same contract (CREATE_NEW, MoveFileEx with
-  // REPLACE_EXISTING and WRITE_THROUGH).
+  // REPLACE_EXISTING and WRITE_THROUGH); there a mode that gives group and
+  // others nothing (0600) means a protected access list for the user and
+  // SYSTEM only, set when the temporary file is created, and any other mode
+  // the folder's inherited one.
   virtual bool WriteFile(const std::string& path, const std::string& data, int mode = 0644) = 0;
   // Opens the file for reading and writing and appends `data`; when that
   // open fails, creates the file (emptying one of that name) and writes.
@@ -154,7 +157,9 @@ class Env {
   // ($XDG_RUNTIME_DIR, else $XDG_CACHE_HOME/vexorec or ~/.cache/vexorec,
   // made 0700 and refused when another user owns it), so no other user can
   // take the name. Held until the process ends. False when another process
-  // of this user holds it or no such folder can be had.
+  // of this user holds it or no such folder can be had. On Windows: a named
+  // mutex in the session's Local\ namespace (InstanceMutexName) that only
+  // this user may open.
   virtual bool LockInstance(const std::string& exe_path) = 0;
   // Waits for an exclusive lock on the file at `path` (created 0600 when
   // missing, never through a symlink) and holds it while the returned

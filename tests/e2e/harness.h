@@ -29,6 +29,10 @@ Outcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
 // is set (for example "wine64 .../vexorec.exe"), so the same suite drives
 // the Windows build.
 
+// True when VEXOREC_E2E_COMMAND is set: the runs are the Windows build's,
+// under Wine.
+bool DrivesWindowsBuild();
+
 // `url` with its loopback address as "localhost" when VEXOREC_E2E_COMMAND
 // is set: WinHTTP matches a certificate against a server's name but not
 // against an IP address, and afip-sim's certificate names both.
