@@ -5,6 +5,12 @@
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "base/utf8.h"
+
 namespace vexorec {
 
 namespace {
@@ -42,7 +48,94 @@ std::string EntryValue(X509_NAME_ENTRY* entry) {
   return value;
 }
 
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// True when a file of no known kind still looks like one of the tool's
+// files, so that it is taken as damaged rather than as something else.
+bool LooksLikeMaterial(const std::string& name, const std::string& content) {
+  if (!content.empty() && content[0] == '\x30') return true;  // a DER SEQUENCE
+  if (Contains(content, "-----BEGIN") || Contains(content, "-----END")) return true;
+  const std::string lower = Lower(name);
+  for (const char* extension :
+       {".pfx", ".p12", ".crt", ".cer", ".der", ".pem", ".csr", ".req", ".key"}) {
+    if (EndsWith(lower, extension)) return true;
+  }
+  return false;
+}
+
+// True when the first PEM private key block decodes: an encrypted PKCS#8
+// key has its whole structure, a key in the traditional encrypted form
+// names a cipher the library knows, and any other key reads without a
+// password.
+bool KeyIsWhole(const std::string& pem) {
+  BioPtr bio = ReadBio(pem);
+  char* name = nullptr;
+  char* header = nullptr;
+  unsigned char* data = nullptr;
+  long length = 0;
+  bool whole = false;
+  while (PEM_read_bio(bio.get(), &name, &header, &data, &length) == 1) {
+    const std::string block = name;
+    if (EndsWith(block, "PRIVATE KEY")) {
+      const unsigned char* p = data;
+      EVP_CIPHER_INFO cipher;
+      if (block == PEM_STRING_PKCS8) {
+        X509_SIG* sig = d2i_X509_SIG(nullptr, &p, length);
+        whole = sig != nullptr && p == data + length;
+        X509_SIG_free(sig);
+      } else if (Contains(header, "ENCRYPTED")) {
+        whole = PEM_get_EVP_CIPHER_INFO(header, &cipher) == 1 && cipher.cipher != nullptr;
+      } else {
+        whole = ReadPrivateKey(pem, "") != nullptr;
+      }
+    }
+    OPENSSL_free(name);
+    OPENSSL_free(header);
+    OPENSSL_free(data);
+    if (EndsWith(block, "PRIVATE KEY")) break;
+  }
+  ERR_clear_error();
+  return whole;
+}
+
+// Prints a name with X509_NAME_print_ex; false when the library fails.
+bool PrintName(X509_NAME* name, unsigned long flags, std::string* text) {
+  BioPtr bio(BIO_new(BIO_s_mem()));
+  const bool ok = X509_NAME_print_ex(bio.get(), name, 0, flags) >= 0;
+  ERR_clear_error();
+  *text = BioText(bio.get());
+  return ok;
+}
+
+// Escapes as "\XX" every byte that is not part of a well-formed UTF-8
+// character.
+std::string EscapeBrokenUtf8(const std::string& text) {
+  std::string out;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t length = Utf8CharAt(text, pos);
+    if (length > 0) {
+      out.append(text, pos, length);
+      pos += length;
+      continue;
+    }
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "\\%02X", static_cast<unsigned char>(text[pos++]));
+    out += hex;
+  }
+  return out;
+}
+
 }  // namespace
+
+int NoPasswordCallback(char*, int, int, void*) { return -1; }
 
 bool MakeKeyAndRequest(const AfipSubject& subject, const std::string& password,
                        std::string* key_pem, std::string* request_pem) {
@@ -86,6 +179,22 @@ FileKind KindOf(const std::string& content) {
   return FileKind::kUnknown;
 }
 
+FileKind JudgeFile(const std::string& name, const std::string& content) {
+  const FileKind kind = KindOf(content);
+  switch (kind) {
+    case FileKind::kCertificate:
+      return ReadCertificate(content) ? kind : FileKind::kDamaged;
+    case FileKind::kRequest:
+      return ReadRequest(content) ? kind : FileKind::kDamaged;
+    case FileKind::kPrivateKey:
+      return KeyIsWhole(content) ? kind : FileKind::kDamaged;
+    case FileKind::kUnknown:
+      return LooksLikeMaterial(name, content) ? FileKind::kDamaged : kind;
+    default:
+      return kind;
+  }
+}
+
 bool KeyNeedsPassword(const std::string& pem) {
   return Contains(pem, "-----BEGIN ENCRYPTED PRIVATE KEY-----") || Contains(pem, "ENCRYPTED");
 }
@@ -102,7 +211,7 @@ EvpPkeyPtr ReadPrivateKey(const std::string& pem, const std::string& password) {
 
 X509Ptr ReadCertificate(const std::string& content) {
   BioPtr bio = ReadBio(content);
-  X509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+  X509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, NoPasswordCallback, nullptr));
   if (!cert) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(content.data());
     cert.reset(d2i_X509(nullptr, &p, static_cast<long>(content.size())));
@@ -113,7 +222,7 @@ X509Ptr ReadCertificate(const std::string& content) {
 
 X509ReqPtr ReadRequest(const std::string& content) {
   BioPtr bio = ReadBio(content);
-  X509ReqPtr req(PEM_read_bio_X509_REQ(bio.get(), nullptr, nullptr, nullptr));
+  X509ReqPtr req(PEM_read_bio_X509_REQ(bio.get(), nullptr, NoPasswordCallback, nullptr));
   ERR_clear_error();
   return req;
 }
@@ -141,14 +250,19 @@ std::string JoinPkcs12(EVP_PKEY* key, X509* certificate, const std::string& pass
 }
 
 std::string NameText(X509_NAME* name) {
-  std::string out;
-  for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
-    X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, i);
-    int nid = OBJ_obj2nid(X509_NAME_ENTRY_get_object(entry));
-    if (!out.empty()) out += ", ";
-    out += std::string(nid == NID_undef ? "?" : OBJ_nid2sn(nid)) + "=" + EntryValue(entry);
+  // RFC 4514's escaping, without its reversed order and bare commas, and
+  // without escaping every non-ASCII byte: the text stays UTF-8.
+  constexpr unsigned long kFlags = ASN1_STRFLGS_ESC_2253 | ASN1_STRFLGS_ESC_CTRL |
+                                   ASN1_STRFLGS_UTF8_CONVERT | ASN1_STRFLGS_DUMP_UNKNOWN |
+                                   ASN1_STRFLGS_DUMP_DER | XN_FLAG_SEP_CPLUS_SPC | XN_FLAG_FN_SN |
+                                   XN_FLAG_DUMP_UNKNOWN_FIELDS;
+  std::string text;
+  // A value the library cannot convert (a BMPString of odd length) makes
+  // it give up: every value is then shown as the hex of its DER.
+  if (!PrintName(name, kFlags, &text)) {
+    PrintName(name, (kFlags & ~ASN1_STRFLGS_UTF8_CONVERT) | ASN1_STRFLGS_DUMP_ALL, &text);
   }
-  return out;
+  return EscapeBrokenUtf8(text);
 }
 
 std::string NameEntry(X509_NAME* name, const char* short_name) {
