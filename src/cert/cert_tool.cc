@@ -445,12 +445,12 @@ int Tool::InspectFile(const std::string& file, const std::string& content, FileK
          << T(" (PKCS#12 con clave y certificado)", " (PKCS#12 with key and certificate)") << "\n";
   } else {
     cert = ReadCertificate(content);
+    if (!cert) return Damaged(file);
     if (!cmd_.Option("key").empty()) {
       if (int rc = ReadKey(cmd_.Option("key"), &password, &key)) return rc;
     }
     out_ << T("Archivo: ", "File: ") << file << T(" (certificado)", " (certificate)") << "\n";
   }
-  if (!cert) return Damaged(file);
   std::string simulator_cas;
   if (const std::string ca_file = env_->GetEnv("VEXOREC_CA_FILE");
       !ca_file.empty() && env_->FileSize(ca_file) <= kMaxInputBytes) {
