@@ -271,6 +271,7 @@ int Tool::ReadKey(const std::string& path, std::string* password, EvpPkeyPtr* ke
     PrintDiagnosis("wrong-password");
     return kCertExitFile;
   }
+  if (!KeyIsSound(key->get())) return Damaged(path);
   return kCertExitOk;
 }
 
@@ -413,7 +414,9 @@ int Tool::OpenPkcs12(const std::string& file, const std::string& content, std::s
                      Pkcs12Contents* contents) {
   if (int rc = TooMuchWork(file, Pkcs12Iterations(content, "", kMaxIterations))) return rc;
   Pkcs12Status status = ParsePkcs12(content, "", contents);
-  if (status == Pkcs12Status::kBadPassword) {
+  bool damaged = status == Pkcs12Status::kNotPkcs12 ||
+                 (status == Pkcs12Status::kBadPassword && Pkcs12LooksDamaged(content, ""));
+  if (status == Pkcs12Status::kBadPassword && !damaged) {
     if (int rc = Password("Contraseña del .pfx: ", "Password of the .pfx: ", false, password)) {
       return rc;
     }
@@ -421,8 +424,9 @@ int Tool::OpenPkcs12(const std::string& file, const std::string& content, std::s
       return rc;
     }
     status = ParsePkcs12(content, *password, contents);
+    damaged = status == Pkcs12Status::kBadPassword && Pkcs12LooksDamaged(content, *password);
   }
-  if (status == Pkcs12Status::kNotPkcs12) return Damaged(file);
+  if (damaged) return Damaged(file);
   if (status == Pkcs12Status::kBadPassword || !contents->certificate) {
     PrintDiagnosis("wrong-password");
     return kCertExitFile;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <sstream>
 
 #include "base/test_env.h"
@@ -145,6 +146,21 @@ std::string FlipInBody(std::string pem) {
   return pem;
 }
 
+// A PEM text with a letter of its body's last bytes changed in case: for a
+// plain key, a CRT value that no longer agrees with the primes, in a key
+// that still reads.
+std::string ChangeNearEnd(std::string pem) {
+  size_t pos = pem.rfind("\n-----END") - 20;
+  while (!std::isalpha(static_cast<unsigned char>(pem[pos]))) --pos;
+  pem[pos] ^= 0x20;
+  return pem;
+}
+
+std::string FlipByte(std::string bytes, size_t pos) {
+  bytes[pos] ^= 1;
+  return bytes;
+}
+
 std::string Half(const std::string& text) { return text.substr(0, text.size() / 2); }
 
 std::string Der(X509* certificate) {
@@ -195,7 +211,12 @@ TEST_F(CertToolFilesTest, DamagedFilesAreNamedSo) {
       {"x.pfx",
        std::string(1, '\x31') + pfx.substr(1),
        {"check", "--mode", "0", "x.pfx", "--password-file", "clave.txt"}},
+      {"x.pfx",
+       FlipByte(pfx, pfx.size() - 20),  // in the MAC
+       {"show", "x.pfx", "--password-file", "clave.txt"}},
+      {"x.pfx", FlipByte(pfx, pfx.size() / 2), {"show", "x.pfx", "--password-file", "clave.txt"}},
       {"x.key", FlipInBody(pki.key_pem), key_args},
+      {"x.key", ChangeNearEnd(pki.key_pem), key_args},
       {"x.key", FlipInBody(key_pem), key_args},
       {"x.key", Half(key_pem), {"show", "mine.crt", "--key", "x.key"}},
       {"x.key",
@@ -218,6 +239,12 @@ TEST_F(CertToolFilesTest, DamagedFilesAreNamedSo) {
   EXPECT_EQ(out.str(),
             "vexorec-cert: x.crt est\xC3\xA1 da\xC3\xB1"
             "ado\n");
+}
+
+TEST_F(CertToolFilesTest, APfxUnderAnotherPasswordIsNotDamaged) {
+  env.WriteFile("x.pfx", MakePkcs12(pki, "otra"), 0600);
+  EXPECT_EQ(Tool({"show", "x.pfx", "--password-file", "clave.txt", "--lang", "en"}), kCertExitFile);
+  EXPECT_NE(out.str().find("Diagnosis [wrong-password]"), std::string::npos) << out.str();
 }
 
 TEST_F(CertToolFilesTest, PfxReplacesAFileOnlyWithForce) {

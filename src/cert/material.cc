@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 #include "base/utf8.h"
 
@@ -133,6 +134,34 @@ std::string EscapeBrokenUtf8(const std::string& text) {
   return out;
 }
 
+// What a part of a PKCS#12 file's contents shows under a password.
+enum class PartState { kLocked, kOpened, kUnreadable };
+
+// An encrypted part is opened when `pass` decrypts it; a plain part is
+// unreadable when its bags cannot be unpacked, and opened when `pass`
+// decrypts one of its shrouded keys.
+PartState StateOf(PKCS7* part, const char* pass) {
+  const int pass_length = pass ? -1 : 0;
+  if (PKCS7_type_is_encrypted(part)) {
+    STACK_OF(PKCS12_SAFEBAG)* bags = PKCS12_unpack_p7encdata(part, pass, pass_length);
+    sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+    return bags != nullptr ? PartState::kOpened : PartState::kLocked;
+  }
+  if (!PKCS7_type_is_data(part)) return PartState::kUnreadable;
+  STACK_OF(PKCS12_SAFEBAG)* bags = PKCS12_unpack_p7data(part);
+  if (bags == nullptr) return PartState::kUnreadable;
+  PartState state = PartState::kLocked;
+  for (int i = 0; i < sk_PKCS12_SAFEBAG_num(bags) && state == PartState::kLocked; ++i) {
+    const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, i);
+    if (PKCS12_SAFEBAG_get_nid(bag) != NID_pkcs8ShroudedKeyBag) continue;
+    PKCS8_PRIV_KEY_INFO* info = PKCS12_decrypt_skey(bag, pass, pass_length);
+    if (info != nullptr) state = PartState::kOpened;
+    PKCS8_PRIV_KEY_INFO_free(info);
+  }
+  sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+  return state;
+}
+
 }  // namespace
 
 int NoPasswordCallback(char*, int, int, void*) { return -1; }
@@ -207,6 +236,33 @@ EvpPkeyPtr ReadPrivateKey(const std::string& pem, const std::string& password) {
       PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, const_cast<char*>(password.c_str())));
   ERR_clear_error();
   return key;
+}
+
+bool KeyIsSound(EVP_PKEY* key) {
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr);
+  const bool sound = ctx != nullptr && EVP_PKEY_pairwise_check(ctx) == 1;
+  EVP_PKEY_CTX_free(ctx);
+  ERR_clear_error();
+  return sound;
+}
+
+bool Pkcs12LooksDamaged(const std::string& der, const std::string& password) {
+  LoadOpenSslProviders();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
+  STACK_OF(PKCS7)* parts = p12 ? PKCS12_unpack_authsafes(p12) : nullptr;
+  std::vector<const char*> passwords = {password.c_str()};
+  if (password.empty()) passwords.push_back(nullptr);
+  bool damaged = parts == nullptr;
+  for (int i = 0; i < sk_PKCS7_num(parts) && !damaged; ++i) {
+    for (const char* pass : passwords) {
+      if (!damaged) damaged = StateOf(sk_PKCS7_value(parts, i), pass) != PartState::kLocked;
+    }
+  }
+  sk_PKCS7_pop_free(parts, PKCS7_free);
+  PKCS12_free(p12);
+  ERR_clear_error();
+  return damaged;
 }
 
 X509Ptr ReadCertificate(const std::string& content) {

@@ -56,6 +56,19 @@ bool KeyNeedsPassword(const std::string& pem);
 // Reads a PEM private key (encrypted with `password`, or plain); null when
 // it cannot be read or decrypted.
 EvpPkeyPtr ReadPrivateKey(const std::string& pem, const std::string& password);
+// True when the private parts of `key` agree with its public ones (for
+// RSA: the primes multiply to the modulus, the exponents invert each
+// other). A damaged key can decrypt and parse and still carry the public
+// key of its certificate.
+bool KeyIsSound(EVP_PKEY* key);
+// For PKCS#12 bytes whose MAC fails under `password`: true when they are
+// damaged rather than locked with another password. They are when their
+// contents cannot be unpacked, or when `password` decrypts one of their
+// encrypted parts or shrouded keys (with a wrong password the decryption
+// fails but for a negligible chance). The empty password is tried as no
+// password too. Each decryption derives a key: check the iteration counts
+// first.
+bool Pkcs12LooksDamaged(const std::string& der, const std::string& password);
 // Reads a certificate in PEM or DER form; null when there is none.
 X509Ptr ReadCertificate(const std::string& content);
 // Reads a PEM certificate request; null when there is none.
