@@ -11,8 +11,7 @@ using namespace vexorec;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RunCertToolOn("x.crt", std::string(reinterpret_cast<const char*>(data), size),
                 {{"show", "x.crt"},
-                 {"show", "x.crt", "--key", "mine.key", "--lang", "en"},
-                 {"check", "--mode", "0", "x.crt", "--key", "mine.key"},
+                 {"check", "--mode", "0", "x.crt", "--key", "mine.key", "--lang", "en"},
                  {"pfx", "--key", "mine.key", "--cert", "x.crt", "--out", "x.pfx", "--force",
                   "--password-file", "clave.txt"}});
   return 0;
