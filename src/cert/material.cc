@@ -144,8 +144,9 @@ PartState StateOf(PKCS7* part, const char* pass) {
   const int pass_length = pass ? -1 : 0;
   if (PKCS7_type_is_encrypted(part)) {
     STACK_OF(PKCS12_SAFEBAG)* bags = PKCS12_unpack_p7encdata(part, pass, pass_length);
+    const PartState state = bags != nullptr ? PartState::kOpened : PartState::kLocked;
     sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
-    return bags != nullptr ? PartState::kOpened : PartState::kLocked;
+    return state;
   }
   if (!PKCS7_type_is_data(part)) return PartState::kUnreadable;
   STACK_OF(PKCS12_SAFEBAG)* bags = PKCS12_unpack_p7data(part);
