@@ -294,8 +294,10 @@ std::string JoinPkcs12(EVP_PKEY* key, X509* certificate, const std::string& pass
                        const std::string& friendly_name) {
   LoadOpenSslProviders();
   if (!KeyMatches(certificate, key)) return "";
-  PKCS12* p12 = PKCS12_create(password.c_str(), friendly_name.c_str(), key, certificate, nullptr,
-                              NID_aes_256_cbc, NID_aes_256_cbc, 0, 0, 0);
+  // The MAC's iteration count is named: left at 0, OpenSSL uses 1.
+  PKCS12* p12 =
+      PKCS12_create(password.c_str(), friendly_name.c_str(), key, certificate, nullptr,
+                    NID_aes_256_cbc, NID_aes_256_cbc, PKCS12_DEFAULT_ITER, PKCS12_DEFAULT_ITER, 0);
   if (p12 == nullptr) {
     ERR_clear_error();
     return "";
