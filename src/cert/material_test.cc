@@ -1,6 +1,7 @@
 #include "cert/material.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pkcs12.h>
 
 #include "wsaa/test_pki.h"
 
@@ -55,6 +56,15 @@ TEST_F(MaterialTest, JoinsOnlyAKeyWithItsOwnCertificate) {
   ASSERT_EQ(ParsePkcs12(der, "clave", &contents), Pkcs12Status::kOk);
   EXPECT_TRUE(KeyMatches(contents.certificate.get(), contents.key.get()));
   EXPECT_EQ(ParsePkcs12(der, "otra", &contents), Pkcs12Status::kBadPassword);
+
+  // The MAC is as hard to guess as the key's encryption.
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(der.data());
+  PKCS12* p12 = d2i_PKCS12(nullptr, &bytes, static_cast<long>(der.size()));
+  ASSERT_NE(p12, nullptr);
+  const ASN1_INTEGER* mac_iterations = nullptr;
+  PKCS12_get0_mac(nullptr, nullptr, nullptr, &mac_iterations, p12);
+  EXPECT_EQ(mac_iterations == nullptr ? 1 : ASN1_INTEGER_get(mac_iterations), PKCS12_DEFAULT_ITER);
+  PKCS12_free(p12);
 }
 
 TEST_F(MaterialTest, NameTextEscapesValuesAndKeepsUtf8) {
