@@ -1,9 +1,9 @@
 // Credentials and the files that hold them, against afip-sim: token, sign
-// and signed requests are for the user only, a symlink planted at a file's
-// name is replaced rather than written through, a run killed while writing
-// its ticket or an answer leaves the old file whole, another user cannot
-// squat the instance lock, and the certificate password leaves the command
-// line.
+// and signed requests are for the user only, the private key lies on disk
+// encrypted, a symlink planted at a file's name is replaced rather than
+// written through, a run killed while writing its ticket or an answer
+// leaves the old file whole, another user cannot squat the instance lock,
+// and the certificate password leaves the command line.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -129,6 +129,18 @@ TEST_F(SecretsTest, ARunKilledWhileStoringAnAnswerLeavesTheOldOneWhole) {
   env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
   EXPECT_EQ(Run(issuer, kLookup).exit_code, 128 + SIGKILL);
   EXPECT_EQ(Read(issuer, kResponseFile), first);
+}
+
+TEST_F(SecretsTest, WithAPasswordThePrivateKeyLiesOnDiskEncrypted) {
+  Run(issuer, kLookup);
+  ASSERT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  EXPECT_NE(Read(issuer, "in/20123456786_test.key").find("BEGIN ENCRYPTED PRIVATE KEY"),
+            std::string::npos);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "issuer")) {
+    if (!entry.is_regular_file()) continue;
+    EXPECT_EQ(ReadFile(entry.path().string()).find("BEGIN PRIVATE KEY"), std::string::npos)
+        << entry.path();
+  }
 }
 
 TEST_F(SecretsTest, ALockSquattedInTheSharedTempFolderDoesNotStopTheRun) {
