@@ -140,7 +140,8 @@ class Env {
   // the folder `path` is in (or a folder below it); a link that leads
   // anywhere else, or to no file, is refused and nothing is created or
   // written (LastFileError then gives 5, access denied). False when nothing
-  // could be written.
+  // could be written. WindowsEnv does not judge links yet and, as in
+  // WriteFile, leaves the permissions to the folder.
   virtual bool AppendFile(const std::string& path, const std::string& data, int mode = 0644) = 0;
   // Creates a folder and its parents; true when it exists afterwards.
   virtual bool MakeDirs(const std::string& path) = 0;
