@@ -8,8 +8,10 @@
 #define VEXOREC_BASE_ENV_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -140,10 +142,22 @@ class Env {
   // SYSTEM only, set when the temporary file is created, and any other mode
   // the folder's inherited one.
   virtual bool WriteFile(const std::string& path, const std::string& data, int mode = 0644) = 0;
+  // WriteFile of the concatenation of `parts`, all in the one atomic
+  // replacement: a file that must end with a mark (the 0x1A after an
+  // answer) is never seen without it. PosixEnv writes the parts in turn, so
+  // a content of many megabytes is not copied to add the mark; this
+  // default, which WindowsEnv keeps, joins them and calls WriteFile.
+  virtual bool WriteFileParts(const std::string& path,
+                              std::initializer_list<std::string_view> parts, int mode);
   // Opens the file for reading and writing and appends `data`; when that
-  // open fails, creates the file (emptying one of that name) and writes.
-  // False only when nothing could be written.
-  virtual bool AppendFile(const std::string& path, const std::string& data) = 0;
+  // open fails, creates the file (emptying one of that name) with exactly
+  // `mode` and writes. A symlink at `path` is followed only to a file inside
+  // the folder `path` is in (or a folder below it); a link that leads
+  // anywhere else, or to no file, is refused and nothing is created or
+  // written (LastFileError then gives 5, access denied). False when nothing
+  // could be written. WindowsEnv does not judge links yet and, as in
+  // WriteFile, leaves the permissions to the folder.
+  virtual bool AppendFile(const std::string& path, const std::string& data, int mode = 0644) = 0;
   // Creates a folder and its parents; true when it exists afterwards.
   virtual bool MakeDirs(const std::string& path) = 0;
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/box_backend.h"
@@ -57,6 +58,30 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {"", path};
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when `fd`, just opened at `path`, is the file of that name or, when
+// the name is a symlink, its target lies in the name's folder or below.
+bool StaysInFolder(const std::string& path, int fd) {
+  struct stat opened {
+  }, named{};
+  if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0) return false;
+  if (!S_ISLNK(named.st_mode)) return SameFile(named, opened);
+  const std::string folder = SplitPath(path).first;
+  char real_folder[PATH_MAX], target[PATH_MAX];
+  struct stat resolved {};
+  if (!realpath(folder.empty() ? "." : folder.c_str(), real_folder) ||
+      !realpath(path.c_str(), target) || stat(target, &resolved) != 0 ||
+      !SameFile(resolved, opened)) {
+    return false;
+  }
+  std::string inside = real_folder;
+  if (inside.back() != '/') inside += '/';
+  return std::string_view(target).starts_with(inside);
 }
 
 class PosixFileLock : public FileLock {
@@ -139,6 +164,11 @@ class PosixEnv : public Env {
   }
 
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
+    return WriteFileParts(path, {data}, mode);
+  }
+
+  bool WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
+                      int mode) override {
     const auto [folder, name] = SplitPath(path);
     if (name.empty()) return false;
     SweepOnce(folder);
@@ -153,18 +183,33 @@ class PosixEnv : public Env {
     }
     if (fd < 0) return false;
     // Exactly `mode`, whatever the umask.
-    bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 &&
-              WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
+    bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    for (std::string_view part : parts) ok = ok && WriteAll(fd, part.data(), part.size());
+    ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
     unlink(temp.c_str());
     return false;
   }
 
-  bool AppendFile(const std::string& path, const std::string& data) override {
+  bool AppendFile(const std::string& path, const std::string& data, int mode) override {
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd >= 0 && !StaysInFolder(path, fd)) {
+      close(fd);
+      errno = EACCES;
+      return false;
+    }
+    if (fd < 0) {
+      // Never through a symlink: one that led to an existing file inside
+      // the folder was opened above.
+      fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                static_cast<mode_t>(mode));
+      if (fd < 0) {
+        if (errno == ELOOP) errno = EACCES;
+        return false;
+      }
+      fchmod(fd, static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask
+    }
     bool ok = lseek(fd, 0, SEEK_END) >= 0 && WriteAll(fd, data.data(), data.size());
     return close(fd) == 0 && ok;
   }

@@ -242,7 +242,8 @@ class WindowsEnv : public Env {
     return false;
   }
 
-  bool AppendFile(const std::string& path, const std::string& data) override {
+  // `mode` is not used, as in WriteFile.
+  bool AppendFile(const std::string& path, const std::string& data, int /*mode*/) override {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

@@ -592,9 +592,8 @@ int Tool::Check() {
       return Usage(T("un certificado se comprueba con su clave: --key ALIAS.key",
                      "a certificate is checked with its key: --key ALIAS.key"));
     }
-    std::string password;
     EvpPkeyPtr key;
-    if (int rc = ReadKey(cmd_.Option("key"), &password, &key)) return rc;
+    if (int rc = ReadKey(cmd_.Option("key"), &request.password, &key)) return rc;
     cert = ReadCertificate(content);
     if (!cert) return Damaged(file);
     request.certificate_pem = CertificatePem(cert.get()) + "\r\n";
