@@ -2,11 +2,13 @@
 #include <string>
 #include <vector>
 
+#include "base/load_restrictions.h"
 #include "core/params.h"
 #include "run/error_log.h"
 #include "run/vexorec.h"
 
 int main(int argc, char** argv) {
+  if (!vexorec::RestrictLoading()) return 1;
   // The run works on a copy; the password leaves the visible command line
   // at once.
   std::vector<std::string> args(argv + 1, argv + argc);
