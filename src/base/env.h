@@ -162,8 +162,12 @@ class Env {
   virtual bool MakeDirs(const std::string& path) = 0;
 
   // --- Process facilities. ---
-  // Runs a program (searched in PATH) with arguments, no shell, and
-  // captures its output. `input` is fed to its standard input.
+  // Runs a program with arguments, no shell, and captures its output.
+  // `input` is fed to its standard input. A program named without a folder
+  // is searched in the absolute folders of PATH only, never in the working
+  // folder (AbsoluteSearchFolders, base/program_search.h; on Windows the
+  // name gets ".exe" when it has no extension); one that is not found
+  // gives exit_code -1 like one that cannot be started.
   virtual ProcessResult RunProcess(const std::vector<std::string>& argv,
                                    const std::string& input = "") = 0;
   // Takes the single-instance lock for the executable at `exe_path`: a lock

@@ -27,6 +27,7 @@
 #include "base/box_backend.h"
 #include "base/curl_client.h"
 #include "base/env.h"
+#include "base/program_search.h"
 #include "base/temp_names.h"
 
 extern char** environ;
@@ -365,9 +366,30 @@ class PosixEnv : public Env {
   unsigned long temp_count_ = 0;
 };
 
+// The file a child program is started from: `name` itself when it holds a
+// folder, else the first executable regular file of that name in PATH's
+// absolute folders (the C library's default list when PATH is unset); ""
+// when there is none.
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  for (const std::string& folder :
+       AbsoluteSearchFolders(path ? path : "/bin:/usr/bin", PathRules::kPosix)) {
+    std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name;
+    struct stat st {};
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return "";
+}
+
 ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input) {
   ProcessResult result;
   if (argv.empty()) return result;
+  const std::string program = FindProgram(argv[0]);
+  if (program.empty()) return result;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0) return result;
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -384,7 +406,7 @@ ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const s
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);
   close(out_pipe[1]);
@@ -439,7 +461,7 @@ ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const s
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  // posix_spawnp reports a missing program as exit code 127 from the child.
+  // Older C libraries report a failed exec as exit code 127 from the child.
   return result;
 }
 

@@ -227,5 +227,36 @@ TEST(PosixLockTest, FileLockIsExclusiveWhileHeld) {
   EXPECT_TRUE(try_lock());
 }
 
+// Writes an executable shell script that prints `word` and what it read.
+void WriteScript(const std::string& path, const std::string& word) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "#!/bin/sh\necho %s; exec /bin/cat\n", word.c_str());
+  fclose(f);
+  ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+}
+
+TEST(PosixProcessTest, ProgramsAreFoundInAbsolutePathFoldersOnly) {
+  TempDir dir;
+  // Planted where a search that trusts the working folder would look first.
+  WriteScript(dir.File("planted-tool"), "planted");
+  WriteScript(dir.File("rel/planted-tool"), "planted");
+  WriteScript(dir.File("abs/planted-tool"), "installed");
+  Env* env = DefaultEnv();
+  {
+    ScopedVar path("PATH", (".::rel:" + dir.File("abs")).c_str());
+    ProcessResult r = env->RunProcess({"planted-tool"}, "secret\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "installed\nsecret\n");
+  }
+  {
+    ScopedVar path("PATH", ".::rel");
+    EXPECT_EQ(env->RunProcess({"planted-tool"}, "secret\n").exit_code, -1);
+  }
+  // A name with a folder is the caller's own choice of file.
+  EXPECT_EQ(env->RunProcess({"./planted-tool"}).out, "planted\n");
+}
+
 }  // namespace
 }  // namespace vexorec

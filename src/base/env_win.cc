@@ -18,6 +18,7 @@
 #include "base/box_backend.h"
 #include "base/env.h"
 #include "base/instance_name.h"
+#include "base/program_search.h"
 #include "base/temp_names.h"
 #include "base/winhttp_client.h"
 
@@ -429,6 +430,24 @@ class WindowsEnv : public Env {
   WinHttpClient http_;
 };
 
+// The file a child program is started from: `name` itself when it holds a
+// folder or a drive, else the first file of that name (".exe" added when it
+// has no extension) in PATH's absolute folders; "" when there is none.
+// CreateProcess's own search would look in the working folder first.
+std::string FindProgram(const std::string& name) {
+  if (name.find_first_of("/\\:") != std::string::npos) return name;
+  const std::string file = name.find('.') == std::string::npos ? name + ".exe" : name;
+  const char* path = std::getenv("PATH");
+  for (const std::string& folder : AbsoluteSearchFolders(path ? path : "", PathRules::kWindows)) {
+    std::string candidate = folder + (IsSeparator(folder.back()) ? "" : "\\") + file;
+    DWORD attributes = GetFileAttributesA(candidate.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return candidate;
+    }
+  }
+  return "";
+}
+
 // Reads a pipe to its end into *sink.
 void Drain(HANDLE pipe, std::string* sink) {
   char buf[8192];
@@ -440,6 +459,8 @@ ProcessResult WindowsEnv::RunProcess(const std::vector<std::string>& argv,
                                      const std::string& input) {
   ProcessResult result;
   if (argv.empty()) return result;
+  const std::string program = FindProgram(argv[0]);
+  if (program.empty()) return result;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
   if (!CreatePipe(&in_read, &in_write, &inherit, 0)) return result;
@@ -466,8 +487,9 @@ ProcessResult WindowsEnv::RunProcess(const std::vector<std::string>& argv,
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process{};
-  // No window: the program runs unseen, as the run itself does.
-  BOOL started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+  // No window: the program runs unseen, as the run itself does. The
+  // program's file is named, so CreateProcess searches nothing.
+  BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                                 CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
   for (HANDLE h : {in_read, out_write, err_write}) CloseHandle(h);
   if (!started) {

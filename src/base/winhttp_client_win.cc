@@ -280,6 +280,12 @@ WinHttpClient::~WinHttpClient() {
 }
 
 void* WinHttpClient::OpenSession() {
+  // WinHTTP loads CRYPT32 by name when it first handles a certificate.
+  // Loaded from System32 first and kept, this module is what that name
+  // finds, whatever folders the loader would search for a system DLL's own
+  // imports (Wine's searches the program's folder).
+  [[maybe_unused]] static const HMODULE crypt32 =
+      LoadLibraryExW(L"crypt32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   // The system's proxy (automatic detection and configuration included)
   // where this Windows offers it, else the proxy of the user's settings.
   void* session = WinHttpOpen(L"vexorec", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
