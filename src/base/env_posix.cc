@@ -68,8 +68,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // True when `fd`, just opened at `path`, is the file of that name or, when
 // the name is a symlink, its target lies in the name's folder or below.
 bool StaysInFolder(const std::string& path, int fd) {
-  struct stat opened {
-  }, named{};
+  struct stat opened {};
+  struct stat named {};
   if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0) return false;
   if (!S_ISLNK(named.st_mode)) return SameFile(named, opened);
   const std::string folder = SplitPath(path).first;
