@@ -1,8 +1,8 @@
 # The Debian package of the Linux build (scripts/package): vexorec,
 # vexorec-cert and afip-sim with their manual pages (English, and Spanish
 # where the program speaks it) and the copyright file, the library
-# dependencies found by dpkg-shlibdeps. The binaries are stripped; their
-# debug symbols go to a -dbgsym package of their own.
+# dependencies found by dpkg-shlibdeps. The install strips the binaries'
+# debug sections (src/CMakeLists.txt, sim/CMakeLists.txt).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexorec)
 set(CPACK_PACKAGE_VENDOR "vexorec")
@@ -21,9 +21,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# CPack strips the binaries itself as it moves their debug sections into
-# vexorec-dbgsym (found by build id under /usr/lib/debug).
-set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};vexorec;vexorec;/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Installing (and so packaging) builds nothing: scripts/package builds the

@@ -1,7 +1,7 @@
 # Dependencies of the Windows build: OpenSSL, pugixml and GoogleTest from
 # VEXOREC_WIN_PREFIX (scripts/win-libs), all static; the rest is Windows
-# itself (WinHTTP, odbc32, dbghelp, user32, advapi32). afip-sim.exe adds
-# libxml2, SQLite, libqrencode, libpng, zlib and cpp-httplib's header.
+# itself (WinHTTP, CRYPT32, ODBC32, dbghelp, user32, advapi32). afip-sim.exe
+# adds libxml2, SQLite, libqrencode, libpng, zlib and cpp-httplib's header.
 # A new prefix (new library versions or recipe) forgets what was found in
 # the old one.
 if(NOT "${VEXOREC_WIN_PREFIX}" STREQUAL "${VEXOREC_WIN_PREFIX_FOUND}")
@@ -15,6 +15,16 @@ endif()
 set(OPENSSL_ROOT_DIR "${VEXOREC_WIN_PREFIX}")
 set(OPENSSL_USE_STATIC_LIBS TRUE)
 find_package(OpenSSL 3 REQUIRED)
+# CMake's OpenSSL module adds crypt32 to static OpenSSL libraries, which
+# call none of it (the engine that did is not built): the program's own
+# calls take it from the delay-import library below.
+foreach(target OpenSSL::Crypto OpenSSL::SSL)
+  get_target_property(deps ${target} INTERFACE_LINK_LIBRARIES)
+  if(deps)
+    list(REMOVE_ITEM deps crypt32)
+    set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${deps}")
+  endif()
+endforeach()
 find_package(pugixml REQUIRED CONFIG)
 find_package(GTest REQUIRED CONFIG)
 if(TARGET pugixml::static)
@@ -22,7 +32,26 @@ if(TARGET pugixml::static)
 else()
   set(VEXOREC_PUGIXML pugixml::pugixml)
 endif()
-set(VEXOREC_WIN_SYSTEM_LIBS winhttp crypt32 odbc32 dbghelp user32 advapi32 ntdll ws2_32)
+# Windows looks for a DLL that an executable imports in the executable's
+# folder first, and loads it before any of the program's code runs. Only
+# KnownDLLs (always taken from System32) are imported the ordinary way; the
+# other system DLLs are delay-loaded: each is loaded at its first call,
+# through LoadLibrary, which the program has by then limited to System32
+# (RestrictLoading, src/base/load_restrictions.h). Their delay-import
+# libraries are made from cmake/delay-imports/*.def, which list the
+# functions the program calls: a new one is added there, or the link fails.
+set(VEXOREC_DELAY_LIBS)
+foreach(dll winhttp crypt32 odbc32 dbghelp)
+  set(def "${CMAKE_SOURCE_DIR}/cmake/delay-imports/${dll}.def")
+  set(lib "${CMAKE_BINARY_DIR}/delay-imports/lib${dll}_delay.a")
+  add_custom_command(OUTPUT "${lib}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/delay-imports"
+    COMMAND "${CMAKE_DLLTOOL}" --input-def "${def}" --output-delaylib "${lib}"
+    DEPENDS "${def}" VERBATIM)
+  list(APPEND VEXOREC_DELAY_LIBS "${lib}")
+endforeach()
+add_custom_target(delay_imports DEPENDS ${VEXOREC_DELAY_LIBS})
+set(VEXOREC_WIN_SYSTEM_LIBS ${VEXOREC_DELAY_LIBS} user32 advapi32 ntdll ws2_32)
 # One self-contained GUI program: no console window, the C and C++ runtimes
 # and winpthreads inside the executable.
 set(VEXOREC_WIN_LINK_OPTIONS -static -static-libgcc -static-libstdc++)

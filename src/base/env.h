@@ -8,8 +8,10 @@
 #define VEXOREC_BASE_ENV_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -135,18 +137,37 @@ class Env {
   // are removed the first time the run writes into that folder. False when
   // the file could not be replaced (the old one is then untouched). A Windows
   // Env keeps the same contract (CREATE_NEW, MoveFileEx with
-  // REPLACE_EXISTING and WRITE_THROUGH).
+  // REPLACE_EXISTING and WRITE_THROUGH); there a mode that gives group and
+  // others nothing (0600) means a protected access list for the user and
+  // SYSTEM only, set when the temporary file is created, and any other mode
+  // the folder's inherited one.
   virtual bool WriteFile(const std::string& path, const std::string& data, int mode = 0644) = 0;
+  // WriteFile of the concatenation of `parts`, all in the one atomic
+  // replacement: a file that must end with a mark (the 0x1A after an
+  // answer) is never seen without it. PosixEnv writes the parts in turn, so
+  // a content of many megabytes is not copied to add the mark; this
+  // default, which WindowsEnv keeps, joins them and calls WriteFile.
+  virtual bool WriteFileParts(const std::string& path,
+                              std::initializer_list<std::string_view> parts, int mode);
   // Opens the file for reading and writing and appends `data`; when that
-  // open fails, creates the file (emptying one of that name) and writes.
-  // False only when nothing could be written.
-  virtual bool AppendFile(const std::string& path, const std::string& data) = 0;
+  // open fails, creates the file (emptying one of that name) with exactly
+  // `mode` and writes. A symlink at `path` is followed only to a file inside
+  // the folder `path` is in (or a folder below it); a link that leads
+  // anywhere else, or to no file, is refused and nothing is created or
+  // written (LastFileError then gives 5, access denied). False when nothing
+  // could be written. WindowsEnv does not judge links yet and, as in
+  // WriteFile, leaves the permissions to the folder.
+  virtual bool AppendFile(const std::string& path, const std::string& data, int mode = 0644) = 0;
   // Creates a folder and its parents; true when it exists afterwards.
   virtual bool MakeDirs(const std::string& path) = 0;
 
   // --- Process facilities. ---
-  // Runs a program (searched in PATH) with arguments, no shell, and
-  // captures its output. `input` is fed to its standard input.
+  // Runs a program with arguments, no shell, and captures its output.
+  // `input` is fed to its standard input. A program named without a folder
+  // is searched in the absolute folders of PATH only, never in the working
+  // folder (AbsoluteSearchFolders, base/program_search.h; on Windows the
+  // name gets ".exe" when it has no extension); one that is not found
+  // gives exit_code -1 like one that cannot be started.
   virtual ProcessResult RunProcess(const std::vector<std::string>& argv,
                                    const std::string& input = "") = 0;
   // Takes the single-instance lock for the executable at `exe_path`: a lock
@@ -154,7 +175,9 @@ class Env {
   // ($XDG_RUNTIME_DIR, else $XDG_CACHE_HOME/vexorec or ~/.cache/vexorec,
   // made 0700 and refused when another user owns it), so no other user can
   // take the name. Held until the process ends. False when another process
-  // of this user holds it or no such folder can be had.
+  // of this user holds it or no such folder can be had. On Windows: a named
+  // mutex in the session's Local\ namespace (InstanceMutexName) that only
+  // this user may open.
   virtual bool LockInstance(const std::string& exe_path) = 0;
   // Waits for an exclusive lock on the file at `path` (created 0600 when
   // missing, never through a symlink) and holds it while the returned

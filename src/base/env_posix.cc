@@ -21,11 +21,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/box_backend.h"
 #include "base/curl_client.h"
 #include "base/env.h"
+#include "base/program_search.h"
 #include "base/temp_names.h"
 
 extern char** environ;
@@ -57,6 +59,30 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {"", path};
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when `fd`, just opened at `path`, is the file of that name or, when
+// the name is a symlink, its target lies in the name's folder or below.
+bool StaysInFolder(const std::string& path, int fd) {
+  struct stat opened {};
+  struct stat named {};
+  if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0) return false;
+  if (!S_ISLNK(named.st_mode)) return SameFile(named, opened);
+  const std::string folder = SplitPath(path).first;
+  char real_folder[PATH_MAX], target[PATH_MAX];
+  struct stat resolved {};
+  if (!realpath(folder.empty() ? "." : folder.c_str(), real_folder) ||
+      !realpath(path.c_str(), target) || stat(target, &resolved) != 0 ||
+      !SameFile(resolved, opened)) {
+    return false;
+  }
+  std::string inside = real_folder;
+  if (inside.back() != '/') inside += '/';
+  return std::string_view(target).starts_with(inside);
 }
 
 class PosixFileLock : public FileLock {
@@ -139,6 +165,11 @@ class PosixEnv : public Env {
   }
 
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
+    return WriteFileParts(path, {data}, mode);
+  }
+
+  bool WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
+                      int mode) override {
     const auto [folder, name] = SplitPath(path);
     if (name.empty()) return false;
     SweepOnce(folder);
@@ -153,18 +184,33 @@ class PosixEnv : public Env {
     }
     if (fd < 0) return false;
     // Exactly `mode`, whatever the umask.
-    bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0 &&
-              WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
+    bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    for (std::string_view part : parts) ok = ok && WriteAll(fd, part.data(), part.size());
+    ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
     unlink(temp.c_str());
     return false;
   }
 
-  bool AppendFile(const std::string& path, const std::string& data) override {
+  bool AppendFile(const std::string& path, const std::string& data, int mode) override {
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd >= 0 && !StaysInFolder(path, fd)) {
+      close(fd);
+      errno = EACCES;
+      return false;
+    }
+    if (fd < 0) {
+      // Never through a symlink: one that led to an existing file inside
+      // the folder was opened above.
+      fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                static_cast<mode_t>(mode));
+      if (fd < 0) {
+        if (errno == ELOOP) errno = EACCES;
+        return false;
+      }
+      fchmod(fd, static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask
+    }
     bool ok = lseek(fd, 0, SEEK_END) >= 0 && WriteAll(fd, data.data(), data.size());
     return close(fd) == 0 && ok;
   }
@@ -320,9 +366,30 @@ class PosixEnv : public Env {
   unsigned long temp_count_ = 0;
 };
 
+// The file a child program is started from: `name` itself when it holds a
+// folder, else the first executable regular file of that name in PATH's
+// absolute folders (the C library's default list when PATH is unset); ""
+// when there is none.
+std::string FindProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  for (const std::string& folder :
+       AbsoluteSearchFolders(path ? path : "/bin:/usr/bin", PathRules::kPosix)) {
+    std::string candidate = folder + (folder.back() == '/' ? "" : "/") + name;
+    struct stat st {};
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return "";
+}
+
 ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input) {
   ProcessResult result;
   if (argv.empty()) return result;
+  const std::string program = FindProgram(argv[0]);
+  if (program.empty()) return result;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0) return result;
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -339,7 +406,7 @@ ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const s
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);
   close(out_pipe[1]);
@@ -394,7 +461,7 @@ ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const s
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  // posix_spawnp reports a missing program as exit code 127 from the child.
+  // Older C libraries report a failed exec as exit code 127 from the child.
   return result;
 }
 

@@ -115,6 +115,74 @@ TEST(PosixWriteFileTest, SweepsOnlyLeftoversOfDeadWritersOfThisUser) {
     EXPECT_EQ(!std::filesystem::exists("out/" + c.name), c.swept) << c.name;
 }
 
+TEST(PosixWriteFileTest, PartsAreWrittenAsOneFile) {
+  TempDir dir;
+  ASSERT_TRUE(DefaultEnv()->WriteFileParts("answer.xml", {"<a/>", "", "\x1a"}, 0600));
+  std::string text;
+  ASSERT_TRUE(DefaultEnv()->ReadFile("answer.xml", &text));
+  EXPECT_EQ(text, "<a/>\x1a");
+  EXPECT_EQ(Mode("answer.xml"), 0600);
+}
+
+TEST(PosixAppendFileTest, ANewFileGetsExactlyTheMode) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  const mode_t old_mask = umask(0);
+  ASSERT_TRUE(env->AppendFile("vexocae.csv", "A\r\n", 0600));
+  ASSERT_TRUE(env->AppendFile("vexocae.csv", "B\r\n", 0644));  // an existing file keeps its own
+  umask(old_mask);
+  EXPECT_EQ(Mode("vexocae.csv"), 0600);
+  std::string text;
+  ASSERT_TRUE(env->ReadFile("vexocae.csv", &text));
+  EXPECT_EQ(text, "A\r\nB\r\n");
+}
+
+TEST(PosixAppendFileTest, ALinkIsFollowedOnlyToAFileInsideItsFolder) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  ASSERT_EQ(mkdir("out", 0700), 0);
+  ASSERT_EQ(mkdir("out/old", 0700), 0);
+  const std::string outside = dir.File("victim.txt");
+  const struct {
+    std::string target;
+    bool followed;
+  } cases[] = {
+      {"kept.csv", true},      // beside the link
+      {"old/kept.csv", true},  // in a folder below
+      {dir.File("out/kept.csv"), true},
+      {"../victim.txt", false},  // beside the output folder
+      {outside, false},
+      {"old/../../victim.txt", false},
+      {"missing.csv", false},  // a link to no file: nothing is created
+      {"../missing.txt", false},
+  };
+  const char* const real_files[] = {"out/kept.csv", "out/old/kept.csv", "victim.txt"};
+  for (const auto& c : cases) {
+    for (const char* name : real_files) ASSERT_TRUE(env->WriteFile(name, "before\r\n", 0640));
+    std::filesystem::remove("out/vexoerro.txt");
+    ASSERT_EQ(symlink(c.target.c_str(), "out/vexoerro.txt"), 0);
+    EXPECT_EQ(env->AppendFile("out/vexoerro.txt", "line\r\n", 0600), c.followed) << c.target;
+    if (!c.followed) {
+      EXPECT_EQ(env->LastFileError(), 5) << c.target;
+    }
+    int changed = 0;
+    for (const char* name : real_files) {
+      std::string text;
+      ASSERT_TRUE(env->ReadFile(name, &text));
+      if (text != "before\r\n") ++changed;
+    }
+    EXPECT_EQ(changed, c.followed ? 1 : 0) << c.target;
+    if (c.followed) {
+      std::string through;
+      EXPECT_TRUE(env->ReadFile("out/vexoerro.txt", &through));
+      EXPECT_EQ(through, "before\r\nline\r\n") << c.target;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink("out/vexoerro.txt")) << c.target;
+    EXPECT_FALSE(std::filesystem::exists("out/missing.csv")) << c.target;
+    EXPECT_FALSE(std::filesystem::exists("missing.txt")) << c.target;
+  }
+}
+
 TEST(PosixLockTest, InstanceLockLivesInTheUsersOwnFolder) {
   TempDir dir;
   ScopedVar runtime("XDG_RUNTIME_DIR", nullptr);
@@ -157,6 +225,37 @@ TEST(PosixLockTest, FileLockIsExclusiveWhileHeld) {
   EXPECT_FALSE(try_lock());
   held.reset();
   EXPECT_TRUE(try_lock());
+}
+
+// Writes an executable shell script that prints `word` and what it read.
+void WriteScript(const std::string& path, const std::string& word) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "#!/bin/sh\necho %s; exec /bin/cat\n", word.c_str());
+  fclose(f);
+  ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+}
+
+TEST(PosixProcessTest, ProgramsAreFoundInAbsolutePathFoldersOnly) {
+  TempDir dir;
+  // Planted where a search that trusts the working folder would look first.
+  WriteScript(dir.File("planted-tool"), "planted");
+  WriteScript(dir.File("rel/planted-tool"), "planted");
+  WriteScript(dir.File("abs/planted-tool"), "installed");
+  Env* env = DefaultEnv();
+  {
+    ScopedVar path("PATH", (".::rel:" + dir.File("abs")).c_str());
+    ProcessResult r = env->RunProcess({"planted-tool"}, "secret\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "installed\nsecret\n");
+  }
+  {
+    ScopedVar path("PATH", ".::rel");
+    EXPECT_EQ(env->RunProcess({"planted-tool"}, "secret\n").exit_code, -1);
+  }
+  // A name with a folder is the caller's own choice of file.
+  EXPECT_EQ(env->RunProcess({"./planted-tool"}).out, "planted\n");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The real machine behind Env on Windows. Error numbers are the system's
-// own (GetLastError); the instance guard is a named mutex; HTTP goes
-// through WinHTTP (winhttp_client.h).
+// own (GetLastError); the instance guard is a named mutex; files that the
+// Linux build makes 0600 get an access list for the user and SYSTEM only;
+// HTTP goes through WinHTTP (winhttp_client.h).
 #include <windows.h>
 #undef DeleteFile  // Env::DeleteFile, not the Windows macro.
+#include <sddl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +13,12 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/box_backend.h"
 #include "base/env.h"
+#include "base/instance_name.h"
+#include "base/program_search.h"
 #include "base/temp_names.h"
 #include "base/winhttp_client.h"
 
@@ -63,6 +68,69 @@ std::string QuoteArgument(const std::string& arg) {
   out.append(backslashes * 2, '\\');
   return out + "\"";
 }
+
+std::wstring WideFrom(UINT code_page, const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int n = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string Utf8From(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                      nullptr, nullptr);
+  return out;
+}
+
+// The string form of the SID of the user the process runs as ("" when the
+// process token cannot be read).
+std::string ProcessUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return "";
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> user(size);
+  std::string sid;
+  char* text = nullptr;
+  if (size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
+    sid = text;
+    LocalFree(text);
+  }
+  CloseHandle(token);
+  return sid;
+}
+
+// Security attributes holding the descriptor of an SDDL text, for an
+// object created with them.
+class SecurityAttributes {
+ public:
+  explicit SecurityAttributes(const std::string& sddl) {
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                              &descriptor_, nullptr)) {
+      descriptor_ = nullptr;
+    }
+    attributes_ = {sizeof attributes_, descriptor_, FALSE};
+  }
+  ~SecurityAttributes() { LocalFree(descriptor_); }
+  SecurityAttributes(const SecurityAttributes&) = delete;
+  SecurityAttributes& operator=(const SecurityAttributes&) = delete;
+
+  // Null when the text did not give a descriptor.
+  SECURITY_ATTRIBUTES* get() { return descriptor_ ? &attributes_ : nullptr; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+// Whether a POSIX mode keeps a file from everyone but its owner.
+bool IsOwnerOnly(int mode) { return (mode & 077) == 0; }
 
 class WindowsFileLock : public FileLock {
  public:
@@ -143,18 +211,23 @@ class WindowsEnv : public Env {
     return ok;
   }
 
-  // The file's permissions are those the folder gives (Windows has no mode
-  // bits); `mode` is not used.
-  bool WriteFile(const std::string& path, const std::string& data, int /*mode*/) override {
+  // A mode that gives group and others nothing (0600) makes the file the
+  // user's and SYSTEM's alone: the temporary file is created with a
+  // protected access list for them, nothing inherited from the folder, and
+  // keeps it through the rename. Any other mode takes the folder's
+  // inherited access list.
+  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
     const auto [folder, name] = SplitPath(path);
     if (name.empty()) return false;
+    std::unique_ptr<SecurityAttributes> security;
+    if (IsOwnerOnly(mode) && !(security = UserOnlyFile())) return false;
     SweepOnce(folder);
     std::string temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int tries = 0; file == INVALID_HANDLE_VALUE && tries < 100; ++tries) {
       temp = folder + TempName(name, static_cast<long>(GetCurrentProcessId()), ++temp_count_);
-      file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+      file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, security ? security->get() : nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
     }
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -170,7 +243,8 @@ class WindowsEnv : public Env {
     return false;
   }
 
-  bool AppendFile(const std::string& path, const std::string& data) override {
+  // `mode` is not used, as in WriteFile.
+  bool AppendFile(const std::string& path, const std::string& data, int /*mode*/) override {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -198,14 +272,22 @@ class WindowsEnv : public Env {
 
   ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
 
-  // A named mutex, owned by this process until it ends: the executable's
-  // full path with every backslash as an underscore.
+  // A named mutex, owned by this process until it ends, in the session's
+  // Local\ namespace, named after the user and the executable's long path
+  // in lower case (InstanceMutexName), with an access list that lets only
+  // this user open it.
   bool LockInstance(const std::string& exe_path) override {
-    std::string name = exe_path;
-    for (char& c : name) {
-      if (c == '\\') c = '_';
-    }
-    HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+    const std::string& sid = UserSid();
+    if (sid.empty()) return false;
+    std::wstring path = WideFrom(CP_ACP, exe_path);
+    wchar_t long_path[MAX_PATH * 4];
+    DWORD n = GetLongPathNameW(path.c_str(), long_path, MAX_PATH * 4);
+    if (n > 0 && n < MAX_PATH * 4) path.assign(long_path, n);
+    if (!path.empty()) CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
+    const std::wstring name = WideFrom(CP_UTF8, InstanceMutexName(sid, Utf8From(path)));
+    SecurityAttributes security("D:P(A;;0x1f0001;;;" + sid + ")");  // MUTEX_ALL_ACCESS
+    if (!security.get()) return false;
+    HANDLE mutex = CreateMutexW(security.get(), TRUE, name.c_str());
     if (mutex == nullptr) return false;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
       CloseHandle(mutex);
@@ -214,10 +296,13 @@ class WindowsEnv : public Env {
     return true;  // The handle stays open until the process ends.
   }
 
+  // A file it creates is the user's and SYSTEM's only, as 0600 on Linux.
   std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+    std::unique_ptr<SecurityAttributes> security = UserOnlyFile();
+    if (!security) return nullptr;
     HANDLE file =
         CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    security->get(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     OVERLAPPED whole{};
     if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
@@ -283,6 +368,21 @@ class WindowsEnv : public Env {
   HttpResponse HttpPost(const HttpRequest& request) override { return http_.Post(request); }
 
  private:
+  // The process user's SID, read once.
+  const std::string& UserSid() {
+    if (user_sid_.empty()) user_sid_ = ProcessUserSid();
+    return user_sid_;
+  }
+
+  // Attributes for a file of the user's and SYSTEM's only: full access for
+  // both, nothing inherited. Null when they cannot be had.
+  std::unique_ptr<SecurityAttributes> UserOnlyFile() {
+    const std::string& sid = UserSid();
+    if (sid.empty()) return nullptr;
+    auto security = std::make_unique<SecurityAttributes>("D:P(A;;FA;;;" + sid + ")(A;;FA;;;SY)");
+    return security->get() ? std::move(security) : nullptr;
+  }
+
   // Removes, once per folder and run, the temporary files of WriteFile that
   // a killed run left: the name pattern, its writer no longer running and
   // untouched for a minute.
@@ -324,10 +424,29 @@ class WindowsEnv : public Env {
   }
 
   std::unique_ptr<BoxBackend> box_backend_;
+  std::string user_sid_;
   std::set<std::string> swept_;
   unsigned long temp_count_ = 0;
   WinHttpClient http_;
 };
+
+// The file a child program is started from: `name` itself when it holds a
+// folder or a drive, else the first file of that name (".exe" added when it
+// has no extension) in PATH's absolute folders; "" when there is none.
+// CreateProcess's own search would look in the working folder first.
+std::string FindProgram(const std::string& name) {
+  if (name.find_first_of("/\\:") != std::string::npos) return name;
+  const std::string file = name.find('.') == std::string::npos ? name + ".exe" : name;
+  const char* path = std::getenv("PATH");
+  for (const std::string& folder : AbsoluteSearchFolders(path ? path : "", PathRules::kWindows)) {
+    std::string candidate = folder + (IsSeparator(folder.back()) ? "" : "\\") + file;
+    DWORD attributes = GetFileAttributesA(candidate.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return candidate;
+    }
+  }
+  return "";
+}
 
 // Reads a pipe to its end into *sink.
 void Drain(HANDLE pipe, std::string* sink) {
@@ -340,6 +459,8 @@ ProcessResult WindowsEnv::RunProcess(const std::vector<std::string>& argv,
                                      const std::string& input) {
   ProcessResult result;
   if (argv.empty()) return result;
+  const std::string program = FindProgram(argv[0]);
+  if (program.empty()) return result;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
   if (!CreatePipe(&in_read, &in_write, &inherit, 0)) return result;
@@ -366,8 +487,9 @@ ProcessResult WindowsEnv::RunProcess(const std::vector<std::string>& argv,
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process{};
-  // No window: the program runs unseen, as the run itself does.
-  BOOL started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+  // No window: the program runs unseen, as the run itself does. The
+  // program's file is named, so CreateProcess searches nothing.
+  BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                                 CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
   for (HANDLE h : {in_read, out_write, err_write}) CloseHandle(h);
   if (!started) {

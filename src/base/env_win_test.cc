@@ -1,18 +1,66 @@
 // The real machine on Windows: the system's own error numbers, whole files
-// replaced with nothing left beside them, the instance mutex, the host
-// version and child processes.
+// replaced with nothing left beside them, secret files and the instance
+// mutex for the user only, the host version and child processes.
 #include <windows.h>
 #undef DeleteFile  // Env::DeleteFile, not the Windows macro.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "base/env.h"
 #include "base/test_env.h"
 
 namespace vexorec {
 namespace {
+
+// The SID of the user this test runs as, in string form.
+std::string UserSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return "";
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> user(size);
+  char* text = nullptr;
+  std::string sid;
+  if (GetTokenInformation(token, TokenUser, user.data(), size, &size) &&
+      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text)) {
+    sid = text;
+    LocalFree(text);
+  }
+  CloseHandle(token);
+  return sid;
+}
+
+// The access list of a security descriptor as SDDL ("" when there is none).
+std::string DaclText(PSECURITY_DESCRIPTOR descriptor) {
+  char* text = nullptr;
+  std::string dacl;
+  if (descriptor && ConvertSecurityDescriptorToStringSecurityDescriptorA(
+                        descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    dacl = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return dacl;
+}
+
+std::string FileDacl(const std::string& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        nullptr, nullptr, &descriptor);
+  return DaclText(descriptor);
+}
+
+std::string ObjectDacl(HANDLE object) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  GetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                  nullptr, &descriptor);
+  return DaclText(descriptor);
+}
 
 TEST(WindowsEnvTest, DeletionGivesTheSystemsErrorNumbers) {
   TempDir dir;
@@ -48,17 +96,58 @@ TEST(WindowsEnvTest, WholeFilesAreReplacedAndAppendsGrow) {
   EXPECT_FALSE(env->FileExists("a"));
 }
 
-TEST(WindowsEnvTest, TheInstanceMutexIsTakenOnce) {
-  const std::string exe = "C:\\vexorec\\test-" + std::to_string(GetCurrentProcessId()) + ".exe";
+TEST(WindowsEnvTest, FilesWrittenOwnerOnlyAreTheUsersAndSystemsOnly) {
+  TempDir dir;
   Env* env = DefaultEnv();
-  EXPECT_TRUE(env->LockInstance(exe));
-  EXPECT_FALSE(env->LockInstance(exe));
-  // The name: the path with every backslash as an underscore.
-  HANDLE same =
-      OpenMutexA(SYNCHRONIZE, FALSE,
-                 ("C:_vexorec_test-" + std::to_string(GetCurrentProcessId()) + ".exe").c_str());
-  EXPECT_NE(same, nullptr);
-  if (same) CloseHandle(same);
+  const std::string sid = UserSid();
+  ASSERT_FALSE(sid.empty());
+  // Made and replaced 0600: protected, nothing inherited from the folder.
+  // Wine 8 keeps a file's access list as its Unix mode; what it reads back
+  // is the list of mode 0600, SYSTEM first and not marked protected.
+  const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+  const std::string user_only =
+      wine ? "D:(A;;FA;;;SY)(A;;FA;;;" + sid + ")" : "D:P(A;;FA;;;" + sid + ")(A;;FA;;;SY)";
+  for (const char* content : {"token and sign", "a new ticket"}) {
+    ASSERT_TRUE(env->WriteFile("vexorec_20123456786_test.tkt", content, 0600));
+    EXPECT_EQ(FileDacl("vexorec_20123456786_test.tkt"), user_only);
+  }
+  ASSERT_TRUE(env->AppendFile("vexorec_20123456786_test.tkt", "\x1a"));
+  EXPECT_EQ(FileDacl("vexorec_20123456786_test.tkt"), user_only);
+  // The work-file lock, made 0600 on Linux, too.
+  ASSERT_NE(env->LockFile("pedido_ticket.lock"), nullptr);
+  EXPECT_EQ(FileDacl("pedido_ticket.lock"), user_only);
+  // Any other mode keeps what the folder hands down, also over a secret.
+  for (const char* name : {"vexocae.csv", "vexorec_20123456786_test.tkt"}) {
+    ASSERT_TRUE(env->WriteFile(name, "x", 0644));
+    EXPECT_NE(FileDacl(name), user_only) << name;
+  }
+}
+
+TEST(WindowsEnvTest, TheInstanceMutexIsTheUsersAndTakenOnce) {
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  const std::string sid = UserSid();
+  ASSERT_FALSE(sid.empty());
+  // Another user squatting the name of the path alone, with an access list
+  // that lets nobody in, no longer stops a run.
+  SECURITY_ATTRIBUTES deny_all{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "D:P", SDDL_REVISION_1, &deny_all.lpSecurityDescriptor, nullptr));
+  HANDLE squatter = CreateMutexA(&deny_all, FALSE, ("C:_Vexorec_Test-" + pid + ".exe").c_str());
+  LocalFree(deny_all.lpSecurityDescriptor);
+  ASSERT_NE(squatter, nullptr);
+
+  Env* env = DefaultEnv();
+  EXPECT_TRUE(env->LockInstance("C:\\Vexorec\\Test-" + pid + ".exe"));
+  EXPECT_FALSE(env->LockInstance("C:\\Vexorec\\Test-" + pid + ".exe"));
+  EXPECT_FALSE(env->LockInstance("c:\\VEXOREC\\test-" + pid + ".EXE"));  // the same path
+  // The name: the session's namespace, the user's SID and the path in
+  // lower case; the access list: this user only.
+  HANDLE same = OpenMutexA(READ_CONTROL | SYNCHRONIZE, FALSE,
+                           ("Local\\" + sid + "_c:_vexorec_test-" + pid + ".exe").c_str());
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(ObjectDacl(same), "D:P(A;;0x1f0001;;;" + sid + ")");
+  CloseHandle(same);
+  CloseHandle(squatter);
 }
 
 TEST(WindowsEnvTest, HostVersionAndNames) {

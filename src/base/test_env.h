@@ -66,8 +66,12 @@ class TestEnv : public Env {
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
     return real_->WriteFile(path, data, mode);
   }
-  bool AppendFile(const std::string& path, const std::string& data) override {
-    return real_->AppendFile(path, data);
+  bool WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
+                      int mode) override {
+    return real_->WriteFileParts(path, parts, mode);
+  }
+  bool AppendFile(const std::string& path, const std::string& data, int mode) override {
+    return real_->AppendFile(path, data, mode);
   }
   bool MakeDirs(const std::string& path) override { return real_->MakeDirs(path); }
   ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;

@@ -6,9 +6,11 @@
 // own. The system's
 // proxy settings and certificate store apply; HttpRequest::ca_file adds
 // trust in the CAs of that PEM file for this exchange and nothing else, and
-// the server's certificate is then verified before the request body (which
-// carries the credentials) is written. A request is never sent twice: a
-// failure on a kept connection is reported, not retried.
+// the server's certificate is then verified once the connection is up and
+// before the request is written (WINHTTP_CALLBACK_STATUS_SENDING_REQUEST);
+// the body, which carries the credentials, goes only after a trusted
+// verdict. A request is never sent twice: a failure on a kept connection is
+// reported, not retried.
 #ifndef VEXOREC_BASE_WINHTTP_CLIENT_H_
 #define VEXOREC_BASE_WINHTTP_CLIENT_H_
 

@@ -176,10 +176,53 @@ bool TrustedThroughCaFile(PCCERT_CONTEXT server, HCERTSTORE trusted, const std::
   return ok && PassesServerPolicy(chain.get(), host, SECURITY_FLAG_IGNORE_UNKNOWN_CA);
 }
 
-// Whether the system itself trusts `server` for `host`.
+// Whether the system itself trusts `server` for `host`: a whole chain to a
+// root it knows, with no fault but an unknown revocation status, that
+// passes the TLS server policy. (The chain's status is checked here too:
+// Wine's policy lets a chain through whose issuer cannot be found.)
 bool TrustedBySystem(PCCERT_CONTEXT server, const std::wstring& host) {
   Chain chain = BuildChain(server, nullptr);
-  return chain && PassesServerPolicy(chain.get(), host, 0);
+  const DWORD allowed = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+  return chain && (chain->TrustStatus.dwErrorStatus & ~allowed) == 0 &&
+         PassesServerPolicy(chain.get(), host, 0);
+}
+
+// Whether the server at the other end of `request`'s connection is
+// trusted for `host`: by the system, or through the CAs of `ca_store`.
+bool ServerTrusted(HINTERNET request, HCERTSTORE ca_store, const std::wstring& host) {
+  PCCERT_CONTEXT server = nullptr;
+  DWORD size = sizeof server;
+  bool trusted = WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size) &&
+                 server &&
+                 (TrustedBySystem(server, host) || TrustedThroughCaFile(server, ca_store, host));
+  if (server) CertFreeCertificateContext(server);
+  return trusted;
+}
+
+// The verdict on the server of an exchange with a CA file, reached in the
+// status callback below.
+struct ServerCheck {
+  HCERTSTORE ca_store = nullptr;
+  std::wstring host;
+  bool done = false;
+  bool trusted = false;
+};
+
+// WinHTTP's status callback for a request with a CA file (the
+// ServerCheck is the send's context value). SENDING_REQUEST comes when the
+// connection and its TLS handshake are up and no byte of the request is
+// written yet: an untrusted server's request is closed there, which
+// cancels it before it is sent. (Wine 8 delivers the callback with the
+// server's certificate but ignores the close and writes the request head
+// anyway: there it is the body, sent only after a trusted verdict, that
+// keeps the credentials from the server.)
+void CALLBACK CheckServerBeforeSending(HINTERNET request, DWORD_PTR context, DWORD status,
+                                       void* /*info*/, DWORD /*info_size*/) {
+  auto* check = reinterpret_cast<ServerCheck*>(context);
+  if (status != WINHTTP_CALLBACK_STATUS_SENDING_REQUEST || !check) return;
+  check->done = true;
+  check->trusted = ServerTrusted(request, check->ca_store, check->host);
+  if (!check->trusted) WinHttpCloseHandle(request);
 }
 
 std::wstring QueryHeader(HINTERNET request, DWORD which) {
@@ -237,6 +280,12 @@ WinHttpClient::~WinHttpClient() {
 }
 
 void* WinHttpClient::OpenSession() {
+  // WinHTTP loads CRYPT32 by name when it first handles a certificate.
+  // Loaded from System32 first and kept, this module is what that name
+  // finds, whatever folders the loader would search for a system DLL's own
+  // imports (Wine's searches the program's folder).
+  [[maybe_unused]] static const HMODULE crypt32 =
+      LoadLibraryExW(L"crypt32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   // The system's proxy (automatic detection and configuration included)
   // where this Windows offers it, else the proxy of the user's settings.
   void* session = WinHttpOpen(L"vexorec", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
@@ -345,45 +394,52 @@ HttpResponse WinHttpClient::Post(const HttpRequest& request) {
   WinHttpSetOption(req.get(), WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
 
   Store ca_store;
+  ServerCheck check;
   if (https && !request.ca_file.empty()) {
     ca_store = LoadPemStore(request.ca_file);
     if (!ca_store) {
       response.error = "cannot read the CA file " + request.ca_file;
       return response;
     }
-    // WinHTTP may not refuse the unknown root here; the chain is checked
-    // below against the CA file before the body goes out.
+    // WinHTTP would refuse the CA file's root, which the system does not
+    // know; the status callback judges the server instead, before the
+    // request is written.
     DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
     WinHttpSetOption(req.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
+    check.ca_store = ca_store.get();
+    check.host = host;
+    if (WinHttpSetStatusCallback(req.get(), CheckServerBeforeSending,
+                                 WINHTTP_CALLBACK_FLAG_SEND_REQUEST,
+                                 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+      Fail(&response, GetLastError());
+      return response;
+    }
   }
 
   std::wstring headers;
   for (const auto& [name, value] : request.headers) headers += Wide(name + ": " + value) + L"\r\n";
   const DWORD body_size = static_cast<DWORD>(request.body.size());
-  // With a CA file the headers go first, with no byte of the body: the
-  // server's certificate is then checked, and only a trusted server gets
-  // the body. Without one, WinHTTP refuses an untrusted server during the
-  // handshake, before anything is sent.
-  const bool verify_first = ca_store != nullptr;
+  // With a CA file the body, which carries the credentials, is written
+  // only once the callback has found the server trusted. Without one,
+  // WinHTTP refuses an untrusted server during the handshake, before
+  // anything is sent.
+  const bool verify = ca_store != nullptr;
   BOOL sent = WinHttpSendRequest(
       req.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
       static_cast<DWORD>(headers.size()),
-      verify_first || body_size == 0 ? WINHTTP_NO_REQUEST_DATA
-                                     : const_cast<char*>(request.body.data()),
-      verify_first ? 0 : body_size, body_size, 0);
+      verify || body_size == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
+      verify ? 0 : body_size, body_size, reinterpret_cast<DWORD_PTR>(&check));
+  if (check.done && !check.trusted) {
+    req.release();  // the callback closed it
+    Fail(&response, ERROR_WINHTTP_SECURE_INVALID_CA);
+    return response;
+  }
   if (!sent) {
     Fail(&response, GetLastError());
     return response;
   }
-  if (verify_first) {
-    PCCERT_CONTEXT server = nullptr;
-    DWORD size = sizeof server;
-    bool trusted =
-        WinHttpQueryOption(req.get(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size) &&
-        server &&
-        (TrustedBySystem(server, host) || TrustedThroughCaFile(server, ca_store.get(), host));
-    if (server) CertFreeCertificateContext(server);
-    if (!trusted) {
+  if (verify) {
+    if (!check.done) {  // sent with no verdict: the body stays here
       Fail(&response, ERROR_WINHTTP_SECURE_INVALID_CA);
       return response;
     }

@@ -1,10 +1,13 @@
 #include "cert/cert_tool.h"
 
+#include <cstdint>
 #include <map>
 
+#include "base/utf8.h"
 #include "cert/advice.h"
 #include "cert/cuit.h"
 #include "cert/inspect.h"
+#include "cert/iteration_count.h"
 #include "cert/login_check.h"
 #include "cert/material.h"
 #include "wsaa/openssl_util.h"
@@ -16,7 +19,7 @@ namespace {
 constexpr const char* kUsageEs =
     "uso:\n"
     "  vexorec-cert request --cuit CUIT --org EMPRESA --alias ALIAS [--out-dir CARPETA]\n"
-    "  vexorec-cert pfx --key ALIAS.key --cert ALIAS.crt --out certif.pfx\n"
+    "  vexorec-cert pfx --key ALIAS.key --cert ALIAS.crt --out certif.pfx [--force]\n"
     "  vexorec-cert show ARCHIVO [--key ALIAS.key]\n"
     "  vexorec-cert check --mode 0|1 ARCHIVO [--key ALIAS.key] [--out-dir CARPETA]\n"
     "opciones de todos: --lang es|en, --password-file ARCHIVO (si no, se pregunta en el "
@@ -26,12 +29,17 @@ constexpr const char* kUsageEs =
 constexpr const char* kUsageEn =
     "usage:\n"
     "  vexorec-cert request --cuit CUIT --org COMPANY --alias ALIAS [--out-dir FOLDER]\n"
-    "  vexorec-cert pfx --key ALIAS.key --cert ALIAS.crt --out certif.pfx\n"
+    "  vexorec-cert pfx --key ALIAS.key --cert ALIAS.crt --out certif.pfx [--force]\n"
     "  vexorec-cert show FILE [--key ALIAS.key]\n"
     "  vexorec-cert check --mode 0|1 FILE [--key ALIAS.key] [--out-dir FOLDER]\n"
     "options of all: --lang es|en, --password-file FILE (else asked on the terminal)\n"
     "exit: 0 fine, 1 the certificate has a problem, 2 wrong usage, 3 unreadable file or wrong "
     "password, 4 WSAA did not answer\n";
+
+// Input files are read whole; none of the tool's files comes near this.
+constexpr int64_t kMaxInputBytes = 4 * 1024 * 1024;
+// The longest value of a subject entry a certificate takes, in characters.
+constexpr long kMaxNameChars = 64;
 
 // The command line: the subcommand, its file arguments and its options.
 struct Command {
@@ -56,11 +64,15 @@ class Tool {
   const char* T(const char* es, const char* en) const { return Say(lang_, es, en); }
   int Usage(const std::string& problem);
   int FileProblem(const std::string& es, const std::string& en);
+  int Damaged(const std::string& path);
   bool ReadInput(const std::string& path, std::string* content);
+  int TooMuchWork(const std::string& path, uint64_t iterations);
+  int NameProblem(const char* what_es, const char* what_en, const std::string& value);
   int Password(const char* prompt_es, const char* prompt_en, bool confirm, std::string* out);
   int ReadKey(const std::string& path, std::string* password, EvpPkeyPtr* key);
   void PrintDiagnosis(const std::string& id);
-  int OpenPkcs12(const std::string& content, std::string* password, Pkcs12Contents* contents);
+  int OpenPkcs12(const std::string& file, const std::string& content, std::string* password,
+                 Pkcs12Contents* contents);
   int InspectFile(const std::string& file, const std::string& content, FileKind kind,
                   Inspection* in);
   void PrintSubject(const Inspection& in);
@@ -78,6 +90,9 @@ class Tool {
   Language lang_ = Language::kSpanish;
   Command cmd_;
 };
+
+// Options that take no value.
+bool IsFlagOption(const std::string& name) { return name == "force"; }
 
 // Options that take a value; anything else starting with "--" is refused.
 bool IsValueOption(const std::string& name) {
@@ -124,6 +139,10 @@ int Tool::Run(const std::vector<std::string>& args) {
               "it): use --password-file or type it when asked"));
       }
       if (name == "help") return Usage("");
+      if (IsFlagOption(name)) {
+        cmd_.options[name] = "yes";
+        continue;
+      }
       if (!IsValueOption(name)) return Usage(T("opción desconocida: ", "unknown option: ") + a);
       if (i + 1 >= args.size()) return Usage(a + T(" necesita un valor", " needs a value"));
       cmd_.options[name] = args[++i];
@@ -160,10 +179,54 @@ int Tool::FileProblem(const std::string& es, const std::string& en) {
   return kCertExitFile;
 }
 
+int Tool::Damaged(const std::string& path) {
+  return FileProblem(path + " está dañado", path + " is damaged");
+}
+
+// Reads an input file whole, refusing one larger than any file of the tool.
 bool Tool::ReadInput(const std::string& path, std::string* content) {
+  if (const int64_t size = env_->FileSize(path); size > kMaxInputBytes) {
+    FileProblem(
+        path + " tiene " + std::to_string(size) +
+            " bytes: vexorec-cert no lee archivos de más de 4 MiB",
+        path + " has " + std::to_string(size) + " bytes: vexorec-cert reads no file over 4 MiB");
+    return false;
+  }
   if (env_->ReadFile(path, content)) return true;
   FileProblem("no se puede leer " + path, "cannot read " + path);
   return false;
+}
+
+// Refuses a file whose password would be derived with more iterations than
+// the tool spends (the work grows with the count and is done before the
+// password is known to be right).
+int Tool::TooMuchWork(const std::string& path, uint64_t iterations) {
+  if (iterations <= kMaxIterations) return kCertExitOk;
+  const std::string count = std::to_string(iterations);
+  const std::string limit = std::to_string(kMaxIterations);
+  return FileProblem(path + " pide " + count +
+                         " iteraciones para su contraseña: vexorec-cert no abre archivos que "
+                         "pidan más de " +
+                         limit + " (tardaría demasiado)",
+                     path + " asks for " + count +
+                         " iterations for its password: vexorec-cert opens no file that asks "
+                         "for more than " +
+                         limit + " (it would take too long)");
+}
+
+// A subject value a certificate cannot take: not UTF-8, or too long.
+int Tool::NameProblem(const char* what_es, const char* what_en, const std::string& value) {
+  const long chars = Utf8Length(value);
+  if (chars < 0) {
+    return Usage(T(what_es, what_en) +
+                 std::string(T(" no es texto UTF-8 válido", " is not valid UTF-8 text")));
+  }
+  if (chars > kMaxNameChars) {
+    return Usage(T(what_es, what_en) + std::string(T(" tiene ", " has ")) + std::to_string(chars) +
+                 T(" caracteres; un certificado admite 64 como máximo",
+                   " characters; a certificate takes 64 at most"));
+  }
+  return kCertExitOk;
 }
 
 // The password from --password-file (its first line) or the terminal.
@@ -192,9 +255,12 @@ int Tool::Password(const char* prompt_es, const char* prompt_en, bool confirm, s
 int Tool::ReadKey(const std::string& path, std::string* password, EvpPkeyPtr* key) {
   std::string pem;
   if (!ReadInput(path, &pem)) return kCertExitFile;
-  if (KindOf(pem) != FileKind::kPrivateKey) {
+  const FileKind kind = JudgeFile(path, pem);
+  if (kind == FileKind::kDamaged) return Damaged(path);
+  if (kind != FileKind::kPrivateKey) {
     return FileProblem(path + " no es una clave privada PEM", path + " is not a PEM private key");
   }
+  if (int rc = TooMuchWork(path, KeyIterations(pem))) return rc;
   if (KeyNeedsPassword(pem)) {
     if (int rc = Password("Contraseña de la clave: ", "Password of the key: ", false, password)) {
       return rc;
@@ -205,6 +271,7 @@ int Tool::ReadKey(const std::string& path, std::string* password, EvpPkeyPtr* ke
     PrintDiagnosis("wrong-password");
     return kCertExitFile;
   }
+  if (!KeyIsSound(key->get())) return Damaged(path);
   return kCertExitOk;
 }
 
@@ -233,6 +300,11 @@ int Tool::Request() {
     return Usage(T("el alias admite letras, dígitos, '-', '_' y '.'",
                    "the alias takes letters, digits, '-', '_' and '.'"));
   }
+  if (int rc = NameProblem("el nombre de la empresa (--org)", "the company name (--org)",
+                           subject.organization)) {
+    return rc;
+  }
+  if (int rc = NameProblem("el alias", "the alias", subject.alias)) return rc;
   const std::string dir = Folder(cmd_.Option("out-dir"));
   const std::string key_file = dir + subject.alias + ".key";
   const std::string request_file = dir + subject.alias + ".csr";
@@ -267,8 +339,9 @@ int Tool::Request() {
             " (RSA 2048, encrypted with your password, readable by you only)")
        << "\n";
   out_ << T("Pedido de certificado: ", "Certificate request: ") << request_file << "\n";
-  out_ << T("Sujeto: ", "Subject: ") << "C=AR, O=" << subject.organization
-       << ", CN=" << subject.alias << ", serialNumber=CUIT " << cuit << "\n";
+  if (X509ReqPtr made = ReadRequest(request_pem)) {
+    out_ << T("Sujeto: ", "Subject: ") << NameText(X509_REQ_get_subject_name(made.get())) << "\n";
+  }
   out_ << T("Siguiente paso: suba ", "Next step: upload ") << request_file
        << T(" en la página de certificados de AFIP (o afip-sim sign-csr), descargue el "
             "certificado, asócielo a wsremcarne y únalo con vexorec-cert pfx",
@@ -285,11 +358,21 @@ int Tool::Pfx() {
   if (key_file.empty() || cert_file.empty() || out_file.empty()) {
     return Usage(T("pfx necesita --key, --cert y --out", "pfx needs --key, --cert and --out"));
   }
+  if (cmd_.Option("force").empty() && env_->FileExists(out_file)) {
+    return FileProblem(out_file +
+                           " ya existe y no se reemplaza: bórrelo, elija otro nombre o dé "
+                           "--force para reemplazarlo",
+                       out_file +
+                           " exists and is not replaced: delete it, choose another name "
+                           "or give --force to replace it");
+  }
   std::string password, cert_text;
   EvpPkeyPtr key;
   if (int rc = ReadKey(key_file, &password, &key)) return rc;
   if (!ReadInput(cert_file, &cert_text)) return kCertExitFile;
-  X509Ptr cert = KindOf(cert_text) == FileKind::kCertificate ? ReadCertificate(cert_text) : nullptr;
+  const FileKind cert_kind = JudgeFile(cert_file, cert_text);
+  if (cert_kind == FileKind::kDamaged) return Damaged(cert_file);
+  X509Ptr cert = cert_kind == FileKind::kCertificate ? ReadCertificate(cert_text) : nullptr;
   if (!cert) {
     return FileProblem(cert_file + " no es un certificado", cert_file + " is not a certificate");
   }
@@ -305,6 +388,10 @@ int Tool::Pfx() {
             Password("Contraseña para el .pfx: ", "Password for the .pfx: ", true, &password)) {
       return rc;
     }
+  }
+  if (password.empty()) {
+    return Usage(
+        T("el .pfx no se guarda sin contraseña", "the .pfx is not kept without a password"));
   }
   std::string der = JoinPkcs12(key.get(), cert.get(), password,
                                NameEntry(X509_get_subject_name(cert.get()), "CN"));
@@ -323,14 +410,23 @@ int Tool::Pfx() {
 
 // Opens a PKCS#12 file, asking for its password when the empty one does
 // not open it; the password used is left in *password.
-int Tool::OpenPkcs12(const std::string& content, std::string* password, Pkcs12Contents* contents) {
+int Tool::OpenPkcs12(const std::string& file, const std::string& content, std::string* password,
+                     Pkcs12Contents* contents) {
+  if (int rc = TooMuchWork(file, Pkcs12Iterations(content, "", kMaxIterations))) return rc;
   Pkcs12Status status = ParsePkcs12(content, "", contents);
-  if (status == Pkcs12Status::kBadPassword) {
+  bool damaged = status == Pkcs12Status::kNotPkcs12 ||
+                 (status == Pkcs12Status::kBadPassword && Pkcs12LooksDamaged(content, ""));
+  if (status == Pkcs12Status::kBadPassword && !damaged) {
     if (int rc = Password("Contraseña del .pfx: ", "Password of the .pfx: ", false, password)) {
       return rc;
     }
+    if (int rc = TooMuchWork(file, Pkcs12Iterations(content, *password, kMaxIterations))) {
+      return rc;
+    }
     status = ParsePkcs12(content, *password, contents);
+    damaged = status == Pkcs12Status::kBadPassword && Pkcs12LooksDamaged(content, *password);
   }
+  if (damaged) return Damaged(file);
   if (status == Pkcs12Status::kBadPassword || !contents->certificate) {
     PrintDiagnosis("wrong-password");
     return kCertExitFile;
@@ -346,20 +442,22 @@ int Tool::InspectFile(const std::string& file, const std::string& content, FileK
   std::string password;
   if (kind == FileKind::kPkcs12) {
     Pkcs12Contents contents;
-    if (int rc = OpenPkcs12(content, &password, &contents)) return rc;
+    if (int rc = OpenPkcs12(file, content, &password, &contents)) return rc;
     cert = std::move(contents.certificate);
     key = std::move(contents.key);
     out_ << T("Archivo: ", "File: ") << file
          << T(" (PKCS#12 con clave y certificado)", " (PKCS#12 with key and certificate)") << "\n";
   } else {
     cert = ReadCertificate(content);
+    if (!cert) return Damaged(file);
     if (!cmd_.Option("key").empty()) {
       if (int rc = ReadKey(cmd_.Option("key"), &password, &key)) return rc;
     }
     out_ << T("Archivo: ", "File: ") << file << T(" (certificado)", " (certificate)") << "\n";
   }
   std::string simulator_cas;
-  if (const std::string ca_file = env_->GetEnv("VEXOREC_CA_FILE"); !ca_file.empty()) {
+  if (const std::string ca_file = env_->GetEnv("VEXOREC_CA_FILE");
+      !ca_file.empty() && env_->FileSize(ca_file) <= kMaxInputBytes) {
     env_->ReadFile(ca_file, &simulator_cas);
   }
   *in = InspectCertificate(cert.get(), key.get(), simulator_cas);
@@ -430,10 +528,11 @@ int Tool::Show() {
   std::string content;
   if (!ReadInput(file, &content)) return kCertExitFile;
   Inspection in;
-  const FileKind kind = KindOf(content);
+  const FileKind kind = JudgeFile(file, content);
+  if (kind == FileKind::kDamaged) return Damaged(file);
   if (kind == FileKind::kRequest) {
     X509ReqPtr req = ReadRequest(content);
-    if (!req) return FileProblem(file + " está dañado", file + " is damaged");
+    if (!req) return Damaged(file);
     in = InspectRequest(req.get());
     out_ << T("Archivo: ", "File: ") << file
          << T(" (pedido de certificado)", " (certificate request)") << "\n";
@@ -481,10 +580,11 @@ int Tool::Check() {
   std::string content;
   if (!ReadInput(file, &content)) return kCertExitFile;
   X509Ptr cert;
-  const FileKind kind = KindOf(content);
+  const FileKind kind = JudgeFile(file, content);
+  if (kind == FileKind::kDamaged) return Damaged(file);
   if (kind == FileKind::kPkcs12) {
     Pkcs12Contents contents;
-    if (int rc = OpenPkcs12(content, &request.password, &contents)) return rc;
+    if (int rc = OpenPkcs12(file, content, &request.password, &contents)) return rc;
     cert = std::move(contents.certificate);
     request.pkcs12 = file;
   } else if (kind == FileKind::kCertificate) {
@@ -492,10 +592,10 @@ int Tool::Check() {
       return Usage(T("un certificado se comprueba con su clave: --key ALIAS.key",
                      "a certificate is checked with its key: --key ALIAS.key"));
     }
-    std::string password;
     EvpPkeyPtr key;
-    if (int rc = ReadKey(cmd_.Option("key"), &password, &key)) return rc;
+    if (int rc = ReadKey(cmd_.Option("key"), &request.password, &key)) return rc;
     cert = ReadCertificate(content);
+    if (!cert) return Damaged(file);
     request.certificate_pem = CertificatePem(cert.get()) + "\r\n";
     request.key_pem = PrivateKeyPem(key.get()) + "\r\n";
   } else {

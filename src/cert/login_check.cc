@@ -7,6 +7,7 @@
 #include "core/params.h"
 #include "rec/session.h"
 #include "wsaa/cert_files.h"
+#include "wsaa/key_file.h"
 #include "wsaa/login_request.h"
 #include "wsaa/ticket_store.h"
 #include "wsaa/ticket_xml.h"
@@ -83,10 +84,13 @@ LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request) {
 
   const CertFiles files = CertFileNames(s, request.cuit);
   if (request.pkcs12.empty()) {
-    // The pair goes where the certificate preparation would leave it; with
-    // no PKCS#12 file to be newer than them, the files are used as they are.
+    // The pair goes where the certificate preparation would leave it, the
+    // key as the preparation writes it (encrypted under the password when
+    // there is one); with no PKCS#12 file to be newer than them, the files
+    // are used as they are.
+    EvpPkeyPtr key = ReadPrivateKeyPem(request.key_pem, request.password);
     rooted.WriteFile(files.crt, request.certificate_pem, kSecretMode);
-    rooted.WriteFile(files.key, request.key_pem, kSecretMode);
+    rooted.WriteFile(files.key, KeyFileText(key.get(), request.password), kSecretMode);
   }
   const int status = RequestTicket(run, kAnswerFile, request.cuit);
   for (const std::string& work : {files.crt, files.key, files.source,

@@ -15,7 +15,8 @@ struct LoginCheckRequest {
   // Either a PKCS#12 file (with its password) ...
   std::string pkcs12;
   std::string password;
-  // ... or, when pkcs12 is empty, a certificate and its unencrypted key (PEM).
+  // ... or, when pkcs12 is empty, a certificate and its key (PEM; an
+  // encrypted key is opened with `password`).
   std::string certificate_pem;
   std::string key_pem;
   std::string cuit;  // the certificate's CUIT
@@ -37,11 +38,12 @@ struct LoginCheckOutcome {
 // Sets up a run of the client for the mode (endpoints as vexorec picks them,
 // VEXOREC_WSAA_URL and VEXOREC_CA_FILE included) and asks WSAA for a new
 // ticket for wsremcarne with RequestTicket. Work files go into out_dir
-// under names of their own and are removed afterwards, the unencrypted key
-// included. A ticket obtained is stored as out_dir/vexorec_CUIT_test.tkt
-// (mode 0) or _prod.tkt (mode 1), so the next vexorec run with that output
-// folder reuses it instead of asking WSAA again (WSAA would refuse a second
-// ticket while this one is valid); a refusal leaves any stored ticket alone.
+// under names of their own and are removed afterwards. The key file among
+// them follows the client's own rule: encrypted under `password` when there
+// is one (a certificate with its key is checked with the key's password). A ticket obtained is
+// stored as out_dir/vexorec_CUIT_test.tkt (mode 0) or _prod.tkt (mode 1), so the next vexorec run
+// with that output folder reuses it instead of asking WSAA again (WSAA would refuse a second ticket
+// while this one is valid); a refusal leaves any stored ticket alone.
 LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request);
 
 }  // namespace vexorec

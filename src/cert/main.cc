@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "base/env.h"
+#include "base/load_restrictions.h"
 #include "base/terminal.h"
 #include "cert/cert_tool.h"
 
 int main(int argc, char** argv) {
+  if (!vexorec::RestrictLoading()) return 1;
   std::vector<std::string> args(argv + 1, argv + argc);
   return vexorec::RunCertTool(vexorec::DefaultEnv(), args, std::cout, std::cerr,
                               vexorec::TerminalPrompt());

@@ -33,8 +33,22 @@ bool MakeKeyAndRequest(const AfipSubject& subject, const std::string& password,
                        std::string* key_pem, std::string* request_pem);
 
 // What a file holds, judged from its content.
-enum class FileKind { kUnknown, kPkcs12, kCertificate, kRequest, kPrivateKey };
+enum class FileKind { kUnknown, kPkcs12, kCertificate, kRequest, kPrivateKey, kDamaged };
+// The kind the content claims to be: its PEM armour, else a DER PKCS#12
+// structure or certificate. Never kDamaged.
 FileKind KindOf(const std::string& content);
+// The kind of a file named `name` holding `content`, checked: a content
+// that claims a kind but does not read as one, and a content of no kind
+// that looks like one of these files all the same (PEM armour, a DER
+// structure, or a name ending in .pfx, .p12, .crt, .cer, .der, .pem, .csr,
+// .req or .key), is kDamaged. A private key is checked as far as it can
+// be without its password.
+FileKind JudgeFile(const std::string& name, const std::string& content);
+
+// A PEM password callback that gives no password: a PEM block whose
+// headers name a cipher fails to read, instead of the library asking for a
+// password on the terminal.
+int NoPasswordCallback(char* buf, int size, int rwflag, void* user);
 
 // True when a PEM private key is encrypted and needs a password.
 bool KeyNeedsPassword(const std::string& pem);
@@ -42,6 +56,19 @@ bool KeyNeedsPassword(const std::string& pem);
 // Reads a PEM private key (encrypted with `password`, or plain); null when
 // it cannot be read or decrypted.
 EvpPkeyPtr ReadPrivateKey(const std::string& pem, const std::string& password);
+// True when the private parts of `key` agree with its public ones (for
+// RSA: the primes multiply to the modulus, the exponents invert each
+// other). A damaged key can decrypt and parse and still carry the public
+// key of its certificate.
+bool KeyIsSound(EVP_PKEY* key);
+// For PKCS#12 bytes whose MAC fails under `password`: true when they are
+// damaged rather than locked with another password. They are when their
+// contents cannot be unpacked, or when `password` decrypts one of their
+// encrypted parts or shrouded keys (with a wrong password the decryption
+// fails but for a negligible chance). The empty password is tried as no
+// password too. Each decryption derives a key: check the iteration counts
+// first.
+bool Pkcs12LooksDamaged(const std::string& der, const std::string& password);
 // Reads a certificate in PEM or DER form; null when there is none.
 X509Ptr ReadCertificate(const std::string& content);
 // Reads a PEM certificate request; null when there is none.
@@ -56,8 +83,13 @@ bool KeyMatches(X509* certificate, EVP_PKEY* key);
 std::string JoinPkcs12(EVP_PKEY* key, X509* certificate, const std::string& password,
                        const std::string& friendly_name);
 
-// A name in the form "C=AR, O=..., CN=..., serialNumber=CUIT ..." (entries
-// in their order, UTF-8).
+// A name in the form "C=AR, O=..., CN=..., serialNumber=CUIT ...": the
+// entries in their order, each value escaped as RFC 4514 does (",", "+",
+// quote, backslash, "<", ">", ";", a leading "#" or space, a trailing
+// space, and control characters as "\XX"), an attribute without a short
+// name as its dotted OID with the DER of its value in hex. The text is
+// UTF-8: a value's bytes that are not well-formed UTF-8 are escaped as
+// "\XX" too.
 std::string NameText(X509_NAME* name);
 // The value of the first entry with the short name (e.g. "CN"); "" if none.
 std::string NameEntry(X509_NAME* name, const char* short_name);

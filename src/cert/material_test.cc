@@ -1,6 +1,7 @@
 #include "cert/material.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pkcs12.h>
 
 #include "wsaa/test_pki.h"
 
@@ -55,6 +56,47 @@ TEST_F(MaterialTest, JoinsOnlyAKeyWithItsOwnCertificate) {
   ASSERT_EQ(ParsePkcs12(der, "clave", &contents), Pkcs12Status::kOk);
   EXPECT_TRUE(KeyMatches(contents.certificate.get(), contents.key.get()));
   EXPECT_EQ(ParsePkcs12(der, "otra", &contents), Pkcs12Status::kBadPassword);
+
+  // The MAC is as hard to guess as the key's encryption.
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(der.data());
+  PKCS12* p12 = d2i_PKCS12(nullptr, &bytes, static_cast<long>(der.size()));
+  ASSERT_NE(p12, nullptr);
+  const ASN1_INTEGER* mac_iterations = nullptr;
+  PKCS12_get0_mac(nullptr, nullptr, nullptr, &mac_iterations, p12);
+  EXPECT_EQ(mac_iterations == nullptr ? 1 : ASN1_INTEGER_get(mac_iterations), PKCS12_DEFAULT_ITER);
+  PKCS12_free(p12);
+}
+
+TEST_F(MaterialTest, NameTextEscapesValuesAndKeepsUtf8) {
+  struct Case {
+    std::string organization;
+    std::string shown;
+  } cases[] = {
+      {"Frigor\xC3\xAD"
+       "fico Demo SA",
+       "Frigor\xC3\xAD"
+       "fico Demo SA"},
+      {"Demo, \"SA\"", "Demo\\, \\\"SA\\\""},
+      {"A+B <x>;\\", "A\\+B \\<x\\>\\;\\\\"},
+      {"#1 ", "\\#1\\ "},
+      {"Demo\nCN=otro", "Demo\\0ACN=otro"},
+      {"\x1B[31mrojo", "\\1B[31mrojo"},
+      {"caf\xE9 SA", "caf\\E9 SA"},
+  };
+  for (const Case& c : cases) {
+    X509_NAME* name = X509_NAME_new();
+    // The value's bytes as they are, whether UTF-8 or not.
+    for (const auto& [field, value] : {std::pair<const char*, std::string>{"C", "AR"},
+                                       {"O", c.organization},
+                                       {"serialNumber", "CUIT 20123456786"}}) {
+      ASSERT_EQ(X509_NAME_add_entry_by_txt(name, field, V_ASN1_UTF8STRING,
+                                           reinterpret_cast<const unsigned char*>(value.data()),
+                                           static_cast<int>(value.size()), -1, 0),
+                1);
+    }
+    EXPECT_EQ(NameText(name), "C=AR, O=" + c.shown + ", serialNumber=CUIT 20123456786");
+    X509_NAME_free(name);
+  }
 }
 
 }  // namespace

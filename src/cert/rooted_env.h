@@ -46,8 +46,12 @@ class RootedEnv : public Env {
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
     return base_->WriteFile(Resolve(path), data, mode);
   }
-  bool AppendFile(const std::string& path, const std::string& data) override {
-    return base_->AppendFile(Resolve(path), data);
+  bool WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
+                      int mode) override {
+    return base_->WriteFileParts(Resolve(path), parts, mode);
+  }
+  bool AppendFile(const std::string& path, const std::string& data, int mode) override {
+    return base_->AppendFile(Resolve(path), data, mode);
   }
   bool MakeDirs(const std::string& path) override { return base_->MakeDirs(Resolve(path)); }
   ProcessResult RunProcess(const std::vector<std::string>& argv,

@@ -99,7 +99,7 @@ std::string ErrorPrefix(int number) {
 }  // namespace
 
 bool AppendLine(Env* env, const std::string& file, const std::string& text) {
-  env->AppendFile(file, text + "\r\n");
+  env->AppendFile(file, text + "\r\n", kLinesFileMode);
   return true;
 }
 
@@ -175,8 +175,9 @@ bool IsAbsolutePath(const std::string& path) {
 }
 
 bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode) {
-  // Two writes rather than a copy of a content that may be large.
-  return env->WriteFile(file, content, mode) && env->AppendFile(file, "\x1a");
+  // One replacement with the mark in it, so a run killed meanwhile never
+  // leaves the file without it; in parts, as the content may be large.
+  return env->WriteFileParts(file, {content, "\x1a"}, mode);
 }
 
 bool ReadWhole(Env* env, const std::string& file, std::string* content) {

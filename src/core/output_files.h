@@ -12,8 +12,15 @@
 
 namespace vexorec {
 
-// Appends `text` and CR LF to the file (created when it cannot be opened).
-// A line that cannot be written is lost silently. Always returns true.
+// The mode a file of lines is created with: the result and error files may
+// carry a waybill's data, so they are the user's only, as every file the
+// lines routines create.
+inline constexpr int kLinesFileMode = 0600;
+
+// Appends `text` and CR LF to the file (created with kLinesFileMode when it
+// cannot be opened; a symlink at its name is followed only inside its
+// folder, see Env::AppendFile). A line that cannot be written is lost
+// silently. Always returns true.
 bool AppendLine(Env* env, const std::string& file, const std::string& text);
 
 // Appends one line to the run's error file (vexoerro.txt). CR and LF in
@@ -52,8 +59,8 @@ std::string FolderOf(const std::string& path);
 // starts with '/' or '\', or with a drive ("C:").
 bool IsAbsolutePath(const std::string& path);
 
-// Writes a file whole: the content followed by one byte 0x1A. `mode` as in
-// Env::WriteFile (0600 for secrets).
+// Replaces a file with the content followed by one byte 0x1A, in one atomic
+// write (Env::WriteFileParts). `mode` as in Env::WriteFile (0600 for secrets).
 bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode = 0644);
 
 // Reads a file whole, without one trailing 0x1A byte. A missing file reads

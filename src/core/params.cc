@@ -1,10 +1,62 @@
 #include "core/params.h"
 
+#include <algorithm>
+
 namespace vexorec {
 
 namespace {
 
 constexpr int kPositions = 14;
+constexpr int kPasswordPosition = 7;
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Where the program's name ends: at the first blank outside quotes; its
+// quotes only group, and a backslash is an ordinary character there.
+size_t SkipProgramName(std::u16string_view line) {
+  bool quoted = false;
+  size_t i = 0;
+  for (; i < line.size() && (quoted || !IsBlank(line[i])); ++i) {
+    if (line[i] == u'"') quoted = !quoted;
+  }
+  return i;
+}
+
+// Walks the arguments of a Windows command line after the program's name
+// as the C runtime splits them, calling on_char(c, first, end) for every
+// character the arguments receive, with the units [first, end) of `line`
+// it came from, and on_end() after each argument.
+template <typename OnChar, typename OnEnd>
+void WalkArguments(std::u16string_view line, OnChar on_char, OnEnd on_end) {
+  size_t i = SkipProgramName(line);
+  for (;;) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    if (i == line.size()) return;
+    bool quoted = false;
+    for (;;) {
+      const size_t run_start = i;
+      size_t backslashes = 0;
+      while (i < line.size() && line[i] == u'\\') ++backslashes, ++i;
+      bool emit = true;
+      if (i < line.size() && line[i] == u'"') {
+        if (backslashes % 2 == 0) {
+          if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
+            ++i;  // "" inside quotes: one literal quote, still quoted
+          } else {
+            emit = false;
+            quoted = !quoted;
+          }
+        }
+        backslashes /= 2;
+      }
+      for (size_t b = 0; b < backslashes; ++b) on_char(u'\\', run_start, i);
+      if (i == line.size() || (!quoted && IsBlank(line[i]))) break;
+      if (emit) on_char(line[i], run_start, i + 1);
+      ++i;
+    }
+    on_end();
+  }
+}
 
 }  // namespace
 
@@ -30,7 +82,6 @@ std::string JoinArguments(const std::vector<std::string>& args) {
 }
 
 void MaskPasswordArgument(int count, char** args) {
-  constexpr int kPasswordPosition = 7;
   int position = 1;
   for (int i = 0; i < count && i < kPositions; ++i) {
     for (char* c = args[i]; *c && position <= kPasswordPosition; ++c) {
@@ -41,6 +92,26 @@ void MaskPasswordArgument(int count, char** args) {
       }
     }
   }
+}
+
+std::pair<size_t, size_t> PasswordSpanInCommandLine(std::u16string_view line) {
+  int position = 1;
+  int arguments = 0;
+  size_t first = line.size(), end = 0;
+  WalkArguments(
+      line,
+      [&](char16_t c, size_t from, size_t to) {
+        if (arguments >= kPositions) return;
+        if (c == u',') {
+          ++position;
+        } else if (position == kPasswordPosition) {
+          first = std::min(first, from);
+          end = std::max(end, to);
+        }
+      },
+      [&] { ++arguments; });
+  if (first >= end) return {0, 0};
+  return {first, end};
 }
 
 std::vector<std::optional<std::string>> SplitParameters(const std::string& joined) {

@@ -3,8 +3,11 @@
 #ifndef VEXOREC_CORE_PARAMS_H_
 #define VEXOREC_CORE_PARAMS_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/settings.h"
@@ -21,6 +24,17 @@ std::string JoinArguments(const std::vector<std::string>& args);
 // it. `args` are the program's arguments without its name, in its own
 // argument memory; copy them first, since the run reads its copy.
 void MaskPasswordArgument(int count, char** args);
+
+// The code units [first, second) of a Windows command line (the program's
+// name, then the arguments as the C runtime splits them: blanks between
+// arguments, quotes, backslashes before a quote, "" inside quotes) that
+// hold position 7 of the joined list: from the first of its characters to
+// the last, with any quotes and blanks between them. first == second when
+// the list has no password. Windows keeps the command line apart from argv
+// for other processes to read; overwriting this span masks it there as
+// MaskPasswordArgument masks argv. Each unit is one character of the line
+// (UTF-16, or the bytes of a single-byte code page widened).
+std::pair<size_t, size_t> PasswordSpanInCommandLine(std::u16string_view line);
 
 // Splits the joined list at every comma, fills it up to 14 positions and
 // applies the defaults of the position table. An empty list gives 14 missing

@@ -77,6 +77,42 @@ TEST(ParamsTest, PasswordArgumentIsMaskedInPlace) {
   EXPECT_EQ(memory.back(), "x");
 }
 
+// The line with the password's span overwritten, as Windows keeps it.
+std::string MaskedCommandLine(const std::string& line) {
+  const std::u16string wide(line.begin(), line.end());
+  const auto [first, end] = PasswordSpanInCommandLine(wide);
+  std::string masked = line;
+  for (size_t i = first; i < end; ++i) masked[i] = '*';
+  return masked;
+}
+
+TEST(ParamsTest, PasswordSpanOfAWindowsCommandLine) {
+  const struct {
+    const char* line;
+    const char* masked;
+  } cases[] = {
+      {R"(vexorec.exe 0,,cert.pfx,S,in,out,clave,H,1)",
+       R"(vexorec.exe 0,,cert.pfx,S,in,out,*****,H,1)"},
+      // Commas and blanks in the program's name are not the list's.
+      {R"("C:\Program Files\a,b,c\vexorec.exe" 0,,c.pfx,S,,,clave)",
+       R"("C:\Program Files\a,b,c\vexorec.exe" 0,,c.pfx,S,,,*****)"},
+      // Over several arguments: what lies between the first and the last
+      // character goes too.
+      {R"(v.exe "0,,c.pfx,S,," ,cl "a ve" ,G)", R"(v.exe "0,,c.pfx,S,," ,********" ,G)"},
+      // Escaped quotes and backslashes; a quoted comma still ends it.
+      {R"(v.exe 0,,c,S,,,a\"b\\"c,d" ,H)", R"(v.exe 0,,c,S,,,********,d" ,H)"},
+      {R"(v.exe "0,,c,S,,,a""b" ,H)", R"(v.exe "0,,c,S,,,****" ,H)"},
+      {"v.exe\t0,,c,S,,,\tpw\t,H", "v.exe\t0,,c,S,,,\t**\t,H"},
+      // No password, no seventh position, or past the fourteenth argument.
+      {"v.exe 0,,c.pfx,S,,,,H", "v.exe 0,,c.pfx,S,,,,H"},
+      {"v.exe 0,,c.pfx", "v.exe 0,,c.pfx"},
+      {"v.exe", "v.exe"},
+      {R"(v.exe , , , , , , "" "" "" "" "" "" "" "" x)",
+       R"(v.exe , , , , , , "" "" "" "" "" "" "" "" x)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskedCommandLine(c.line), c.masked) << c.line;
+}
+
 TEST(ParamsTest, EmptyListAsksForUsage) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{" ", "  "}}) {
     Settings s = Parse(args);

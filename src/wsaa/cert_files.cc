@@ -76,6 +76,16 @@ std::string PemBlock(const std::string& pem, const std::string& begin, const std
   return pem.substr(from, to - from + end.size());
 }
 
+// The private-key block of a PEM text: the encrypted PKCS#8 block when the
+// text holds one, else the unencrypted one (PemBlock's rule).
+std::string KeyBlock(const std::string& pem) {
+  if (pem.find("BEGIN ENCRYPTED PRIVATE KEY") != std::string::npos) {
+    return PemBlock(pem, "-----BEGIN ENCRYPTED PRIVATE KEY-----",
+                    "-----END ENCRYPTED PRIVATE KEY-----");
+  }
+  return PemBlock(pem, "-----BEGIN PRIVATE KEY-----", "-----END PRIVATE KEY-----");
+}
+
 // Text after the first `marker` up to the next '/' or the end of the line.
 std::string Component(const std::string& line, const std::string& marker) {
   size_t pos = line.find(marker);
@@ -144,8 +154,8 @@ bool PrepareCertificateFiles(RunContext& run, const std::string& cuit) {
   if (cert.empty() || !run.env->WriteFile(files.crt, cert + "\r\n", kSecretMode)) {
     return fail("ERROR AL CREAR " + files.crt);
   }
-  std::string key_pem = PrivateKeyPem(opened.contents.key.get());
-  std::string key = PemBlock(key_pem, "-----BEGIN PRIVATE KEY-----", "-----END PRIVATE KEY-----");
+  std::string key_pem = PrivateKeyPem(opened.contents.key.get(), s.params.certificate_password);
+  std::string key = KeyBlock(key_pem);
   Forget(key_pem);
   if (key.empty()) return fail("ERROR AL CREAR " + files.key);
   std::string subject = SubjectOneLine(opened.contents.certificate.get());
@@ -155,7 +165,7 @@ bool PrepareCertificateFiles(RunContext& run, const std::string& cuit) {
   }
 
   // The key is written only once every piece is in hand, so a failure never
-  // leaves an unencrypted key behind.
+  // leaves a key behind.
   bool written = run.env->WriteFile(files.key, key + "\r\n", kSecretMode);
   Forget(key);
   if (!written) {

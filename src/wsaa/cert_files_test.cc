@@ -87,8 +87,8 @@ TEST_F(PrepareCertificateFilesTest, WritesCertificateAndKeyBlocksForCurrentAndLe
     std::string crt = Read(files.crt), key = Read(files.key);
     std::string pem = SharedTestPki().certificate_pem;
     EXPECT_EQ(crt, pem.substr(0, pem.size() - 1) + "\r\n");
-    EXPECT_EQ(key.rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u);
-    EXPECT_EQ(key.substr(key.size() - 27), "-----END PRIVATE KEY-----\r\n");
+    EXPECT_EQ(key.rfind("-----BEGIN ENCRYPTED PRIVATE KEY-----\n", 0), 0u);
+    EXPECT_EQ(key.substr(key.size() - 37), "-----END ENCRYPTED PRIVATE KEY-----\r\n");
     EXPECT_EQ(Mode(files.crt), 0600);
     EXPECT_EQ(Mode(files.key), 0600);
     EXPECT_EQ(run.s.endpoints.source,
@@ -98,9 +98,22 @@ TEST_F(PrepareCertificateFilesTest, WritesCertificateAndKeyBlocksForCurrentAndLe
   EXPECT_FALSE(env.FileExists(files.source));
   EXPECT_FALSE(env.FileExists("comando2.bat"));
   EXPECT_FALSE(env.FileExists("tempcrt.pem"));
-  // The pair signs.
+  // The pair signs with the certificate password, and only with it.
   std::string der;
-  EXPECT_EQ(SignCms("x\r\n", files.crt, files.key, &der), 1);
+  EXPECT_EQ(SignCms("x\r\n", files.crt, files.key, "secreto", &der), 1);
+  EXPECT_EQ(SignCms("x\r\n", files.crt, files.key, "", &der), 4);
+}
+
+TEST_F(PrepareCertificateFilesTest, WithoutAPasswordTheKeyStaysUnencrypted) {
+  run.s.params.certificate_password = "";
+  env.WriteFile(run.s.params.certificate, MakePkcs12(SharedTestPki(), ""), 0600);
+  ASSERT_TRUE(PrepareCertificateFiles(run, "20123456789"))
+      << testing::PrintToString(env.BoxTexts());
+  const std::string key = Read(files.key);
+  EXPECT_EQ(key.rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u);
+  EXPECT_EQ(key.substr(key.size() - 27), "-----END PRIVATE KEY-----\r\n");
+  std::string der;
+  EXPECT_EQ(SignCms("x\r\n", files.crt, files.key, "", &der), 1);
 }
 
 TEST_F(PrepareCertificateFilesTest, DebugModeWritesTheSubjectAndTheCommandLine) {

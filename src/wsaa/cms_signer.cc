@@ -22,12 +22,12 @@ struct CmsFree {
 using BioPtr = std::unique_ptr<BIO, BioFree>;
 using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
 
-// Supplies no password: an encrypted key fails to load instead of making
-// the library prompt on the terminal.
+// Supplies no password: the certificate file is never encrypted, and the
+// library must not prompt on the terminal.
 int NoPassword(char*, int, int, void*) { return -1; }
 
 int Sign(const std::string& content, const std::string& cert_file, const std::string& key_file,
-         std::string* der) {
+         const std::string& password, std::string* der) {
   constexpr unsigned int kFlags = CMS_PARTIAL;
   LoadOpenSslProviders();
   BioPtr cert_bio(BIO_new_file(cert_file.c_str(), "r"));
@@ -35,7 +35,8 @@ int Sign(const std::string& content, const std::string& cert_file, const std::st
   X509Ptr cert(PEM_read_bio_X509(cert_bio.get(), nullptr, NoPassword, nullptr));
   BioPtr key_bio(BIO_new_file(key_file.c_str(), "r"));
   if (!key_bio) return 3;
-  EvpPkeyPtr key(PEM_read_bio_PrivateKey(key_bio.get(), nullptr, NoPassword, nullptr));
+  EvpPkeyPtr key(PEM_read_bio_PrivateKey(key_bio.get(), nullptr, PemPasswordCallback,
+                                         const_cast<std::string*>(&password)));
   if (!key) return 4;
   if (!cert || !X509_check_private_key(cert.get(), key.get())) return 5;
   BioPtr in(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
@@ -58,9 +59,9 @@ int Sign(const std::string& content, const std::string& cert_file, const std::st
 }  // namespace
 
 int SignCms(const std::string& content, const std::string& cert_file, const std::string& key_file,
-            std::string* der) {
+            const std::string& password, std::string* der) {
   der->clear();
-  int code = Sign(content, cert_file, key_file, der);
+  int code = Sign(content, cert_file, key_file, password, der);
   if (code != 1) der->clear();
   ERR_clear_error();
   return code;

@@ -38,7 +38,7 @@ class CmsSignerTest : public ::testing::Test {
 
 TEST_F(CmsSignerTest, SignedDataCarriesTheRequestBytesOneSha1SignerAndTheCertificate) {
   std::string der;
-  ASSERT_EQ(SignCms(kTra, "cert.pem", "key.pem", &der), 1);
+  ASSERT_EQ(SignCms(kTra, "cert.pem", "key.pem", "", &der), 1);
   env.WriteFile("ca.pem", pki.ca_pem, 0644);
   env.WriteFile("firmado.tmp", der, 0600);
 
@@ -92,18 +92,29 @@ TEST_F(CmsSignerTest, EachFailingStageHasItsCode) {
   WriteCertificateWithKey(ed25519.get());
 
   const struct {
-    const char *cert, *key;
+    const char *cert, *key, *password;
     int code;
   } cases[] = {
-      {"missing.pem", "key.pem", 2},    {"cert.pem", "missing.pem", 3},
-      {"cert.pem", "garbage.pem", 4},   {"cert.pem", "encrypted.pem", 4},
-      {"cert.pem", "other-key.pem", 5}, {"garbage.pem", "key.pem", 5},
-      {"other.crt", "other.key", 9},
+      {"missing.pem", "key.pem", "", 2},        {"cert.pem", "missing.pem", "", 3},
+      {"cert.pem", "garbage.pem", "", 4},       {"cert.pem", "encrypted.pem", "", 4},
+      {"cert.pem", "encrypted.pem", "otra", 4}, {"cert.pem", "other-key.pem", "", 5},
+      {"garbage.pem", "key.pem", "", 5},        {"other.crt", "other.key", "", 9},
   };
   for (const auto& c : cases) {
     std::string der = "stale";
-    EXPECT_EQ(SignCms(kTra, c.cert, c.key, &der), c.code) << c.cert << " " << c.key;
+    EXPECT_EQ(SignCms(kTra, c.cert, c.key, c.password, &der), c.code) << c.cert << " " << c.key;
     EXPECT_EQ(der, "") << c.cert << " " << c.key;
+  }
+}
+
+TEST_F(CmsSignerTest, AnEncryptedKeyOpensWithThePasswordAndAPlainOneWithAny) {
+  env.WriteFile("encrypted.pem", PrivateKeyPem(pki.key.get(), "secreto"), 0600);
+  const struct {
+    const char *key, *password;
+  } cases[] = {{"encrypted.pem", "secreto"}, {"key.pem", "secreto"}, {"key.pem", ""}};
+  for (const auto& c : cases) {
+    std::string der;
+    EXPECT_EQ(SignCms(kTra, "cert.pem", c.key, c.password, &der), 1) << c.key << " " << c.password;
   }
 }
 

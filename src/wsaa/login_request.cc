@@ -9,6 +9,7 @@
 #include "core/params.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/cms_signer.h"
+#include "wsaa/key_file.h"
 #include "wsaa/wsaa_call.h"
 
 namespace vexorec {
@@ -177,13 +178,16 @@ int RequestTicket(RunContext& run, const std::string& ticket_file, const std::st
   if (Upper(run.env->GetEnv("SOLICITARTKT")) == "OPENSSL") {
     if (!SignWithCommand(run, files, &signed_der)) return 1;
   } else {
-    int code = SignCms(tra, files.crt, files.key, &signed_der);
+    int code = SignCms(tra, files.crt, files.key, s.params.certificate_password, &signed_der);
     if (code == 1 && !run.env->WriteFile(kSignedFile, signed_der, kSecretMode)) code = 10;
     if (code != 1) {
       run.ui.Warn(SignerFailureText(code, files.crt, files.key), s.version);
       return 1;
     }
   }
+  // A key file an earlier version left unencrypted has just signed; from now
+  // on it lies on disk under the certificate password.
+  EncryptClearKeyFile(run.env, files.key, s.params.certificate_password);
 
   std::string answer = CallWsaa(run, Base64(signed_der));
   if (answer == "ERROR") return 1;

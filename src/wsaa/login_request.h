@@ -25,7 +25,9 @@ std::string SignerFailureText(int code, const std::string& crt_file, const std::
 // Obtains a new ticket: prepares the PEM files when they are missing or
 // older than the PKCS#12 file, writes "pedido_ticket.xml", signs it into
 // "firmado.tmp" (in process, or with the `openssl smime` command when
-// SOLICITARTKT is "OPENSSL" in any case), sends it with CallWsaa and
+// SOLICITARTKT is "OPENSSL" in any case; either opens an encrypted key with
+// the certificate password), rewrites an unencrypted key file encrypted
+// once it has signed (EncryptClearKeyFile), sends it with CallWsaa and
 // stores the answer, fault or not, in `ticket_file` (content, byte 0x1A,
 // mode 0600). What is sent is what this run signed: the in-process signer
 // signs the request text in memory, and the whole step holds an exclusive

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "base/test_env.h"
 #include "wsaa/cert_files.h"
@@ -212,6 +213,74 @@ TEST_F(RequestTicketTest, DerivedFilesNewerThanThePkcs12AreUsedAsTheyAre) {
       0u);
   EXPECT_TRUE(env.http_requests.empty());
   EXPECT_EQ(Read(ticket), "previous");
+}
+
+// The names of the files in `folder` whose content holds `text`.
+std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (content.find(text) != std::string::npos) names.push_back(entry.path().string());
+  }
+  return names;
+}
+
+TEST_F(RequestTicketTest, WithAPasswordTheKeyNeverLiesOnDiskInTheClear) {
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  EXPECT_EQ(FilesHolding(dir.path(), "BEGIN PRIVATE KEY"), std::vector<std::string>{});
+  EXPECT_EQ(Read(files.key).rfind("-----BEGIN ENCRYPTED PRIVATE KEY-----", 0), 0u);
+  // The next ticket signs with the stored key as it is.
+  SetModTime(run.s.params.certificate, 1000000000);
+  const std::string stored = Read(files.key);
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
+  EXPECT_EQ(Read(files.key), stored);
+}
+
+TEST_F(RequestTicketTest, AnUnencryptedKeyFileOfEarlierVersionsSignsAndIsThenEncrypted) {
+  // The two files as earlier versions left them, newer than the PKCS#12.
+  const TestPki& pki = SharedTestPki();
+  env.WriteFile(files.crt, pki.certificate_pem, 0600);
+  env.WriteFile(files.key, pki.key_pem, 0644);
+  SetModTime(run.s.params.certificate, 1000000000);
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
+  EXPECT_EQ(FilesHolding(dir.path(), "BEGIN PRIVATE KEY"), std::vector<std::string>{});
+  struct stat st {};
+  ASSERT_EQ(stat(files.key.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EvpPkeyPtr key = ReadPrivateKeyPem(Read(files.key), "secreto");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(EVP_PKEY_eq(key.get(), pki.key.get()), 1);
+  EXPECT_FALSE(ReadPrivateKeyPem(Read(files.key), ""));
+}
+
+TEST_F(RequestTicketTest, WithoutAPasswordTheKeyStaysAsTheUserChose) {
+  run.s.params.certificate_password = "";
+  env.WriteFile(run.s.params.certificate, MakePkcs12(SharedTestPki(), ""), 0600);
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  EXPECT_EQ(Read(files.key).rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
+  SetModTime(run.s.params.certificate, 1000000000);
+  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  EXPECT_EQ(Read(files.key).rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
+}
+
+TEST_F(RequestTicketTest, AKeyFileThePasswordCannotOpenIsReportedAsBefore) {
+  const TestPki& pki = SharedTestPki();
+  const std::string unopenable[] = {PrivateKeyPem(pki.key.get(), "otra") + "\r\n",
+                                    "-----BEGIN PRIVATE KEY-----\r\nnot a key\r\n"};
+  for (const std::string& content : unopenable) {
+    env.boxes.clear();
+    env.WriteFile(files.crt, pki.certificate_pem, 0600);
+    env.WriteFile(files.key, content, 0600);
+    SetModTime(run.s.params.certificate, 1000000000);
+    EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
+    EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{SignerFailureText(4, files.crt, files.key)});
+    EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
+    EXPECT_EQ(Read(files.key), content);
+  }
+  EXPECT_TRUE(env.http_requests.empty());
 }
 
 TEST_F(RequestTicketTest, FailuresBeforeTheAnswerLeaveTheTicketFile) {

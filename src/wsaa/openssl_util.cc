@@ -7,6 +7,7 @@
 #include <openssl/provider.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace vexorec {
@@ -86,11 +87,36 @@ std::string CertificatePem(X509* certificate) {
   return WritePem([&](BIO* bio) { return PEM_write_bio_X509(bio, certificate) == 1; });
 }
 
-std::string PrivateKeyPem(EVP_PKEY* key) {
+std::string PrivateKeyPem(EVP_PKEY* key, const std::string& password) {
   if (!key) return "";
+  if (password.empty()) {
+    return WritePem([&](BIO* bio) {
+      return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    });
+  }
+  LoadOpenSslProviders();
   return WritePem([&](BIO* bio) {
-    return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    return PEM_write_bio_PKCS8PrivateKey(bio, key, EVP_aes_256_cbc(), password.data(),
+                                         static_cast<int>(password.size()), nullptr, nullptr) == 1;
   });
+}
+
+int PemPasswordCallback(char* buffer, int size, int /*rwflag*/, void* user) {
+  const std::string& password = *static_cast<const std::string*>(user);
+  if (password.empty() || password.size() > static_cast<size_t>(size)) return -1;
+  std::memcpy(buffer, password.data(), password.size());
+  return static_cast<int>(password.size());
+}
+
+EvpPkeyPtr ReadPrivateKeyPem(const std::string& pem, const std::string& password) {
+  LoadOpenSslProviders();
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  if (!bio) return nullptr;
+  EvpPkeyPtr key(PEM_read_bio_PrivateKey(bio, nullptr, PemPasswordCallback,
+                                         const_cast<std::string*>(&password)));
+  BIO_free(bio);
+  ERR_clear_error();
+  return key;
 }
 
 std::string SubjectOneLine(X509* certificate) {

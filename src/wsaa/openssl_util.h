@@ -36,10 +36,22 @@ struct Pkcs12Contents {
 Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password, Pkcs12Contents* out);
 
 // PEM texts as the library writes them (LF line ends, final LF): the
-// certificate block, and the private key as an unencrypted PKCS#8 block
-// ("PRIVATE KEY"). "" when the object cannot be written.
+// certificate block, and the private key as a PKCS#8 block, encrypted under
+// `password` (AES-256-CBC, "ENCRYPTED PRIVATE KEY") when there is one and
+// unencrypted ("PRIVATE KEY") otherwise. "" when the object cannot be
+// written.
 std::string CertificatePem(X509* certificate);
-std::string PrivateKeyPem(EVP_PKEY* key);
+std::string PrivateKeyPem(EVP_PKEY* key, const std::string& password = "");
+
+// A PEM password callback whose `user` argument points to the password (a
+// const std::string). An empty password is refused, so that the library
+// fails on an encrypted key instead of prompting on the terminal.
+int PemPasswordCallback(char* buffer, int size, int rwflag, void* user);
+
+// The private key of a PEM text: an encrypted block opened with `password`,
+// an unencrypted one as it is. Null when there is none or the password does
+// not open it. Never prompts.
+EvpPkeyPtr ReadPrivateKeyPem(const std::string& pem, const std::string& password);
 
 // The subject in the one-line form "/C=AR/O=.../CN=.../serialNumber=...";
 // "" when it cannot be had.

@@ -114,8 +114,8 @@ const TestPki& SharedTestPki() {
 
 namespace {
 
-std::string Pkcs12Der(const std::string& password, EVP_PKEY* key, X509* certificate,
-                      Pkcs12Ciphers ciphers) {
+PKCS12* NewPkcs12(const std::string& password, EVP_PKEY* key, X509* certificate,
+                  Pkcs12Ciphers ciphers, int mac_iterations) {
   LoadOpenSslProviders();
   int key_nid = 0, cert_nid = 0;  // 0: the library's current defaults
   if (ciphers == Pkcs12Ciphers::kLegacy) {
@@ -123,8 +123,12 @@ std::string Pkcs12Der(const std::string& password, EVP_PKEY* key, X509* certific
     cert_nid = NID_pbe_WithSHA1And40BitRC2_CBC;
   }
   PKCS12* p12 = PKCS12_create(password.c_str(), "alias", key, certificate, nullptr, key_nid,
-                              cert_nid, 2048, 1, 0);
+                              cert_nid, 2048, mac_iterations, 0);
   Check(p12 != nullptr, "PKCS12_create");
+  return p12;
+}
+
+std::string Pkcs12Der(PKCS12* p12) {
   unsigned char* der = nullptr;
   int size = i2d_PKCS12(p12, &der);
   PKCS12_free(p12);
@@ -137,11 +141,24 @@ std::string Pkcs12Der(const std::string& password, EVP_PKEY* key, X509* certific
 }  // namespace
 
 std::string MakePkcs12(const TestPki& pki, const std::string& password, Pkcs12Ciphers ciphers) {
-  return Pkcs12Der(password, pki.key.get(), pki.certificate.get(), ciphers);
+  return Pkcs12Der(NewPkcs12(password, pki.key.get(), pki.certificate.get(), ciphers, 1));
 }
 
 std::string MakePkcs12WithoutKey(const TestPki& pki, const std::string& password) {
-  return Pkcs12Der(password, nullptr, pki.certificate.get(), Pkcs12Ciphers::kCurrent);
+  return Pkcs12Der(NewPkcs12(password, nullptr, pki.certificate.get(), Pkcs12Ciphers::kCurrent, 1));
+}
+
+std::string MakePkcs12ClaimingMacIterations(const TestPki& pki, const std::string& password,
+                                            uint64_t mac_iterations) {
+  PKCS12* p12 =
+      NewPkcs12(password, pki.key.get(), pki.certificate.get(), Pkcs12Ciphers::kCurrent, 2);
+  // The library hands out the stored count read-only; it belongs to p12.
+  const ASN1_INTEGER* stored = nullptr;
+  PKCS12_get0_mac(nullptr, nullptr, nullptr, &stored, p12);
+  Check(stored != nullptr, "PKCS12_get0_mac");
+  Check(ASN1_INTEGER_set_uint64(const_cast<ASN1_INTEGER*>(stored), mac_iterations) == 1,
+        "ASN1_INTEGER_set_uint64");
+  return Pkcs12Der(p12);
 }
 
 }  // namespace vexorec

@@ -5,6 +5,7 @@
 #ifndef VEXOREC_WSAA_TEST_PKI_H_
 #define VEXOREC_WSAA_TEST_PKI_H_
 
+#include <cstdint>
 #include <string>
 
 #include "wsaa/openssl_util.h"
@@ -57,6 +58,13 @@ std::string MakePkcs12(const TestPki& pki, const std::string& password,
 // The DER of a PKCS#12 file with the client certificate only, as
 // `openssl pkcs12 -export -nokeys` writes it.
 std::string MakePkcs12WithoutKey(const TestPki& pki, const std::string& password);
+
+// The DER of a PKCS#12 file with the client key and certificate whose MAC
+// claims `mac_iterations` (more than 1) while it was computed with 2: a file
+// that asks for that much work, made without doing it. Its MAC does not
+// verify.
+std::string MakePkcs12ClaimingMacIterations(const TestPki& pki, const std::string& password,
+                                            uint64_t mac_iterations);
 
 }  // namespace vexorec
 

@@ -114,7 +114,8 @@ TEST_F(WsaaCallTest, RealClientTellsARefusedConnectionFromOtherFailures) {
 }
 
 // TLS against a loopback server whose certificate a throwaway CA issued:
-// refused with the system's CAs, accepted once VEXOREC_CA_FILE names the CA.
+// refused with the system's CAs before it receives a byte, accepted once
+// VEXOREC_CA_FILE names the CA.
 TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
   TempDir dir;
   run.s.files.error = dir.File("vexoerro.txt");
@@ -126,6 +127,7 @@ TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
                           server_id.certificate.get(), server_id.key.get());
     run.s.endpoints.wsaa_url = server.Url("/ws/services/LoginCms");
     EXPECT_EQ(CallWsaa(run, "QUJD"), "ERROR");
+    EXPECT_EQ(server.Request(), "");
   }
   // Refused in plain words: the generic first line, that no secure
   // connection was agreed with WSAA, OpenSSL's text, the likely cause; the

@@ -54,11 +54,16 @@ std::string LinuxPath(std::string path) {
   return path;
 }
 
-std::string ClientHost(std::string url) {
+bool DrivesWindowsBuild() {
   const char* command = std::getenv("VEXOREC_E2E_COMMAND");
+  return command && *command;
+}
+
+std::string ClientHost(std::string url) {
   const std::string loopback = "127.0.0.1";
   size_t at = url.find(loopback);
-  if (command && *command && at != std::string::npos) url.replace(at, loopback.size(), "localhost");
+  if (DrivesWindowsBuild() && at != std::string::npos)
+    url.replace(at, loopback.size(), "localhost");
   return url;
 }
 

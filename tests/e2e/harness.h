@@ -38,6 +38,10 @@ std::vector<std::string> SimCommand(const std::vector<std::string>& argv);
 // "Z:\\tmp\\x" is /tmp/x) as the Linux path; any other path unchanged.
 std::string LinuxPath(std::string path);
 
+// True when VEXOREC_E2E_COMMAND is set: the runs are the Windows build's,
+// under Wine.
+bool DrivesWindowsBuild();
+
 // `url` with its loopback address as "localhost" when VEXOREC_E2E_COMMAND
 // is set: WinHTTP matches a certificate against a server's name but not
 // against an IP address, and afip-sim's certificate names both.

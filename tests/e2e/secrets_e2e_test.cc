@@ -1,8 +1,9 @@
 // Credentials and the files that hold them, against afip-sim: token, sign
-// and signed requests are for the user only, a symlink planted at a file's
-// name is replaced rather than written through, a run killed while writing
-// its ticket leaves the old ticket whole, another user cannot squat the
-// instance lock, and the certificate password leaves the command line.
+// and signed requests are for the user only, the private key lies on disk
+// encrypted, a symlink planted at a file's name is replaced rather than
+// written through, a run killed while writing its ticket or an answer
+// leaves the old file whole, another user cannot squat the instance lock,
+// and the certificate password leaves the command line.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -111,6 +112,35 @@ TEST_F(SecretsTest, ARunKilledWhileWritingItsTicketLeavesTheOldOneWhole) {
   EXPECT_EQ(Boxes(issuer), std::vector<std::string>{});
   EXPECT_GT(Read(issuer, kTicketFile).size(), 1200u);
   EXPECT_NE(Read(issuer, kTicketFile), first);
+}
+
+TEST_F(SecretsTest, ARunKilledWhileStoringAnAnswerLeavesTheOldOneWhole) {
+  constexpr char kResponseFile[] = "in/respuesta_consultar_receptores_20123456786.xml";
+  Run(issuer, kLookup);
+  ASSERT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  const std::string first = Read(issuer, kResponseFile);
+  ASSERT_EQ(first.back(), '\x1a');
+
+  // The next run is killed as it writes the answer's end-of-file byte: the
+  // file is the old answer or the new one, never one without that byte.
+  env["LD_PRELOAD"] = KILL_ON_WRITE_SHIM;
+  env["KILL_ON_WRITE"] = "\x1a";
+  const char* asan = getenv("ASAN_OPTIONS");
+  env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+  EXPECT_EQ(Run(issuer, kLookup).exit_code, 128 + SIGKILL);
+  EXPECT_EQ(Read(issuer, kResponseFile), first);
+}
+
+TEST_F(SecretsTest, WithAPasswordThePrivateKeyLiesOnDiskEncrypted) {
+  Run(issuer, kLookup);
+  ASSERT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  EXPECT_NE(Read(issuer, "in/20123456786_test.key").find("BEGIN ENCRYPTED PRIVATE KEY"),
+            std::string::npos);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir / "issuer")) {
+    if (!entry.is_regular_file()) continue;
+    EXPECT_EQ(ReadFile(entry.path().string()).find("BEGIN PRIVATE KEY"), std::string::npos)
+        << entry.path();
+  }
 }
 
 TEST_F(SecretsTest, ALockSquattedInTheSharedTempFolderDoesNotStopTheRun) {
