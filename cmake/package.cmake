@@ -2,7 +2,8 @@
 # vexorec-cert and afip-sim with their manual pages (English, and Spanish
 # where the program speaks it) and the copyright file, the library
 # dependencies found by dpkg-shlibdeps. The install strips the binaries'
-# debug sections (src/CMakeLists.txt, sim/CMakeLists.txt).
+# debug sections and keeps their symbol table, for the error log's call
+# stack (src/CMakeLists.txt, sim/CMakeLists.txt).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexorec)
 set(CPACK_PACKAGE_VENDOR "vexorec")
@@ -49,6 +50,9 @@ endforeach()
 add_custom_target(vexorec-man ALL DEPENDS ${VEXOREC_MAN_GZ})
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/debian/copyright"
         DESTINATION share/doc/vexorec COMPONENT vexorec)
+# lintian is told that the programs keep their symbol table on purpose.
+install(FILES "${CMAKE_SOURCE_DIR}/packaging/debian/lintian-overrides"
+        DESTINATION share/lintian/overrides RENAME vexorec COMPONENT vexorec)
 set(VEXOREC_CHANGELOG_GZ "${CMAKE_BINARY_DIR}/packaging/changelog.gz")
 add_custom_command(OUTPUT "${VEXOREC_CHANGELOG_GZ}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/packaging"
