@@ -5,6 +5,7 @@
 
 #include "base/box_backend.h"
 #include "base/codepage.h"
+#include "base/wide_text.h"
 
 namespace vexorec {
 
@@ -25,16 +26,6 @@ UINT BoxStyle(BoxKind kind) {
   return MB_OK;
 }
 
-// Windows-1252 bytes as UTF-16, so that a box shows the same characters
-// whatever the machine's ANSI code page is.
-std::wstring Wide(const std::string& cp1252) {
-  if (cp1252.empty()) return std::wstring();
-  int n = MultiByteToWideChar(1252, 0, cp1252.data(), static_cast<int>(cp1252.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(1252, 0, cp1252.data(), static_cast<int>(cp1252.size()), out.data(), n);
-  return out;
-}
-
 // Real boxes; a box the system cannot show (no desktop to show it on, as
 // for a service) goes to the headless backend instead, so that the run
 // never waits for an answer nobody can give.
@@ -45,7 +36,9 @@ class MessageBoxBackend : public BoxBackend {
 
   bool Show(BoxKind kind, const std::string& caption, const std::string& text) override {
     // System-modal: above every window, with no owner window of its own.
-    int answer = MessageBoxW(nullptr, Wide(text).c_str(), Wide(caption).c_str(),
+    // The texts are Windows-1252 bytes, read as such whatever the
+    // machine's ANSI code page is.
+    int answer = MessageBoxW(nullptr, WideFrom(1252, text).c_str(), WideFrom(1252, caption).c_str(),
                              BoxStyle(kind) | MB_SYSTEMMODAL | MB_SETFOREGROUND);
     if (answer == 0) return fallback_->Show(kind, caption, text);
     return answer != IDNO;

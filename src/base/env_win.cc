@@ -20,6 +20,7 @@
 #include "base/instance_name.h"
 #include "base/program_search.h"
 #include "base/temp_names.h"
+#include "base/wide_text.h"
 #include "base/winhttp_client.h"
 
 namespace vexorec {
@@ -67,24 +68,6 @@ std::string QuoteArgument(const std::string& arg) {
   }
   out.append(backslashes * 2, '\\');
   return out + "\"";
-}
-
-std::wstring WideFrom(UINT code_page, const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int n = MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string Utf8From(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
 }
 
 // The string form of the SID of the user the process runs as ("" when the

@@ -9,27 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/wide_text.h"
+
 namespace vexorec {
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
-}
 
 // The text of a WinHTTP error number, with the number: the common
 // failures in the words the Linux build's transport uses, so that a box
@@ -328,7 +312,7 @@ HttpResponse WinHttpClient::Post(const HttpRequest& request) {
     response.error = ErrorText(GetLastError());
     return response;
   }
-  const std::wstring url = Wide(request.url);
+  const std::wstring url = WideFrom(CP_UTF8, request.url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = static_cast<DWORD>(-1);
@@ -417,7 +401,8 @@ HttpResponse WinHttpClient::Post(const HttpRequest& request) {
   }
 
   std::wstring headers;
-  for (const auto& [name, value] : request.headers) headers += Wide(name + ": " + value) + L"\r\n";
+  for (const auto& [name, value] : request.headers)
+    headers += WideFrom(CP_UTF8, name + ": " + value) + L"\r\n";
   const DWORD body_size = static_cast<DWORD>(request.body.size());
   // With a CA file the body, which carries the credentials, is written
   // only once the callback has found the server trusted. Without one,
@@ -460,7 +445,7 @@ HttpResponse WinHttpClient::Post(const HttpRequest& request) {
   DWORD status = 0, status_size = sizeof status;
   WinHttpQueryHeaders(req.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                       WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX);
-  const std::string announced = Narrow(QueryHeader(req.get(), WINHTTP_QUERY_CONTENT_LENGTH));
+  const std::string announced = Utf8From(QueryHeader(req.get(), WINHTTP_QUERY_CONTENT_LENGTH));
   if (!announced.empty()) {
     unsigned long long length = std::strtoull(announced.c_str(), nullptr, 10);
     if (request.max_body_bytes != 0 && length > request.max_body_bytes) {
@@ -501,7 +486,7 @@ HttpResponse WinHttpClient::Post(const HttpRequest& request) {
   }
   response.answered = true;
   response.status = static_cast<long>(status);
-  response.content_type = Narrow(QueryHeader(req.get(), WINHTTP_QUERY_CONTENT_TYPE));
+  response.content_type = Utf8From(QueryHeader(req.get(), WINHTTP_QUERY_CONTENT_TYPE));
   return response;
 }
 
