@@ -1,10 +1,11 @@
 // HTTPS POST through libcurl on OpenSSL, the Linux side of Env::HttpPost.
-// One easy handle lives as long as the client (one per Env, so one per
-// run): what it keeps from one exchange to the next is its TLS session
-// cache, so later connections to a host resume the first one's session,
-// and its cache of open connections, which only requests marked repeatable
-// use. Peer and host verification are always on; HttpRequest::ca_file
-// replaces the system's trusted CAs.
+// libcurl is the static, minimal build of scripts/linux-libs, linked into
+// the program. One easy handle lives as long as the client (one per Env, so
+// one per run): what it keeps from one exchange to the next is its TLS
+// session cache, so later connections to a host resume the first one's
+// session, and its cache of open connections, which only requests marked
+// repeatable use. Peer and host verification are always on;
+// HttpRequest::ca_file replaces the system's trusted CAs.
 //
 // The TLS policy is the client's own, whatever OpenSSL's configuration
 // says: TLS 1.2 or 1.3 at security level 2; for TLS 1.2, ECDHE and plain
@@ -26,14 +27,18 @@ extern const char kClientTls12Suites[];
 class CurlClient {
  public:
   CurlClient() = default;
+  ~CurlClient();
   CurlClient(const CurlClient&) = delete;
   CurlClient& operator=(const CurlClient&) = delete;
 
   HttpResponse Post(const HttpRequest& request);
 
  private:
-  // The easy handle of all this client's exchanges, made at the first.
-  void* curl_ = nullptr;
+  // Makes the easy handle at the first use. False, with `error` set, when
+  // libcurl cannot give it.
+  bool Ready(std::string* error);
+
+  void* curl_ = nullptr;  // CURL*
 };
 
 }  // namespace vexorec
