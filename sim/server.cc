@@ -184,9 +184,18 @@ class Simulator::Impl {
   std::set<std::string> hang_up;
 
   // Counts each connection's completed handshake once, full or resumed.
-  static void OnTlsInfo(const SSL* ssl, int where, int) {
-    if (!(where & SSL_CB_HANDSHAKE_DONE)) return;
+  // A client's close_notify is taken as the end of the session's
+  // connection, as servers answer it: the session stays resumable (OpenSSL
+  // drops a TLS 1.2 session whose connection is freed unended, and the
+  // HTTP server ends a connection the client closed without answering).
+  // A connection that ends without one still loses its session.
+  static void OnTlsInfo(const SSL* ssl, int where, int ret) {
     SSL* s = const_cast<SSL*>(ssl);
+    if ((where & SSL_CB_READ_ALERT) && (ret & 0xff) == SSL_AD_CLOSE_NOTIFY) {
+      SSL_set_shutdown(s, SSL_get_shutdown(s) | SSL_SENT_SHUTDOWN);
+      return;
+    }
+    if (!(where & SSL_CB_HANDSHAKE_DONE)) return;
     if (SSL_get_ex_data(s, CountedIndex()) != nullptr) return;
     SSL_set_ex_data(s, CountedIndex(), s);
     auto* impl = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CountedIndex()));

@@ -67,10 +67,23 @@ TlsFailure TlsFailureOf(CURLcode rc, long verify_result) {
   }
 }
 
+// Collects the exported sessions (libcurl's export callback).
+CURLcode CollectSession(CURL*, void* user, const char* /*peer key: never given out*/,
+                        const unsigned char* peer_hash, size_t peer_hash_size,
+                        const unsigned char* data, size_t data_size, curl_off_t valid_until,
+                        int /*TLS version*/, const char* /*ALPN*/, size_t /*early data*/) {
+  auto* sessions = static_cast<std::vector<TlsSession>*>(user);
+  sessions->push_back({std::string(reinterpret_cast<const char*>(peer_hash), peer_hash_size),
+                       std::string(reinterpret_cast<const char*>(data), data_size),
+                       static_cast<int64_t>(valid_until)});
+  return CURLE_OK;
+}
+
 }  // namespace
 
 CurlClient::~CurlClient() {
   if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
 }
 
 bool CurlClient::Ready(std::string* error) {
@@ -80,9 +93,53 @@ bool CurlClient::Ready(std::string* error) {
     *error = "curl_global_init failed";
     return false;
   }
-  curl_ = curl_easy_init();
-  if (!curl_) *error = "curl_easy_init failed";
-  return curl_ != nullptr;
+  // The TLS session cache lives in a share: it exists before the first
+  // exchange, so sessions can be imported into it, and it outlives the
+  // options reset after each exchange and the handle itself.
+  if (!share_) {
+    CURLSH* share = curl_share_init();
+    if (!share ||
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+      curl_share_cleanup(share);
+      *error = "curl_share_init failed";
+      return false;
+    }
+    share_ = share;
+  }
+  CURL* curl = curl_easy_init();
+  if (!curl || curl_easy_setopt(curl, CURLOPT_SHARE, static_cast<CURLSH*>(share_)) != CURLE_OK) {
+    curl_easy_cleanup(curl);
+    *error = "curl_easy_init failed";
+    return false;
+  }
+  curl_ = curl;
+  return true;
+}
+
+void CurlClient::CloseConnections() {
+  // The handle's cleanup closes its connections, sending close_notify.
+  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  curl_ = nullptr;
+}
+
+void CurlClient::ImportSessions(const std::vector<TlsSession>& sessions) {
+  std::string error;
+  if (sessions.empty() || !Ready(&error)) return;
+  for (const TlsSession& session : sessions) {
+    curl_easy_ssls_import(
+        static_cast<CURL*>(curl_), nullptr,
+        reinterpret_cast<const unsigned char*>(session.peer_hash.data()), session.peer_hash.size(),
+        reinterpret_cast<const unsigned char*>(session.data.data()), session.data.size());
+  }
+}
+
+std::vector<TlsSession> CurlClient::ExportSessions() {
+  std::vector<TlsSession> sessions;
+  if (curl_ &&
+      curl_easy_ssls_export(static_cast<CURL*>(curl_), CollectSession, &sessions) != CURLE_OK) {
+    sessions.clear();
+  }
+  return sessions;
 }
 
 HttpResponse CurlClient::Post(const HttpRequest& request) {
@@ -92,6 +149,7 @@ HttpResponse CurlClient::Post(const HttpRequest& request) {
     return response;
   }
   CURL* curl = static_cast<CURL*>(curl_);
+  ++exchanges_;
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) {
     headers = curl_slist_append(headers, (name + ": " + value).c_str());

@@ -282,6 +282,11 @@ class WindowsEnv : public Env {
 
   HttpResponse HttpPost(const HttpRequest& request) override { return http_.Post(request); }
 
+  // Schannel, under WinHTTP, keeps its client session cache itself and
+  // offers no way to export a session or hand one in; nothing to do here.
+  void UseTlsSessionFile(const std::string&, const std::string&) override {}
+  void SaveTlsSessions() override {}
+
  private:
   // Removes, once per folder and run, the temporary files of WriteFile that
   // a killed run left: the name pattern, its writer no longer running and
