@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <boost/stacktrace.hpp>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,18 @@ bool InOwnProgram(const void* address) {
   return own_base && dladdr(address, &info) && info.dli_fbase == own_base;
 }
 
+// Frames of the C++ runtime's throw and terminate machinery and of the
+// unwinder, which lie inside the program (the C++ runtime is linked in),
+// and frames that cannot be named at all.
+bool RuntimeFrame(const std::string& name) {
+  if (name.empty()) return true;
+  for (const char* prefix :
+       {"__cxa", "__gxx", "_Unwind", "__cxxabiv1", "std::", "_GCC", "__gcc", "abort", "raise"}) {
+    if (name.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 StackTrace::StackTrace() {
@@ -34,13 +47,19 @@ StackTrace::StackTrace() {
   }
 }
 
-// Frames are cut by position, not by name (a release build cannot name the
-// runtime's frames): frame 0 goes, then the frames through which the
-// runtime delivered the error (throw and terminate machinery, the signal
-// trampoline, raise), which all lie outside the program.
+// Frame 0 goes, then the frames through which the runtime delivered the
+// error: those outside the program (the signal trampoline, raise and abort
+// in the C library) by position, those of the C++ runtime inside it (throw
+// and terminate machinery) by name, unless the program can name none of
+// its frames (a stripped build).
 std::vector<StackFrame> StackTrace::ErrorFrames() const {
   size_t start = 1;
   while (start < frames_.size() && !InOwnProgram(frames_[start])) ++start;
+  size_t named = start;
+  while (named < frames_.size() && RuntimeFrame(boost::stacktrace::frame(frames_[named]).name())) {
+    ++named;
+  }
+  if (named < frames_.size()) start = named;
   std::vector<StackFrame> frames;
   for (size_t i = start; i < frames_.size(); ++i) {
     const boost::stacktrace::frame frame(frames_[i]);
