@@ -135,7 +135,8 @@ void CurlClient::ImportSessions(const std::vector<TlsSession>& sessions) {
 
 std::vector<TlsSession> CurlClient::ExportSessions() {
   std::vector<TlsSession> sessions;
-  if (curl_ &&
+  std::string error;
+  if (!Ready(&error) ||
       curl_easy_ssls_export(static_cast<CURL*>(curl_), CollectSession, &sessions) != CURLE_OK) {
     sessions.clear();
   }
