@@ -2,13 +2,19 @@
 // data is delivered a fixed one-way delay after it arrived, in each
 // direction, and nothing of a new connection is delivered before one round
 // trip has passed since it was accepted (the TCP handshake a real network
-// would cost). Used by bench/wan between vexorec and afip-sim.
+// would cost). Used by bench/wan between vexorec and afip-sim, and by the
+// end-to-end tests (without delay) as a second port to the same server.
 //
 //   wan_relay TARGET_PORT ONE_WAY_DELAY_MS
 //
 // Listens on a free loopback port, prints "PORT <n>" and then "ACCEPT" for
-// every connection accepted, and relays to 127.0.0.1:TARGET_PORT until
-// killed.
+// every connection accepted and "TURN" for every turn of its client: data
+// from the client that follows data from the server (or opens the
+// connection), so that the round trips a run waits for can be counted
+// rather than timed: one per connection for the TCP handshake plus one per
+// turn. Data that holds nothing but TLS alerts (the close_notify at the end
+// of a connection, which nobody waits for) is no turn. Relays to
+// 127.0.0.1:TARGET_PORT until killed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -16,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -60,6 +67,33 @@ class Pipe {
   std::deque<Item> queue_;
 };
 
+// Whether `data` is whole TLS records of the alert type and nothing else.
+bool OnlyTlsAlerts(const char* data, size_t size) {
+  constexpr unsigned char kAlert = 21;
+  size_t at = 0;
+  while (at + 5 <= size && static_cast<unsigned char>(data[at]) == kAlert) {
+    at += 5 + (static_cast<size_t>(static_cast<unsigned char>(data[at + 3])) << 8) +
+          static_cast<unsigned char>(data[at + 4]);
+  }
+  return size > 0 && at == size;
+}
+
+// The turns of one connection's client (see the file comment).
+class Turns {
+ public:
+  // Data from the client arrived.
+  void ClientSent(const char* data, size_t size) {
+    if (OnlyTlsAlerts(data, size) || !server_spoke_.exchange(false)) return;
+    std::printf("TURN\n");
+    std::fflush(stdout);
+  }
+  // Data from the server reached the client.
+  void ServerDelivered() { server_spoke_ = true; }
+
+ private:
+  std::atomic<bool> server_spoke_{true};
+};
+
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
@@ -74,12 +108,16 @@ bool WriteAll(int fd, const std::string& data) {
 // its due time (never before `open_at`, the end of the emulated TCP
 // handshake), a writer delivers it then; the end of input is passed on as a
 // half close.
-void Direction(int from, int to, Clock::time_point open_at, std::chrono::milliseconds delay) {
+// `turns` learns of the client's data (from_client) or of the server's
+// data delivered.
+void Direction(int from, int to, Clock::time_point open_at, std::chrono::milliseconds delay,
+               bool from_client, Turns* turns) {
   Pipe pipe;
   std::thread writer([&] {
     for (;;) {
       std::string data = pipe.Pop();
       if (data.empty() || !WriteAll(to, data)) break;
+      if (!from_client) turns->ServerDelivered();
     }
     shutdown(to, SHUT_WR);
   });
@@ -91,6 +129,7 @@ void Direction(int from, int to, Clock::time_point open_at, std::chrono::millise
       pipe.Push(due, "");
       break;
     }
+    if (from_client) turns->ClientSent(buf, static_cast<size_t>(n));
     pipe.Push(due, std::string(buf, static_cast<size_t>(n)));
   }
   writer.join();
@@ -120,8 +159,9 @@ void Serve(int client, int target_port, std::chrono::milliseconds delay) {
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
-  std::thread up([&] { Direction(client, server, open_at, delay); });
-  Direction(server, client, open_at, delay);
+  Turns turns;
+  std::thread up([&] { Direction(client, server, open_at, delay, true, &turns); });
+  Direction(server, client, open_at, delay, false, &turns);
   up.join();
   close(client);
   close(server);

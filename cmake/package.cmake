@@ -18,8 +18,10 @@ chain without AFIP.")
 set(CPACK_PACKAGE_CONTACT "vexorec maintainers <maintainers@vexorec.example>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is loaded when the first exchange starts, so no link shows it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+# libcurl is built in (scripts/linux-libs) and trusts the system's CA bundle;
+# unixODBC is loaded when a run first connects to a database, so no link
+# shows it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libodbc2, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};vexorec;vexorec;/")

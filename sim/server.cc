@@ -173,9 +173,17 @@ class Simulator::Impl {
 
   // Tells the connection guard the socket of a connection whose handshake
   // starts, and counts each connection's completed handshake once, full or
-  // resumed.
-  static void OnTlsInfo(const SSL* ssl, int where, int) {
+  // resumed. A client's close_notify is taken as the end of the session's
+  // connection, as servers answer it: the session stays resumable (OpenSSL
+  // drops a TLS 1.2 session whose connection is freed unended, and the
+  // HTTP server ends a connection the client closed without answering).
+  // A connection that ends without one still loses its session.
+  static void OnTlsInfo(const SSL* ssl, int where, int ret) {
     SSL* s = const_cast<SSL*>(ssl);
+    if ((where & SSL_CB_READ_ALERT) && (ret & 0xff) == SSL_AD_CLOSE_NOTIFY) {
+      SSL_set_shutdown(s, SSL_get_shutdown(s) | SSL_SENT_SHUTDOWN);
+      return;
+    }
     auto* impl = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CountedIndex()));
     if (impl == nullptr) return;
     if ((where & SSL_CB_HANDSHAKE_START) && impl->guard &&

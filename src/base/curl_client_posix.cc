@@ -1,7 +1,6 @@
 #include "base/curl_client.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <openssl/x509_vfy.h>
 
 #include <string>
@@ -18,65 +17,8 @@ const char kClientTls12Suites[] =
 
 namespace {
 
-// libcurl, loaded on the first HTTP exchange rather than with the program:
-// it pulls in some thirty libraries of its own (TLS, LDAP, Kerberos, SSH,
-// IDN...) whose loading and symbol binding cost more than the whole rest
-// of a run's start-up, and runs that end before any exchange need none.
-struct CurlApi {
-  decltype(&curl_global_init) global_init;
-  decltype(&curl_easy_init) easy_init;
-  decltype(&curl_easy_setopt) easy_setopt;
-  decltype(&curl_easy_perform) easy_perform;
-  decltype(&curl_easy_getinfo) easy_getinfo;
-  decltype(&curl_easy_strerror) easy_strerror;
-  decltype(&curl_easy_reset) easy_reset;
-  decltype(&curl_slist_append) slist_append;
-  decltype(&curl_slist_free_all) slist_free_all;
-};
-
-template <typename F>
-bool Resolve(void* lib, const char* name, F* out) {
-  *out = reinterpret_cast<F>(dlsym(lib, name));
-  return *out != nullptr;
-}
-
-// The loaded and initialised library, or nullptr (with `error` set) when it
-// cannot be had. Loaded once per process.
-const CurlApi* Curl(std::string* error) {
-  static std::string load_error;
-  static const CurlApi* api = []() -> const CurlApi* {
-    void* lib = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
-    if (!lib) {
-      const char* why = dlerror();
-      load_error = why ? why : "libcurl.so.4 cannot be loaded";
-      return nullptr;
-    }
-    static CurlApi c;
-    if (!Resolve(lib, "curl_global_init", &c.global_init) ||
-        !Resolve(lib, "curl_easy_init", &c.easy_init) ||
-        !Resolve(lib, "curl_easy_setopt", &c.easy_setopt) ||
-        !Resolve(lib, "curl_easy_perform", &c.easy_perform) ||
-        !Resolve(lib, "curl_easy_getinfo", &c.easy_getinfo) ||
-        !Resolve(lib, "curl_easy_strerror", &c.easy_strerror) ||
-        !Resolve(lib, "curl_easy_reset", &c.easy_reset) ||
-        !Resolve(lib, "curl_slist_append", &c.slist_append) ||
-        !Resolve(lib, "curl_slist_free_all", &c.slist_free_all)) {
-      load_error = "libcurl.so.4 lacks a function";
-      return nullptr;
-    }
-    if (c.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      load_error = "curl_global_init failed";
-      return nullptr;
-    }
-    return &c;
-  }();
-  if (!api) *error = load_error;
-  return api;
-}
-
 // Where the body of an answer goes while it arrives.
 struct BodySink {
-  const CurlApi* api;
   CURL* curl;
   std::string* body;
   size_t max_bytes;  // 0: no limit
@@ -95,7 +37,7 @@ size_t CurlCollect(char* data, size_t size, size_t count, void* user) {
   }
   if (sink.body->empty()) {
     curl_off_t announced = -1;
-    sink.api->easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    curl_easy_getinfo(sink.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (announced > 0 && (sink.max_bytes == 0 || static_cast<size_t>(announced) <= sink.max_bytes))
       sink.body->reserve(static_cast<size_t>(announced));
   }
@@ -125,69 +67,141 @@ TlsFailure TlsFailureOf(CURLcode rc, long verify_result) {
   }
 }
 
+// Collects the exported sessions (libcurl's export callback).
+CURLcode CollectSession(CURL*, void* user, const char* /*peer key: never given out*/,
+                        const unsigned char* peer_hash, size_t peer_hash_size,
+                        const unsigned char* data, size_t data_size, curl_off_t valid_until,
+                        int /*TLS version*/, const char* /*ALPN*/, size_t /*early data*/) {
+  auto* sessions = static_cast<std::vector<TlsSession>*>(user);
+  sessions->push_back({std::string(reinterpret_cast<const char*>(peer_hash), peer_hash_size),
+                       std::string(reinterpret_cast<const char*>(data), data_size),
+                       static_cast<int64_t>(valid_until)});
+  return CURLE_OK;
+}
+
 }  // namespace
+
+CurlClient::~CurlClient() {
+  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
+}
+
+bool CurlClient::Ready(std::string* error) {
+  if (curl_) return true;
+  static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (init != CURLE_OK) {
+    *error = "curl_global_init failed";
+    return false;
+  }
+  // The TLS session cache lives in a share: it exists before the first
+  // exchange, so sessions can be imported into it, and it outlives the
+  // options reset after each exchange and the handle itself.
+  if (!share_) {
+    CURLSH* share = curl_share_init();
+    if (!share ||
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+      curl_share_cleanup(share);
+      *error = "curl_share_init failed";
+      return false;
+    }
+    share_ = share;
+  }
+  CURL* curl = curl_easy_init();
+  if (!curl || curl_easy_setopt(curl, CURLOPT_SHARE, static_cast<CURLSH*>(share_)) != CURLE_OK) {
+    curl_easy_cleanup(curl);
+    *error = "curl_easy_init failed";
+    return false;
+  }
+  curl_ = curl;
+  return true;
+}
+
+void CurlClient::CloseConnections() {
+  // The handle's cleanup closes its connections, sending close_notify.
+  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  curl_ = nullptr;
+}
+
+void CurlClient::ImportSessions(const std::vector<TlsSession>& sessions) {
+  std::string error;
+  if (sessions.empty() || !Ready(&error)) return;
+  for (const TlsSession& session : sessions) {
+    curl_easy_ssls_import(
+        static_cast<CURL*>(curl_), nullptr,
+        reinterpret_cast<const unsigned char*>(session.peer_hash.data()), session.peer_hash.size(),
+        reinterpret_cast<const unsigned char*>(session.data.data()), session.data.size());
+  }
+}
+
+std::vector<TlsSession> CurlClient::ExportSessions() {
+  std::vector<TlsSession> sessions;
+  std::string error;
+  if (!Ready(&error) ||
+      curl_easy_ssls_export(static_cast<CURL*>(curl_), CollectSession, &sessions) != CURLE_OK) {
+    sessions.clear();
+  }
+  return sessions;
+}
 
 HttpResponse CurlClient::Post(const HttpRequest& request) {
   HttpResponse response;
-  const CurlApi* api = Curl(&response.error);
-  if (api && !curl_) curl_ = api->easy_init();
-  CURL* curl = static_cast<CURL*>(curl_);
-  if (!curl) {
+  if (!Ready(&response.error)) {
     response.no_client = true;
-    if (api) response.error = "curl_easy_init failed";
     return response;
   }
+  CURL* curl = static_cast<CURL*>(curl_);
+  ++exchanges_;
   curl_slist* headers = nullptr;
   for (const auto& [name, value] : request.headers) {
-    headers = api->slist_append(headers, (name + ": " + value).c_str());
+    headers = curl_slist_append(headers, (name + ": " + value).c_str());
   }
   // No "Expect: 100-continue" round trip.
-  headers = api->slist_append(headers, "Expect:");
+  headers = curl_slist_append(headers, "Expect:");
   char error[CURL_ERROR_SIZE] = {};
-  api->easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  api->easy_setopt(curl, CURLOPT_POST, 1L);
-  api->easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-  api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-  api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlCollect);
-  BodySink sink{api, curl, &response.body, request.max_body_bytes};
-  api->easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CurlCollect);
+  BodySink sink{curl, &response.body, request.max_body_bytes};
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   if (request.max_body_bytes != 0) {
     // A Content-Length over the limit ends the exchange before the body.
-    api->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(request.max_body_bytes));
   }
-  api->easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-  api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
-  api->easy_setopt(curl, CURLOPT_TIMEOUT, request.timeout_seconds);
-  api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  api->easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  api->easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, kClientTls12Suites);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.connect_timeout_seconds);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.timeout_seconds);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, kClientTls12Suites);
   // libcurl resends a request whose reused connection closes before the
   // first byte of the answer, even a POST; a request that must not reach
   // the server twice therefore never goes on a reused connection. The TLS
   // session cache still spares the new connection the full handshake.
-  api->easy_setopt(curl, CURLOPT_FRESH_CONNECT, request.repeatable ? 0L : 1L);
+  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, request.repeatable ? 0L : 1L);
   if (!request.ca_file.empty()) {
-    api->easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
-    api->easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
   }
-  CURLcode rc = api->easy_perform(curl);
+  CURLcode rc = curl_easy_perform(curl);
   if (rc == CURLE_OK) {
     response.answered = true;
-    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     const char* content_type = nullptr;
-    api->easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &content_type);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &content_type);
     if (content_type) response.content_type = content_type;
   } else {
     response.unreachable = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_CONNECT ||
                            rc == CURLE_COULDNT_RESOLVE_PROXY;
-    response.error = error[0] ? error : api->easy_strerror(rc);
+    response.error = error[0] ? error : curl_easy_strerror(rc);
     long verify_result = 0;
-    api->easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify_result);
+    curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verify_result);
     response.tls_failure = TlsFailureOf(rc, verify_result);
     response.too_large = sink.too_large || rc == CURLE_FILESIZE_EXCEEDED;
     response.body.clear();
@@ -195,8 +209,8 @@ HttpResponse CurlClient::Post(const HttpRequest& request) {
   }
   // Forgets this exchange's options (they point into this frame); the
   // session and connection caches stay.
-  api->easy_reset(curl);
-  api->slist_free_all(headers);
+  curl_easy_reset(curl);
+  curl_slist_free_all(headers);
   return response;
 }
 

@@ -199,10 +199,33 @@ class Env {
   // --- Network. ---
   // One exchange. Exchanges of one Env with the same host share what the
   // platform's client keeps: TLS sessions (a later connection resumes the
-  // first's session; certificate verification is done on every full
+  // first's session, or one kept from an earlier run, see
+  // UseTlsSessionFile; certificate verification is done on every full
   // handshake) and, for repeatable requests, connections the server left
   // open (an answer with "Connection: close" closes its connection).
   virtual HttpResponse HttpPost(const HttpRequest& request) = 0;
+
+  // --- TLS sessions kept from one run to the next. ---
+  // Makes the file at `session_file` the store of this Env's TLS sessions,
+  // bound to the bytes of the file at `certificate_file`. The sessions
+  // stored there are offered again by the later exchanges, each only to the
+  // host and port (and TLS settings) it came from and only within its
+  // lifetime. A session file that cannot be read whole, is damaged or
+  // foreign, or was saved while the certificate file held other bytes, is
+  // ignored, without a word. Nothing is kept when the certificate file
+  // cannot be read. Called before the run's exchanges; a later call naming
+  // the session file already in use does nothing.
+  virtual void UseTlsSessionFile(const std::string& session_file,
+                                 const std::string& certificate_file) = 0;
+  // Replaces the session file with the sessions the exchanges hold now, as
+  // WriteFile does, owner-only (a session carries its master secret), and
+  // closes the connections still open with a TLS close_notify (a server
+  // that sees a connection end without one may drop its session; a later
+  // exchange opens a new one). Does nothing when no session file is in use
+  // or no exchange was made since it was read or saved. An Env whose
+  // platform keeps TLS sessions beyond the process by itself does nothing
+  // in either call.
+  virtual void SaveTlsSessions() = 0;
 };
 
 // The real machine. The returned object lives for the whole process.

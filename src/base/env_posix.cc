@@ -29,6 +29,7 @@
 #include "base/env.h"
 #include "base/program_search.h"
 #include "base/temp_names.h"
+#include "base/tls_session_file.h"
 
 extern char** environ;
 
@@ -297,8 +298,35 @@ class PosixEnv : public Env {
 
   HttpResponse HttpPost(const HttpRequest& request) override { return http_.Post(request); }
 
+  void UseTlsSessionFile(const std::string& session_file,
+                         const std::string& certificate_file) override {
+    std::string certificate;
+    if (session_file == session_file_ || !ReadFile(certificate_file, &certificate)) return;
+    session_file_ = session_file;
+    session_binding_ = TlsSessionBinding(certificate);
+    if (!ReadFile(session_file_, &session_content_)) session_content_.clear();
+    http_.ImportSessions(DecodeTlsSessions(session_content_, session_binding_, time(nullptr)));
+    exchanges_at_import_ = http_.exchanges();
+  }
+
+  void SaveTlsSessions() override {
+    if (session_file_.empty() || http_.exchanges() == exchanges_at_import_) return;
+    std::string content = EncodeTlsSessions(session_binding_, http_.ExportSessions());
+    // Sessions that were resumed as they are need no new file.
+    if (content != session_content_) WriteFile(session_file_, content, 0600);
+    session_content_ = content;
+    exchanges_at_import_ = http_.exchanges();
+    http_.CloseConnections();
+  }
+
  private:
   CurlClient http_;
+  // The TLS session file in use ("" when none), the binding of its
+  // sessions, its content as read, and the exchanges made before.
+  std::string session_file_;
+  std::string session_binding_;
+  std::string session_content_;
+  int exchanges_at_import_ = 0;
 
   // The folder of the instance lock, open, or -1: $XDG_RUNTIME_DIR (the
   // user's own by definition), else the user's cache folder + "/vexorec",

@@ -350,6 +350,11 @@ class WindowsEnv : public Env {
 
   HttpResponse HttpPost(const HttpRequest& request) override { return http_.Post(request); }
 
+  // Schannel, under WinHTTP, keeps its client session cache itself and
+  // offers no way to export a session or hand one in; nothing to do here.
+  void UseTlsSessionFile(const std::string&, const std::string&) override {}
+  void SaveTlsSessions() override {}
+
  private:
   // The process user's SID, read once.
   const std::string& UserSid() {

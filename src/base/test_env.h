@@ -49,6 +49,10 @@ class TestEnv : public Env {
   int beeps = 0;
   std::vector<HttpRequest> http_requests;
   std::vector<std::vector<std::string>> processes;
+  // The last UseTlsSessionFile's files, and the SaveTlsSessions calls.
+  std::string tls_session_file;
+  std::string tls_certificate_file;
+  int tls_session_saves = 0;
 
   DateTime Now() override { return now; }
   std::string GetEnv(const std::string& name) override;
@@ -87,6 +91,13 @@ class TestEnv : public Env {
   bool ShowBox(BoxKind kind, const std::string& caption, const std::string& text) override;
   void Beep() override { ++beeps; }
   HttpResponse HttpPost(const HttpRequest& request) override;
+  // Records the files; keeps no session.
+  void UseTlsSessionFile(const std::string& session_file,
+                         const std::string& certificate_file) override {
+    tls_session_file = session_file;
+    tls_certificate_file = certificate_file;
+  }
+  void SaveTlsSessions() override { ++tls_session_saves; }
 
   // Texts of the boxes shown so far, in order.
   std::vector<std::string> BoxTexts() const;

@@ -74,6 +74,11 @@ class RootedEnv : public Env {
     last_tls_failure_ = response.tls_failure;
     return response;
   }
+  void UseTlsSessionFile(const std::string& session_file,
+                         const std::string& certificate_file) override {
+    base_->UseTlsSessionFile(Resolve(session_file), Resolve(certificate_file));
+  }
+  void SaveTlsSessions() override { base_->SaveTlsSessions(); }
   // The TLS failure of the last exchange (kNone when it had none).
   TlsFailure last_tls_failure() const { return last_tls_failure_; }
 

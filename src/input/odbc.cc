@@ -1,17 +1,19 @@
 #include "input/odbc.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#undef DeleteFile  // Env::DeleteFile, not the Windows macro.
-#endif
-#include <sql.h>
-#include <sqlext.h>
-
 #include <cstring>
+
+#include "input/odbc_api.h"
 
 namespace vexorec {
 
 namespace {
+
+// The driver manager, once a connection has loaded it (every function of
+// this layer but Connect runs on an open connection).
+const OdbcApi& api() {
+  std::string unused;
+  return *Odbc(&unused);
+}
 
 // The first diagnostic record of a handle.
 OdbcError Diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
@@ -20,12 +22,12 @@ OdbcError Diagnose(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
   SQLINTEGER native = 0;
   std::vector<SQLCHAR> message(1024);
   SQLSMALLINT length = 0;
-  SQLRETURN rc = SQLGetDiagRec(type, handle, 1, state, &native, message.data(),
-                               static_cast<SQLSMALLINT>(message.size()), &length);
+  SQLRETURN rc = api().GetDiagRec(type, handle, 1, state, &native, message.data(),
+                                  static_cast<SQLSMALLINT>(message.size()), &length);
   if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
     message.resize(static_cast<size_t>(length) + 1);
-    rc = SQLGetDiagRec(type, handle, 1, state, &native, message.data(),
-                       static_cast<SQLSMALLINT>(message.size()), &length);
+    rc = api().GetDiagRec(type, handle, 1, state, &native, message.data(),
+                          static_cast<SQLSMALLINT>(message.size()), &length);
   }
   if (!SQL_SUCCEEDED(rc)) {
     error.text = std::string("HY000 ") + fallback;
@@ -50,7 +52,7 @@ bool ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column, bool binary, std::optional<s
   char buffer[8192];
   for (;;) {
     SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(stmt, column, c_type, buffer, sizeof buffer, &indicator);
+    SQLRETURN rc = api().GetData(stmt, column, c_type, buffer, sizeof buffer, &indicator);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) {
       *error = Diagnose(SQL_HANDLE_STMT, stmt, "column read failed");
@@ -83,29 +85,35 @@ int OdbcRows::ColumnIndex(const std::string& name) const {
 std::unique_ptr<OdbcConnection> OdbcConnection::Connect(const std::string& connection_string,
                                                         long login_timeout_seconds,
                                                         OdbcError* error) {
+  std::string why;
+  if (!Odbc(&why)) {
+    *error = {0, "HY000 " + why};
+    return nullptr;
+  }
   std::unique_ptr<OdbcConnection> conn(new OdbcConnection());
   SQLHENV env = SQL_NULL_HENV;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+  if (!SQL_SUCCEEDED(api().AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
     *error = {0, "HY001 ODBC environment could not be allocated"};
     return nullptr;
   }
   conn->env_ = env;
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  api().SetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLHDBC dbc = SQL_NULL_HDBC;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+  if (!SQL_SUCCEEDED(api().AllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
     *error = Diagnose(SQL_HANDLE_ENV, env, "ODBC connection could not be allocated");
     return nullptr;
   }
-  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(login_timeout_seconds)), 0);
+  api().SetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(login_timeout_seconds)),
+                       0);
   std::string in = connection_string;
   SQLCHAR out[1024];
   SQLSMALLINT out_length = 0;
-  SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out,
-                                  sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc = api().DriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS,
+                                     out, sizeof out, &out_length, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
     *error = Diagnose(SQL_HANDLE_DBC, dbc, "connection failed");
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    api().FreeHandle(SQL_HANDLE_DBC, dbc);
     return nullptr;
   }
   conn->dbc_ = dbc;
@@ -116,12 +124,12 @@ OdbcConnection::~OdbcConnection() { Close(); }
 
 void OdbcConnection::Close() {
   if (dbc_) {
-    SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    api().Disconnect(dbc_);
+    api().FreeHandle(SQL_HANDLE_DBC, dbc_);
     dbc_ = nullptr;
   }
   if (env_) {
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    api().FreeHandle(SQL_HANDLE_ENV, env_);
     env_ = nullptr;
   }
 }
@@ -133,7 +141,7 @@ bool OdbcConnection::Run(const std::string& sql, const std::vector<OdbcParam>& p
     return false;
   }
   SQLHSTMT stmt = SQL_NULL_HSTMT;
-  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
+  if (!SQL_SUCCEEDED(api().AllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) {
     *error = Diagnose(SQL_HANDLE_DBC, dbc_, "statement could not be allocated");
     return false;
   }
@@ -143,22 +151,22 @@ bool OdbcConnection::Run(const std::string& sql, const std::vector<OdbcParam>& p
     const OdbcParam& p = params[i];
     lengths[i] = static_cast<SQLLEN>(p.bytes.size());
     SQLULEN column_size = p.bytes.empty() ? 1 : p.bytes.size();
-    SQLRETURN rc = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                                    p.binary ? SQL_C_BINARY : SQL_C_CHAR,
-                                    p.binary ? SQL_LONGVARBINARY : SQL_LONGVARCHAR, column_size, 0,
-                                    const_cast<char*>(p.bytes.data()),
-                                    static_cast<SQLLEN>(p.bytes.size()), &lengths[i]);
+    SQLRETURN rc = api().BindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                       p.binary ? SQL_C_BINARY : SQL_C_CHAR,
+                                       p.binary ? SQL_LONGVARBINARY : SQL_LONGVARCHAR, column_size,
+                                       0, const_cast<char*>(p.bytes.data()),
+                                       static_cast<SQLLEN>(p.bytes.size()), &lengths[i]);
     if (!SQL_SUCCEEDED(rc)) {
       *error = Diagnose(SQL_HANDLE_STMT, stmt, "parameter could not be bound");
-      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      api().FreeHandle(SQL_HANDLE_STMT, stmt);
       return false;
     }
   }
   std::string text = sql;
-  SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  SQLRETURN rc = api().ExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     *error = Diagnose(SQL_HANDLE_STMT, stmt, "statement failed");
-    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    api().FreeHandle(SQL_HANDLE_STMT, stmt);
     return false;
   }
   *stmt_out = stmt;
@@ -169,7 +177,7 @@ bool OdbcConnection::Execute(const std::string& sql, const std::vector<OdbcParam
                              OdbcError* error) {
   void* stmt = nullptr;
   if (!Run(sql, params, &stmt, error)) return false;
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  api().FreeHandle(SQL_HANDLE_STMT, stmt);
   return true;
 }
 
@@ -180,19 +188,19 @@ bool OdbcConnection::Query(const std::string& sql, const std::vector<OdbcParam>&
   SQLHSTMT stmt = handle;
   *rows = OdbcRows();
   SQLSMALLINT count = 0;
-  SQLNumResultCols(stmt, &count);
+  api().NumResultCols(stmt, &count);
   std::vector<bool> binary;
   for (SQLUSMALLINT c = 1; c <= count; ++c) {
     SQLCHAR name[256] = {0};
     SQLSMALLINT name_length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    SQLDescribeCol(stmt, c, name, sizeof name, &name_length, &type, &size, &digits, &nullable);
+    api().DescribeCol(stmt, c, name, sizeof name, &name_length, &type, &size, &digits, &nullable);
     rows->columns_.push_back(reinterpret_cast<char*>(name));
     binary.push_back(IsBinaryType(type));
   }
   bool ok = true;
   for (;;) {
-    SQLRETURN rc = SQLFetch(stmt);
+    SQLRETURN rc = api().Fetch(stmt);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) {
       *error = Diagnose(SQL_HANDLE_STMT, stmt, "fetch failed");
@@ -206,7 +214,7 @@ bool OdbcConnection::Query(const std::string& sql, const std::vector<OdbcParam>&
     if (!ok) break;
     rows->rows_.push_back(std::move(row));
   }
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  api().FreeHandle(SQL_HANDLE_STMT, stmt);
   return ok;
 }
 
@@ -216,7 +224,7 @@ bool OdbcConnection::SetAutoCommit(bool on, OdbcError* error) {
     return false;
   }
   SQLPOINTER value = reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF);
-  if (SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, value, 0))) return true;
+  if (SQL_SUCCEEDED(api().SetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, value, 0))) return true;
   *error = Diagnose(SQL_HANDLE_DBC, dbc_, "autocommit could not be set");
   return false;
 }
@@ -226,7 +234,7 @@ bool OdbcConnection::EndTransaction(bool commit, OdbcError* error) {
     *error = {0, "08003 connection not open"};
     return false;
   }
-  if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK))) {
+  if (SQL_SUCCEEDED(api().EndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK))) {
     return true;
   }
   *error = Diagnose(SQL_HANDLE_DBC, dbc_, "transaction could not be ended");

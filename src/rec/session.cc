@@ -50,6 +50,10 @@ bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
   Settings& s = run.s;
   SetEndpoints(run, server_type);
 
+  // The TLS sessions of the issuer's earlier runs in this mode, bound to
+  // the certificate; kept beside the ticket.
+  run.env->UseTlsSessionFile(TlsSessionFileName(s.paths.output_folder, cuit, server_type),
+                             s.params.certificate);
   const std::string ticket_file = TicketFileName(s.paths.output_folder, cuit, server_type);
   if (!GetAccessTicket(run, op, ticket_file, cuit)) {
     ReportTicketFailure(run);

@@ -33,23 +33,27 @@ class SessionTest : public ::testing::Test {
   OperationState op;
 };
 
-TEST_F(SessionTest, EndpointsAndTicketFilePerMode) {
+TEST_F(SessionTest, EndpointsTicketAndSessionFilePerMode) {
   const struct {
     const char* server_type;
     const char* rec;
     const char* wsaa;
     const char* dn;
     const char* ticket;
+    const char* sessions;
   } cases[] = {
       {"P", "https://serviciosjava.afip.gob.ar/wsremcarne/RemCarneService",
        "https://wsaa.afip.gov.ar/ws/services/LoginCms?WSDL",
-       "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_prod.tkt"},
+       "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_prod.tkt",
+       "vexorec_20123456789_prod.tls"},
       {"H", "https://fwshomo.afip.gov.ar/wsremcarne/RemCarneService",
        "https://wsaahomo.afip.gov.ar/ws/services/LoginCms",
-       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_test.tkt"},
+       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_test.tkt",
+       "vexorec_20123456789_test.tls"},
       {"p", "https://fwshomo.afip.gov.ar/wsremcarne/RemCarneService",
        "https://wsaahomo.afip.gov.ar/ws/services/LoginCms",
-       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_test.tkt"},
+       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_test.tkt",
+       "vexorec_20123456789_test.tls"},
   };
   for (const auto& c : cases) {
     std::string file =
@@ -64,6 +68,8 @@ TEST_F(SessionTest, EndpointsAndTicketFilePerMode) {
     EXPECT_EQ(run.s.endpoints.unique_id, "1417549073");
     EXPECT_EQ(op.token, TestToken(kCuit));
     EXPECT_EQ(op.sign, kTestSign);
+    EXPECT_EQ(env.tls_session_file, dir.File(c.sessions));
+    EXPECT_EQ(env.tls_certificate_file, dir.File("user.pfx"));
     env.DeleteFile(file);
   }
   EXPECT_TRUE(env.http_requests.empty());

@@ -120,6 +120,8 @@ int RunVexorec(Env* env, const std::vector<std::string>& args) {
     return 1;
   }
   if (StartUp(run, args)) RunFilesAndDispatch(run);
+  // The TLS sessions of the run's exchanges, for the next run.
+  env->SaveTlsSessions();
   SetErrorLogRun(nullptr);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -112,6 +113,13 @@ const std::string& LoopbackServer::Request() {
 }
 
 void LoopbackServer::Serve() {
+  // A reply to a client that has gone (one that refused the server's
+  // certificate after the handshake) fails with EPIPE instead of killing
+  // the test.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
   if (!WaitReadable(listen_fd_, stop_pipe_[0])) return;
   int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return;

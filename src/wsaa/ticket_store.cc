@@ -73,6 +73,12 @@ std::string TicketFileName(const std::string& path_out, const std::string& cuit,
   return path_out + "vexorec_" + cuit + (server_type == "P" ? "_prod.tkt" : "_test.tkt");
 }
 
+std::string TlsSessionFileName(const std::string& path_out, const std::string& cuit,
+                               const std::string& server_type) {
+  std::string name = TicketFileName(path_out, cuit, server_type);
+  return name.replace(name.size() - 3, 3, "tls");
+}
+
 int64_t ExpiryDifference(const std::string& expiration, const DateTime& now) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max() / 10 - 9;
   int64_t until = 0;

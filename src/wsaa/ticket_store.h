@@ -21,6 +21,11 @@ inline constexpr int64_t kExpiryMargin = 1000000;
 std::string TicketFileName(const std::string& path_out, const std::string& cuit,
                            const std::string& server_type);
 
+// The file of the TLS sessions kept for the next run of the same issuer and
+// mode: TicketFileName's name with ".tls" for ".tkt".
+std::string TlsSessionFileName(const std::string& path_out, const std::string& cuit,
+                               const std::string& server_type);
+
 // The expiration value (as the ticket reader gives it, "YYYY-MM-DD
 // hh:mm:ss.fff") without its "-", blanks, "/", ":" and ".", read as a whole
 // number from its leading digits, minus `now` as the 17-digit number

@@ -139,7 +139,7 @@ TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
                 0),
       0u)
       << box;
-  EXPECT_NE(box.find("SSL certificate problem"), std::string::npos) << box;
+  EXPECT_NE(box.find("unable to get local issuer certificate"), std::string::npos) << box;
   EXPECT_NE(box.find("\r\n\r\nCausa probable: el certificado que presento el servidor no es de "
                      "una autoridad de confianza"),
             std::string::npos)

@@ -1,18 +1,57 @@
 // How a run uses its connections, counted by afip-sim: later connections to
-// the same host resume the first one's TLS session, a server that keeps
+// the same host resume the first one's TLS session, a run resumes the
+// session the run before it left beside the ticket, a server that keeps
 // connections open gets all of a run's reading calls on one, and a
 // connection lost between or during calls neither loses nor repeats a
 // request. Against AFIP's TLS (1.2 only, DHE preferred) and a modern
 // server's (TLS 1.3), and against AFIP's REC answers (Connection: close)
 // and a server that keeps connections.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "sim_fixture.h"
 
 namespace e2e {
 namespace {
+
+// The issuer's TLS session file in testing mode, beside its ticket.
+constexpr char kSessionFile[] = "out/vexorec_20123456786_test.tls";
+
+// Whether the client under test keeps its TLS sessions from one run to the
+// next: the Linux build does, in the session file; under Wine the Windows
+// build's TLS is Wine's Schannel, which resumes no session of an earlier
+// process.
+bool SessionsAcrossRuns() { return std::getenv("VEXOREC_E2E_COMMAND") == nullptr; }
+
+// What the simulator served during one stretch of a test.
+struct Served {
+  long connections = 0;
+  long full = 0;
+  long resumed = 0;
+  long requests = 0;
+};
+
+// What `sim` served while `body` ran, less the reading of the counters
+// itself (one connection with a full handshake).
+Served Count(AfipSim& sim, const std::function<void()>& body) {
+  std::map<std::string, long> before = sim.Counters();
+  body();
+  std::map<std::string, long> after = sim.Counters();
+  EXPECT_FALSE(after.empty());
+  return {after["connections"] - before["connections"] - 1,
+          after["full_handshakes"] - before["full_handshakes"] - 1,
+          after["resumed_handshakes"] - before["resumed_handshakes"],
+          after["soap_requests"] - before["soap_requests"]};
+}
 
 struct Server {
   const char* name;
@@ -29,14 +68,6 @@ std::vector<std::string> SimArgs(const Server& server) {
   if (server.keep_alive) args.push_back("--keep-alive");
   return args;
 }
-
-// What the simulator served during one stretch of a test.
-struct Served {
-  long connections = 0;
-  long full = 0;
-  long resumed = 0;
-  long requests = 0;
-};
 
 class RunConnectionsTest : public SimTest, public ::testing::WithParamInterface<Server> {
  protected:
@@ -61,31 +92,28 @@ class RunConnectionsTest : public SimTest, public ::testing::WithParamInterface<
     ASSERT_NE(Result(issuer), "") << Errors(issuer);
   }
 
-  // What the simulator served while `body` ran, less the reading of the
-  // counters itself (one connection with a full handshake).
-  Served Count(const std::function<void()>& body) {
-    std::map<std::string, long> before = sim().Counters();
-    body();
-    std::map<std::string, long> after = sim().Counters();
-    EXPECT_FALSE(after.empty());
-    return {after["connections"] - before["connections"] - 1,
-            after["full_handshakes"] - before["full_handshakes"] - 1,
-            after["resumed_handshakes"] - before["resumed_handshakes"],
-            after["soap_requests"] - before["soap_requests"]};
-  }
+  // What the simulator served while `body` ran.
+  Served Count(const std::function<void()>& body) { return e2e::Count(sim(), body); }
 
-  // Asserts what a run of `calls` reading calls to one host should cost:
-  // one full handshake; a connection per call, each later one resumed,
-  // against AFIP's closing answers; one connection where they are kept.
-  void ExpectOneFullHandshake(const Served& served, long calls) {
+  // Asserts what a run of `calls` reading calls to one host should cost.
+  // The run before it left its TLS session in the session file, so its
+  // first connection resumes that session and no handshake is a full one
+  // (under Wine the first connection makes the one full handshake, and
+  // within the run no session is resumed either, see the suite's Wine
+  // exclusions). Against AFIP's closing answers each call has a connection
+  // of its own, each resumed; where connections are kept, all calls go on
+  // one.
+  void ExpectHandshakes(const Served& served, long calls) {
     // The suite's content-length transport keeps connections too.
     const char* transport = std::getenv("VEXOREC_E2E_TRANSPORT");
     const bool kept = GetParam().keep_alive ||
                       (transport != nullptr && std::string(transport) == "content-length");
+    const long connections = kept ? 1 : calls;
+    const long full = SessionsAcrossRuns() ? 0 : 1;
     EXPECT_EQ(served.requests, calls);
-    EXPECT_EQ(served.connections, kept ? 1 : calls);
-    EXPECT_EQ(served.full, 1);
-    EXPECT_EQ(served.resumed, kept ? 0 : calls - 1);
+    EXPECT_EQ(served.connections, connections);
+    EXPECT_EQ(served.full, full);
+    EXPECT_EQ(served.resumed, connections - full);
   }
 
   static constexpr Call kListing{
@@ -95,17 +123,17 @@ class RunConnectionsTest : public SimTest, public ::testing::WithParamInterface<
   int generated_ = 0;
 };
 
-TEST_P(RunConnectionsTest, DumpAndListingMakeOneFullHandshake) {
+TEST_P(RunConnectionsTest, DumpAndListingMakeAtMostOneFullHandshake) {
   Served dump = Count([&] { Run(issuer, {.command = "T"}); });
   EXPECT_EQ(Errors(issuer), "");
-  ExpectOneFullHandshake(dump, 7);
+  ExpectHandshakes(dump, 7);
 
   for (int i = 0; i < 5; ++i) Generate();
   Served listing = Count([&] { Run(issuer, kListing); });
   EXPECT_EQ(Errors(issuer), "");
   const std::string lines = Result(issuer);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 5);
-  ExpectOneFullHandshake(listing, 3);
+  ExpectHandshakes(listing, 3);
 }
 
 // The server closes the connection right after the first page's answer
@@ -147,6 +175,149 @@ INSTANTIATE_TEST_SUITE_P(Servers, RunConnectionsTest,
                                            Server{"Tls13KeepAlive", "modern", true},
                                            Server{"Tls12KeepAlive", "afip", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A loopback relay to another port (bench's wan_relay without delay): the
+// same server, host and TLS settings, another port.
+class Relay {
+ public:
+  explicit Relay(int target_port, const std::string& out) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      execl(WAN_RELAY_BINARY, WAN_RELAY_BINARY, std::to_string(target_port).c_str(), "0",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && port_ == 0; ++i) {
+      const std::string text = ReadFile(out);
+      if (text.rfind("PORT ", 0) == 0) port_ = std::atoi(text.c_str() + 5);
+      if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~Relay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// `url` with its port replaced.
+std::string WithPort(const std::string& url, int port) {
+  const size_t colon = url.find(':', url.find("//"));
+  const size_t path = url.find('/', colon);
+  return url.substr(0, colon + 1) + std::to_string(port) + url.substr(path);
+}
+
+// The TLS sessions a run leaves beside the ticket for the next run, under
+// TLS 1.2 (AFIP's profile) and TLS 1.3. Linux only: the Windows build keeps
+// no session file (see the suite's Wine exclusions).
+class SessionFileTest : public SimTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  SessionFileTest() : SimTest({"--tls-profile", GetParam()}) {}
+
+  void SetUp() override {
+    AddParty(issuer);
+    Run(issuer, kLookup);  // stores the access ticket and the TLS session
+    ASSERT_EQ(Errors(issuer), "");
+    ASSERT_TRUE(Exists(PathOf(issuer, kSessionFile)));
+  }
+
+  // One lookup (a single REC call with the stored ticket), counted.
+  Served Lookup() {
+    Served served = Count(sim(), [&] { Run(issuer, kLookup); });
+    EXPECT_EQ(Errors(issuer), "");
+    EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
+    EXPECT_EQ(served.requests, 1);
+    EXPECT_EQ(served.connections, 1);
+    return served;
+  }
+
+  void ExpectResumed(const Served& served) {
+    EXPECT_EQ(served.full, 0);
+    EXPECT_EQ(served.resumed, 1);
+  }
+
+  // The one connection made a full handshake: no stored session was
+  // offered (the server would have resumed any it issued).
+  void ExpectFull(const Served& served) {
+    EXPECT_EQ(served.full, 1);
+    EXPECT_EQ(served.resumed, 0);
+  }
+};
+
+TEST_P(SessionFileTest, SecondRunResumesTheFirstRunsSession) {
+  ExpectResumed(Lookup());
+  ExpectResumed(Lookup());
+  // It holds the session's master secret: the owner's alone, as the ticket.
+  struct stat st {};
+  ASSERT_EQ(stat(PathOf(issuer, kSessionFile).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A session file that cannot be used is passed over without a word (the
+// run shows the boxes of any other run and leaves no error line), and the
+// run's own session replaces it.
+TEST_P(SessionFileTest, UnusableFileIsIgnoredAndReplaced) {
+  Run(issuer, {.command = kLookup.command, .arg9 = kLookup.arg9, .silent = "N"});
+  const std::vector<std::string> boxes = Boxes(issuer);
+  const std::string good = Read(issuer, kSessionFile);
+  std::string flipped = good;
+  flipped[flipped.size() / 2] ^= 0x01;
+  const struct {
+    const char* what;
+    std::string content;
+  } cases[] = {{"foreign", "not a session file\r\n"},
+               {"truncated", good.substr(0, good.size() / 2)},
+               {"one bit changed", flipped},
+               {"empty", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(PathOf(issuer, kSessionFile), c.content);
+    Served served = Count(sim(), [&] {
+      Run(issuer, {.command = kLookup.command, .arg9 = kLookup.arg9, .silent = "N"});
+    });
+    EXPECT_EQ(Errors(issuer), "");
+    EXPECT_EQ(Boxes(issuer), boxes);
+    ExpectFull(served);
+    EXPECT_NE(Read(issuer, kSessionFile), c.content);
+    ExpectResumed(Lookup());
+  }
+}
+
+// A session is offered to the host and port it came from only: through a
+// relay on another port to the same server it is not offered (the server,
+// which issued it, would have resumed it), and a session for each port is
+// kept.
+TEST_P(SessionFileTest, SessionIsNotOfferedToAnotherPort) {
+  const int port = std::atoi(sim().rec_url().substr(sim().rec_url().rfind(':') + 1).c_str());
+  Relay relay(port, dir / "relay.out");
+  ASSERT_NE(relay.port(), 0);
+  env["VEXOREC_WSAA_URL"] = WithPort(sim().wsaa_url(), relay.port());
+  env["VEXOREC_REC_URL"] = WithPort(sim().rec_url(), relay.port());
+  ExpectFull(Lookup());
+  ExpectResumed(Lookup());
+  env.clear();
+  ExpectResumed(Lookup());
+}
+
+// Another certificate at the certificate's name drops the stored sessions.
+TEST_P(SessionFileTest, ChangedCertificateDropsTheSessions) {
+  ASSERT_TRUE(sim().IssueCert(kIssuer, "renewed", PathOf(issuer, "cert.pfx"), "clave"));
+  ExpectFull(Lookup());
+  ExpectResumed(Lookup());
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, SessionFileTest, ::testing::Values("afip", "modern"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "afip" ? "Tls12" : "Tls13";
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -179,7 +180,14 @@ class GuideTest : public SimTest {
         }
         EXPECT_EQ(shown, b.lines) << where;
       } else if (kind == "listing") {
-        EXPECT_EQ(Names(PathOf(*party, arg)), b.lines) << where << ": " << arg;
+        std::vector<std::string> expected = b.lines;
+        // The Windows build keeps no TLS session file (the guides say so).
+        if (std::getenv("VEXOREC_E2E_COMMAND") != nullptr) {
+          std::erase_if(expected, [](const std::string& name) {
+            return name.size() > 4 && name.compare(name.size() - 4, 4, ".tls") == 0;
+          });
+        }
+        EXPECT_EQ(Names(PathOf(*party, arg)), expected) << where << ": " << arg;
       }
     }
     return letters;
