@@ -30,8 +30,7 @@ STACK_OF(PKCS12_SAFEBAG) * SafeBags(PKCS7* safe, const std::string& password) {
 // thousands of rounds, and this runs at the start of every run); a wrong
 // password fails the certificate safe's decryption all the same, and sets
 // `*refused`.
-X509Ptr UserCertificate(const std::string& der, const std::string& password, bool* refused) {
-  LoadOpenSslProviders();
+X509Ptr ReadUserCertificate(const std::string& der, const std::string& password, bool* refused) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
   PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
   if (!p12) return nullptr;
@@ -59,6 +58,17 @@ X509Ptr UserCertificate(const std::string& der, const std::string& password, boo
   *refused = !readable;
   if (!readable || !safes) return nullptr;
   return chosen;
+}
+
+// The same, with the legacy provider loaded only when a safe could not be
+// decrypted without it (a file made by an older tool).
+X509Ptr UserCertificate(const std::string& der, const std::string& password, bool* refused) {
+  LoadDefaultOpenSslProvider();
+  X509Ptr certificate = ReadUserCertificate(der, password, refused);
+  if (*refused && LoadLegacyOpenSslProvider()) {
+    certificate = ReadUserCertificate(der, password, refused);
+  }
+  return certificate;
 }
 
 }  // namespace

@@ -12,25 +12,47 @@
 
 namespace vexorec {
 
-void LoadOpenSslProviders() {
-  static std::once_flag once;
-  static OSSL_PROVIDER* providers[2] = {};
-  std::call_once(once, [] {
-    providers[0] = OSSL_PROVIDER_load(nullptr, "default");
-    providers[1] = OSSL_PROVIDER_load(nullptr, "legacy");
+namespace {
+
+// The providers loaded by this process: default, legacy.
+OSSL_PROVIDER* loaded_providers[2] = {};
+
+// Loads provider `index` of loaded_providers once; true when this call did.
+bool LoadProvider(int index, const char* name) {
+  static std::mutex mu;
+  std::lock_guard<std::mutex> lock(mu);
+  if (loaded_providers[index] != nullptr) return false;
+  static bool unload_registered = false;
+  if (!unload_registered) {
+    unload_registered = true;
     // Released at exit, before the library's own clean-up, which would
     // otherwise leave the providers' contexts behind.
     std::atexit([] {
-      for (OSSL_PROVIDER*& provider : providers) {
+      for (OSSL_PROVIDER*& provider : loaded_providers) {
         if (provider) OSSL_PROVIDER_unload(provider);
         provider = nullptr;
       }
     });
-  });
+  }
+  loaded_providers[index] = OSSL_PROVIDER_load(nullptr, name);
+  return loaded_providers[index] != nullptr;
 }
 
-Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password, Pkcs12Contents* out) {
-  LoadOpenSslProviders();
+}  // namespace
+
+void LoadDefaultOpenSslProvider() { LoadProvider(0, "default"); }
+
+bool LoadLegacyOpenSslProvider() {
+  LoadDefaultOpenSslProvider();
+  return LoadProvider(1, "legacy");
+}
+
+void LoadOpenSslProviders() { LoadLegacyOpenSslProvider(); }
+
+namespace {
+
+Pkcs12Status ParsePkcs12Once(const std::string& der, const std::string& password,
+                             Pkcs12Contents* out) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
   PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
   if (!p12) {
@@ -60,6 +82,18 @@ Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password, Pk
   if (!ok) return Pkcs12Status::kBadPassword;
   if (!cert || !key) return Pkcs12Status::kIncomplete;
   return Pkcs12Status::kOk;
+}
+
+}  // namespace
+
+Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password, Pkcs12Contents* out) {
+  LoadDefaultOpenSslProvider();
+  Pkcs12Status status = ParsePkcs12Once(der, password, out);
+  if (status != Pkcs12Status::kOk && status != Pkcs12Status::kNotPkcs12 &&
+      LoadLegacyOpenSslProvider()) {
+    status = ParsePkcs12Once(der, password, out);
+  }
+  return status;
 }
 
 namespace {
@@ -94,7 +128,7 @@ std::string PrivateKeyPem(EVP_PKEY* key, const std::string& password) {
       return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
     });
   }
-  LoadOpenSslProviders();
+  LoadDefaultOpenSslProvider();
   return WritePem([&](BIO* bio) {
     return PEM_write_bio_PKCS8PrivateKey(bio, key, EVP_aes_256_cbc(), password.data(),
                                          static_cast<int>(password.size()), nullptr, nullptr) == 1;
@@ -109,13 +143,18 @@ int PemPasswordCallback(char* buffer, int size, int /*rwflag*/, void* user) {
 }
 
 EvpPkeyPtr ReadPrivateKeyPem(const std::string& pem, const std::string& password) {
-  LoadOpenSslProviders();
-  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-  if (!bio) return nullptr;
-  EvpPkeyPtr key(PEM_read_bio_PrivateKey(bio, nullptr, PemPasswordCallback,
-                                         const_cast<std::string*>(&password)));
-  BIO_free(bio);
-  ERR_clear_error();
+  LoadDefaultOpenSslProvider();
+  auto read = [&] {
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!bio) return EvpPkeyPtr();
+    EvpPkeyPtr key(PEM_read_bio_PrivateKey(bio, nullptr, PemPasswordCallback,
+                                           const_cast<std::string*>(&password)));
+    BIO_free(bio);
+    ERR_clear_error();
+    return key;
+  };
+  EvpPkeyPtr key = read();
+  if (!key && LoadLegacyOpenSslProvider()) key = read();
   return key;
 }
 

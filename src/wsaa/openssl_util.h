@@ -11,8 +11,19 @@
 
 namespace vexorec {
 
-// Loads the default and the legacy providers once, so that PKCS#12 files
-// made by older tools (RC2, 3DES) open as well as current ones.
+// Loads OpenSSL's default provider once: the algorithms of current files
+// and of TLS.
+void LoadDefaultOpenSslProvider();
+
+// Loads the legacy provider once as well (RC2, single DES and the other
+// ciphers of PKCS#12 files made by older tools). It is a module of its own
+// whose loading costs a run a few milliseconds, so the code every run goes
+// through loads it only once a file turns out to need it: true only for
+// the call that loaded it, after which a failed attempt is worth repeating.
+bool LoadLegacyOpenSslProvider();
+
+// Both providers, for code that reads whatever file a user hands it and is
+// not run by the ERP (vexorec-cert, tests).
 void LoadOpenSslProviders();
 
 struct X509Free {

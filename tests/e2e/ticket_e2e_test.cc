@@ -57,6 +57,31 @@ TEST_F(TicketTest, ObtainedOnceThenReused) {
   EXPECT_EQ(Boxes(issuer), std::vector<std::string>{});
 }
 
+// A certificate file made by an older tool (its certificate under RC2, its
+// key under triple DES) opens as a current one does: the issuer's CUIT is
+// read from it and the key taken out of it for the ticket request.
+TEST_F(TicketTest, CertificateFileWithOlderCiphersOpens) {
+  const std::string pfx = PathOf(issuer, "cert.pfx");
+  const std::string pem = dir / "cert.pem";
+  Outcome opened = RunProgram(
+      {OPENSSL_PROGRAM, "pkcs12", "-in", pfx, "-passin", "pass:clave", "-nodes", "-out", pem},
+      dir.path(), env);
+  ASSERT_EQ(opened.exit_code, 0) << opened.err;
+  Outcome made = RunProgram({OPENSSL_PROGRAM, "pkcs12", "-export", "-legacy", "-in", pem,
+                             "-passout", "pass:clave", "-out", pfx},
+                            dir.path(), env);
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  Outcome info = RunProgram({OPENSSL_PROGRAM, "pkcs12", "-info", "-noout", "-legacy", "-in", pfx,
+                             "-passin", "pass:clave"},
+                            dir.path(), env);
+  ASSERT_NE(info.err.find("RC2"), std::string::npos) << info.err;
+
+  Run(issuer, kLookup);
+  EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  EXPECT_NE(TicketValue(issuer, "token"), "");
+  EXPECT_EQ(Boxes(issuer), std::vector<std::string>{});
+}
+
 TEST_F(TicketTest, TicketAboutToExpireIsRenewed) {
   // WSAA's tickets live twelve hours; this one expires at half past.
   now = "2026-03-02 10:30:00.000";
