@@ -101,10 +101,24 @@ uint64_t ConnectionGuard::Accepted() {
     std::vector<uint64_t> known;
     for (const auto& [id, watched] : watched_) known.push_back(watched.identity);
     std::vector<FoundSocket> found = FindNewConnections(port_, known);
+    // Connections passed over earlier are still among the unwatched ones
+    // while they are open; set aside, they do not make every later
+    // connection ambiguous too. Those no longer found have closed.
+    std::set<uint64_t> still_passed_over;
+    std::erase_if(found, [&](const FoundSocket& f) {
+      if (passed_over_.count(f.identity) == 0) return false;
+      still_passed_over.insert(f.identity);
+      ReleaseSocket(f.handle);
+      return true;
+    });
+    passed_over_ = std::move(still_passed_over);
     if (found.size() != 1) {
       // Not told apart: the connection goes unwatched rather than risk
       // cutting another one.
-      for (const FoundSocket& f : found) ReleaseSocket(f.handle);
+      for (const FoundSocket& f : found) {
+        passed_over_.insert(f.identity);
+        ReleaseSocket(f.handle);
+      }
       return 0;
     }
     w.socket = found[0].handle;

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -99,6 +100,9 @@ class ConnectionGuard {
   std::mutex mu_;
   std::condition_variable wake_;
   std::map<uint64_t, Watched> watched_;
+  // Identities of open connections Accepted could not tell apart, left
+  // unwatched.
+  std::set<uint64_t> passed_over_;
   uint64_t next_id_ = 1;
   std::atomic<uint64_t> accepted_{0};
   bool stopping_ = false;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "test_harness.h"
 
@@ -84,6 +85,68 @@ class SlowPeer {
   bool closed_ = false;
   std::string received_;
 };
+
+// A listening socket on a loopback port of its own, and connections to it
+// accepted in this process, as cpp-httplib accepts them.
+class Listener {
+ public:
+  Listener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(listen(fd_, 8), 0);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~Listener() {
+    for (int fd : fds_) close(fd);
+    close(fd_);
+  }
+  int port() const { return port_; }
+
+  // Connects a client and accepts it; the client's end.
+  int Connect() {
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    fds_.push_back(client);
+    fds_.push_back(accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC));
+    return client;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> fds_;
+};
+
+// True when the server's side of `client` ends within `wait`.
+bool ClosedWithin(int client, std::chrono::milliseconds wait) {
+  pollfd p{client, POLLIN, 0};
+  char c;
+  return poll(&p, 1, static_cast<int>(wait.count())) == 1 && recv(client, &c, 1, MSG_DONTWAIT) == 0;
+}
+
+// Two connections accepted before the guard was told of the first cannot
+// be told apart and go unwatched; the connections after them are watched
+// and held to the deadline again.
+TEST(ConnectionGuardTest, ConnectionsItCouldNotTellApartLeaveTheNextOnesWatched) {
+  Listener listener;
+  ConnectionGuard guard(listener.port(), std::chrono::milliseconds(200));
+  int first = listener.Connect();
+  listener.Connect();
+  EXPECT_EQ(guard.Accepted(), 0u);
+  int next = listener.Connect();
+  EXPECT_NE(guard.Accepted(), 0u);
+  EXPECT_TRUE(ClosedWithin(next, std::chrono::seconds(10)));
+  EXPECT_FALSE(ClosedWithin(first, std::chrono::milliseconds(0)));
+}
 
 // 40 peers that hold connections open without finishing a request, the
 // way slow or careless clients do, against the afip-sim program. Each would

@@ -22,11 +22,13 @@ bool LoadProvider(int index, const char* name) {
   static std::mutex mu;
   std::lock_guard<std::mutex> lock(mu);
   if (loaded_providers[index] != nullptr) return false;
+  loaded_providers[index] = OSSL_PROVIDER_load(nullptr, name);
   static bool unload_registered = false;
   if (!unload_registered) {
     unload_registered = true;
-    // Released at exit, before the library's own clean-up, which would
-    // otherwise leave the providers' contexts behind.
+    // Released at exit before the library's own clean-up, which would
+    // otherwise leave the providers' contexts behind. Registered after the
+    // first load, which registers that clean-up, so that this runs first.
     std::atexit([] {
       for (OSSL_PROVIDER*& provider : loaded_providers) {
         if (provider) OSSL_PROVIDER_unload(provider);
@@ -34,7 +36,6 @@ bool LoadProvider(int index, const char* name) {
       }
     });
   }
-  loaded_providers[index] = OSSL_PROVIDER_load(nullptr, name);
   return loaded_providers[index] != nullptr;
 }
 
