@@ -63,12 +63,8 @@ X509Ptr ReadUserCertificate(const std::string& der, const std::string& password,
 // The same, with the legacy provider loaded only when a safe could not be
 // decrypted without it (a file made by an older tool).
 X509Ptr UserCertificate(const std::string& der, const std::string& password, bool* refused) {
-  LoadDefaultOpenSslProvider();
-  X509Ptr certificate = ReadUserCertificate(der, password, refused);
-  if (*refused && LoadLegacyOpenSslProvider()) {
-    certificate = ReadUserCertificate(der, password, refused);
-  }
-  return certificate;
+  return WithLegacyFallback([&] { return ReadUserCertificate(der, password, refused); },
+                            [&](const X509Ptr&) { return *refused; });
 }
 
 }  // namespace

@@ -88,13 +88,11 @@ Pkcs12Status ParsePkcs12Once(const std::string& der, const std::string& password
 }  // namespace
 
 Pkcs12Status ParsePkcs12(const std::string& der, const std::string& password, Pkcs12Contents* out) {
-  LoadDefaultOpenSslProvider();
-  Pkcs12Status status = ParsePkcs12Once(der, password, out);
-  if (status != Pkcs12Status::kOk && status != Pkcs12Status::kNotPkcs12 &&
-      LoadLegacyOpenSslProvider()) {
-    status = ParsePkcs12Once(der, password, out);
-  }
-  return status;
+  return WithLegacyFallback([&] { return ParsePkcs12Once(der, password, out); },
+                            [](Pkcs12Status status) {
+                              return status != Pkcs12Status::kOk &&
+                                     status != Pkcs12Status::kNotPkcs12;
+                            });
 }
 
 namespace {
@@ -144,7 +142,6 @@ int PemPasswordCallback(char* buffer, int size, int /*rwflag*/, void* user) {
 }
 
 EvpPkeyPtr ReadPrivateKeyPem(const std::string& pem, const std::string& password) {
-  LoadDefaultOpenSslProvider();
   auto read = [&] {
     BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
     if (!bio) return EvpPkeyPtr();
@@ -154,9 +151,7 @@ EvpPkeyPtr ReadPrivateKeyPem(const std::string& pem, const std::string& password
     ERR_clear_error();
     return key;
   };
-  EvpPkeyPtr key = read();
-  if (!key && LoadLegacyOpenSslProvider()) key = read();
-  return key;
+  return WithLegacyFallback(read, [](const EvpPkeyPtr& key) { return !key; });
 }
 
 std::string SubjectOneLine(X509* certificate) {

@@ -26,6 +26,18 @@ bool LoadLegacyOpenSslProvider();
 // not run by the ERP (vexorec-cert, tests).
 void LoadOpenSslProviders();
 
+// Runs `attempt` with the default provider and, when `failed` judges its
+// result a failure and the legacy provider was not loaded yet, loads it and
+// runs `attempt` once more: the rule by which the code every run goes
+// through reads files made by older tools.
+template <typename Attempt, typename Failed>
+auto WithLegacyFallback(Attempt attempt, Failed failed) {
+  LoadDefaultOpenSslProvider();
+  auto result = attempt();
+  if (failed(result) && LoadLegacyOpenSslProvider()) result = attempt();
+  return result;
+}
+
 struct X509Free {
   void operator()(X509* x) const { X509_free(x); }
 };
