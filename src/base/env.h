@@ -184,6 +184,16 @@ class Env {
   // object lives. Null when the file cannot be opened or locked. Processes
   // that share a folder serialise on it; the file itself stays.
   virtual std::unique_ptr<FileLock> LockFile(const std::string& path) = 0;
+  // The user's private folder, with a trailing separator: state that
+  // carries secrets or decides trust and is kept from one run to the next
+  // (TLS sessions, tickets shared by the user's runs) lives here. On Linux
+  // $XDG_RUNTIME_DIR/vexorec, else $XDG_CACHE_HOME/vexorec or
+  // ~/.cache/vexorec; on Windows %LOCALAPPDATA%\vexorec. Created when
+  // missing, closed to everyone but the user (0700; a protected access list
+  // for the user and SYSTEM). "" when no such folder can be had, or the one
+  // there is owned by another user or open to others for writing and cannot
+  // be closed: nothing is then kept there.
+  virtual std::string PrivateFolder() = 0;
   virtual HostVersion GetHostVersion() = 0;
   virtual std::string ExecutablePath() = 0;
   virtual std::string CurrentDir() = 0;

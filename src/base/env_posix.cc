@@ -334,6 +334,13 @@ class PosixEnv : public Env {
   int OpenLockFolder() {
     std::string runtime = GetEnv("XDG_RUNTIME_DIR");
     if (!runtime.empty()) return open(runtime.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string cache = CacheFolder();
+    return cache.empty() ? -1 : OpenOwnFolder(cache + "/vexorec");
+  }
+
+  // $XDG_CACHE_HOME when absolute, else ~/.cache (made 0700 when missing);
+  // "" when the user has no home.
+  std::string CacheFolder() {
     std::string cache = GetEnv("XDG_CACHE_HOME");
     if (cache.empty() || cache[0] != '/') {
       std::string home = GetEnv("HOME");
@@ -341,11 +348,16 @@ class PosixEnv : public Env {
         passwd* pw = getpwuid(geteuid());
         if (pw && pw->pw_dir) home = pw->pw_dir;
       }
-      if (home.empty()) return -1;
+      if (home.empty()) return "";
       cache = home + "/.cache";
     }
     mkdir(cache.c_str(), 0700);
-    std::string folder = cache + "/vexorec";
+    return cache;
+  }
+
+  // Opens `folder` (made 0700 when missing, never through a symlink) when
+  // it is this user's and can be closed to everyone else; else -1.
+  static int OpenOwnFolder(const std::string& folder) {
     mkdir(folder.c_str(), 0700);
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -358,6 +370,19 @@ class PosixEnv : public Env {
     return fd;
   }
 
+ public:
+  std::string PrivateFolder() override {
+    std::string base = GetEnv("XDG_RUNTIME_DIR");
+    if (base.empty() || base[0] != '/') base = CacheFolder();
+    if (base.empty()) return "";
+    const std::string folder = base + "/vexorec";
+    int fd = OpenOwnFolder(folder);
+    if (fd < 0) return "";
+    close(fd);
+    return folder + "/";
+  }
+
+ private:
   // Removes, once per folder and run, the temporary files of WriteFile that
   // a killed run of this user left behind: the name pattern, a regular file
   // of ours, its writer no longer running and untouched for a minute (so

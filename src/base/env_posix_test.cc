@@ -211,6 +211,35 @@ TEST(PosixLockTest, InstanceLockLivesInTheUsersOwnFolder) {
   }
 }
 
+TEST(PosixPrivateFolderTest, IsTheUsersAloneOrNone) {
+  TempDir dir;
+  ScopedVar cache("XDG_CACHE_HOME", nullptr);
+  ScopedVar home("HOME", dir.path().c_str());
+  Env* env = DefaultEnv();
+  {
+    ScopedVar runtime("XDG_RUNTIME_DIR", dir.File("run").c_str());
+    ASSERT_EQ(mkdir(dir.File("run").c_str(), 0700), 0);
+    EXPECT_EQ(env->PrivateFolder(), dir.File("run/vexorec/"));
+    EXPECT_EQ(Mode(dir.File("run/vexorec")), 0700);
+  }
+  ScopedVar runtime("XDG_RUNTIME_DIR", nullptr);
+  EXPECT_EQ(env->PrivateFolder(), dir.File(".cache/vexorec/"));
+  // Left open to others: closed again. A link in its place, or a folder of
+  // another user: none.
+  ASSERT_EQ(chmod(dir.File(".cache/vexorec").c_str(), 0777), 0);
+  EXPECT_EQ(env->PrivateFolder(), dir.File(".cache/vexorec/"));
+  EXPECT_EQ(Mode(dir.File(".cache/vexorec")), 0700);
+  std::filesystem::rename(dir.File(".cache/vexorec"), dir.File("elsewhere"));
+  std::filesystem::create_directory_symlink(dir.File("elsewhere"), dir.File(".cache/vexorec"));
+  EXPECT_EQ(env->PrivateFolder(), "");
+  if (geteuid() == 0) {
+    std::filesystem::remove(dir.File(".cache/vexorec"));
+    std::filesystem::rename(dir.File("elsewhere"), dir.File(".cache/vexorec"));
+    ASSERT_EQ(chown(dir.File(".cache/vexorec").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(env->PrivateFolder(), "");
+  }
+}
+
 TEST(PosixLockTest, FileLockIsExclusiveWhileHeld) {
   TempDir dir;
   auto held = DefaultEnv()->LockFile("work.lock");

@@ -4,6 +4,7 @@
 // HTTP goes through WinHTTP (winhttp_client.h).
 #include <windows.h>
 #undef DeleteFile  // Env::DeleteFile, not the Windows macro.
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <cstdio>
@@ -297,6 +298,24 @@ class WindowsEnv : public Env {
 
   // The version the system really has: RtlGetVersion is not subject to the
   // compatibility shims that make GetVersionEx report an older Windows.
+  // %LOCALAPPDATA%\vexorec, made when missing, owned by the user (or by
+  // the Administrators group, the owner of what an elevated run of the user
+  // creates) and given a protected access list for the user and SYSTEM
+  // only, inherited by what is made inside.
+  std::string PrivateFolder() override {
+    const std::string& sid = UserSid();
+    std::string base = GetEnv("LOCALAPPDATA");
+    if (sid.empty() || base.empty()) return "";
+    const std::string folder = base + "\\vexorec";
+    const std::string sddl = "D:P(A;OICI;FA;;;" + sid + ")(A;OICI;FA;;;SY)";
+    SecurityAttributes security(sddl);
+    if (!security.get()) return "";
+    if (!CreateDirectoryA(folder.c_str(), security.get())) {
+      if (GetLastError() != ERROR_ALREADY_EXISTS || !CloseOwnFolder(folder, sid, sddl)) return "";
+    }
+    return folder + "\\";
+  }
+
   HostVersion GetHostVersion() override {
     HostVersion v;
     using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
@@ -357,6 +376,44 @@ class WindowsEnv : public Env {
 
  private:
   // The process user's SID, read once.
+  // Gives an existing folder the access list `sddl` when it is a folder
+  // (not a link) owned by the user with SID `sid` or by Administrators.
+  static bool CloseOwnFolder(const std::string& folder, const std::string& sid,
+                             const std::string& sddl) {
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return false;
+    }
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+      return false;
+    }
+    std::string owner_sid;
+    char* text = nullptr;
+    if (owner && ConvertSidToStringSidA(owner, &text)) {
+      owner_sid = text;
+      LocalFree(text);
+    }
+    LocalFree(descriptor);
+    if (owner_sid != sid && owner_sid != "S-1-5-32-544") return false;
+    PSECURITY_DESCRIPTOR wanted = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                              &wanted, nullptr)) {
+      return false;
+    }
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    bool ok = GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted) && present &&
+              SetNamedSecurityInfoA(const_cast<char*>(folder.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+    LocalFree(wanted);
+    return ok;
+  }
+
   const std::string& UserSid() {
     if (user_sid_.empty()) user_sid_ = ProcessUserSid();
     return user_sid_;

@@ -26,6 +26,12 @@ int TestEnv::DeleteFile(const std::string& path) {
   return real_->DeleteFile(path);
 }
 
+std::string TestEnv::PrivateFolder() {
+  if (!private_folder.empty()) return private_folder;
+  std::string folder = real_->CurrentDir() + "/private";
+  return real_->MakeDirs(folder) ? folder + "/" : "";
+}
+
 ProcessResult TestEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input) {
   processes.push_back(argv);
   if (process) return process(argv, input);

@@ -43,6 +43,9 @@ class TestEnv : public Env {
   // process that changes the file between a write and a read.
   std::function<void(const std::string&)> before_read;
   std::string exe_path = "/opt/vexorec/vexorec";
+  // The private folder PrivateFolder returns, with its trailing '/'; when
+  // empty, "private/" under the working folder, made on first use.
+  std::string private_folder;
 
   // What happened.
   std::vector<ShownBox> boxes;
@@ -83,6 +86,7 @@ class TestEnv : public Env {
   std::unique_ptr<FileLock> LockFile(const std::string& path) override {
     return real_->LockFile(path);
   }
+  std::string PrivateFolder() override;
   HostVersion GetHostVersion() override { return host; }
   std::string ExecutablePath() override { return exe_path; }
   std::string CurrentDir() override { return real_->CurrentDir(); }

@@ -62,6 +62,7 @@ class RootedEnv : public Env {
   std::unique_ptr<FileLock> LockFile(const std::string& path) override {
     return base_->LockFile(Resolve(path));
   }
+  std::string PrivateFolder() override { return base_->PrivateFolder(); }
   HostVersion GetHostVersion() override { return base_->GetHostVersion(); }
   std::string ExecutablePath() override { return base_->ExecutablePath(); }
   std::string CurrentDir() override { return root_.empty() ? base_->CurrentDir() : root_; }
