@@ -1,4 +1,5 @@
-// What every Env shares: the default of a write in parts.
+// What every Env shares: the defaults of a write in parts and of a read
+// back of the user's own file.
 #include "base/env.h"
 
 namespace vexorec {
@@ -11,6 +12,11 @@ bool Env::WriteFileParts(const std::string& path, std::initializer_list<std::str
   data.reserve(size);
   for (std::string_view part : parts) data.append(part);
   return WriteFile(path, data, mode);
+}
+
+bool Env::ReadOwnFile(const std::string& path, std::string* out, bool* planted) {
+  if (planted) *planted = false;
+  return ReadFile(path, out);
 }
 
 }  // namespace vexorec

@@ -126,6 +126,17 @@ class Env {
   virtual int LastFileError() = 0;
   // Reads the whole file into *out; false when it cannot be read.
   virtual bool ReadFile(const std::string& path, std::string* out) = 0;
+  // Reads back a file that this user's runs wrote and that steers what a
+  // run does (the stored ticket, the certificate and key cut from the
+  // certificate file, outcome records, lock files): the file is opened
+  // without following a symlink and judged on the open handle, and read
+  // only when it is a regular file owned by the running user (on Windows,
+  // the user or Administrators) that no one else may write. False when it
+  // is missing, cannot be read or fails that judgement; *planted (when
+  // given) is then true only for a file that exists but failed it, which
+  // the caller treats as absent and replaces. This default reads without
+  // judging; the real Envs judge.
+  virtual bool ReadOwnFile(const std::string& path, std::string* out, bool* planted = nullptr);
   // Replaces the file with exactly `data`, atomically: a reader sees the old
   // file or the new one, never part of one, also when the run is killed
   // midway. The data goes to a new temporary file in the same folder,

@@ -70,6 +70,10 @@ class TestEnv : public Env {
     if (before_read) before_read(path);
     return real_->ReadFile(path, out);
   }
+  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
+    if (before_read) before_read(path);
+    return real_->ReadOwnFile(path, out, planted);
+  }
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
     return real_->WriteFile(path, data, mode);
   }

@@ -43,6 +43,9 @@ class RootedEnv : public Env {
   bool ReadFile(const std::string& path, std::string* out) override {
     return base_->ReadFile(Resolve(path), out);
   }
+  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
+    return base_->ReadOwnFile(Resolve(path), out, planted);
+  }
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
     return base_->WriteFile(Resolve(path), data, mode);
   }
