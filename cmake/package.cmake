@@ -64,3 +64,7 @@ add_custom_command(OUTPUT "${VEXOREC_CHANGELOG_GZ}"
 add_custom_target(vexorec-changelog ALL DEPENDS "${VEXOREC_CHANGELOG_GZ}")
 install(FILES "${VEXOREC_CHANGELOG_GZ}" DESTINATION share/doc/vexorec COMPONENT vexorec)
 include(CPack)
+
+# Every source file and script carries the licence line
+# (scripts/licence-headers adds it where it is missing).
+add_test(NAME licence_headers COMMAND "${CMAKE_SOURCE_DIR}/scripts/licence-headers" --check)
