@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // afip-sim's console text is UTF-8. A Windows console shows the bytes a
 // program writes in its own code page (850 on Spanish-language Windows),
 // so there the text goes as UTF-16 through the console's own API; output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // POSIX terminals take UTF-8: nothing to change.
 #include "console.h"
 

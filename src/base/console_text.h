@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text for a person at a console. The programs' console text is UTF-8; a
 // Windows console shows the bytes a program writes in its own code page
 // (850 on Spanish-language Windows), where the two bytes of an n with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // POSIX terminals take UTF-8: the bytes go out as they are.
 #include "base/console_text.h"
 

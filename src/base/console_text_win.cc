@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 text shown on a Windows console as UTF-16 (WriteConsoleW), which
 // the console shows whatever its code page is.
 #include <io.h>
