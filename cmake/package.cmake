@@ -64,3 +64,11 @@ add_custom_command(OUTPUT "${VEXOREC_CHANGELOG_GZ}"
 add_custom_target(vexorec-changelog ALL DEPENDS "${VEXOREC_CHANGELOG_GZ}")
 install(FILES "${VEXOREC_CHANGELOG_GZ}" DESTINATION share/doc/vexorec COMPONENT vexorec)
 include(CPack)
+
+# Every source file and script carries the licence line
+# (scripts/licence-headers adds it where it is missing).
+add_test(NAME licence_headers COMMAND "${CMAKE_SOURCE_DIR}/scripts/licence-headers" --check)
+# Two packagings of one commit give the same bytes; it builds everything
+# twice, so it runs only with VEXOREC_FULL=1 (skipped otherwise).
+add_test(NAME reproducible_artefacts COMMAND "${CMAKE_SOURCE_DIR}/scripts/reproducible")
+set_tests_properties(reproducible_artefacts PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 7200)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "console.h"
 #include "csr_signing.h"
 #include "process.h"
 #include "server.h"
@@ -318,6 +319,7 @@ int ClockCommand(const Flags& f) {
 
 int main(int argc, char** argv) {
   afipsim::HardenProcess();
+  afipsim::ShowUtf8OnConsole();
   // Nothing is read from an OpenSSL configuration file, which a place
   // others can write could hold.
   OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);

@@ -9,9 +9,18 @@ rem The whole chain on this machine, with no AFIP and no Internet: afip-sim.exe
 rem (the local AFIP) serves on 127.0.0.1, each party prepares its certificate
 rem and vexorec.exe takes a waybill through generate, authorize (by the
 rem holder of the goods), emit and query. Everything is left in demo-run\.
+rem
+rem Instalado en Program Files, donde solo los administradores escriben, deja
+rem todo en %LOCALAPPDATA%\vexorec\demo-run / installed under Program Files,
+rem where only administrators write, it leaves everything in
+rem %LOCALAPPDATA%\vexorec\demo-run.
 setlocal EnableExtensions
 set "HERE=%~dp0"
 set "DEMO=%HERE%demo-run"
+call :installed "%ProgramFiles%"
+if not errorlevel 1 set "DEMO=%LOCALAPPDATA%\vexorec\demo-run"
+call :installed "%ProgramW6432%"
+if not errorlevel 1 set "DEMO=%LOCALAPPDATA%\vexorec\demo-run"
 set "STATE=%DEMO%\afip-state"
 set "SIM=%HERE%afip-sim.exe"
 set "CERT=%HERE%vexorec-cert.exe"
@@ -87,6 +96,14 @@ exit /b 0
 echo La demostracion se detuvo / the demo stopped.
 "%SIM%" stop --state "%STATE%" >nul
 exit /b 1
+
+rem :installed FOLDER: success when this script lies inside FOLDER.
+:installed
+if "%~1"=="" exit /b 1
+set "INSIDE=%HERE%"
+call set "INSIDE=%%INSIDE:*%~1\=%%"
+if "%INSIDE%"=="%HERE%" exit /b 1
+exit /b 0
 
 rem :certificate FOLDER CUIT ALIAS ORGANISATION
 :certificate

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/console_text.h"
 
 namespace vexorec {
 
@@ -81,7 +82,7 @@ class HeadlessBackend : public BoxBackend {
       answer = NextAnswer();
       box += std::string("answer: ") + (answer ? "Yes" : "No") + "\n";
     }
-    std::fputs(box.c_str(), out_);
+    WriteUtf8(out_, box);
     std::fflush(out_);
     return answer;
   }

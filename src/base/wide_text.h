@@ -11,6 +11,10 @@ namespace vexorec {
 // CP_ACP...), as UTF-16.
 std::wstring WideFrom(unsigned code_page, const std::string& text);
 
+// UTF-16 `text` as bytes of the Windows code page `code_page`, with the
+// system's own best-fit mapping for characters the code page lacks.
+std::string NarrowTo(unsigned code_page, const std::wstring& text);
+
 // UTF-16 `text` as UTF-8 bytes.
 std::string Utf8From(const std::wstring& text);
 

@@ -12,14 +12,16 @@ std::wstring WideFrom(unsigned code_page, const std::string& text) {
   return out;
 }
 
-std::string Utf8From(const std::wstring& text) {
+std::string NarrowTo(unsigned code_page, const std::wstring& text) {
   if (text.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+  int n = WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
                               nullptr, nullptr);
   std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+  WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
                       nullptr, nullptr);
   return out;
 }
+
+std::string Utf8From(const std::wstring& text) { return NarrowTo(CP_UTF8, text); }
 
 }  // namespace vexorec

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/console_text.h"
 #include "base/env.h"
 #include "base/load_restrictions.h"
 #include "base/terminal.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv) {
   if (!vexorec::RestrictLoading()) return 1;
+  vexorec::ShowUtf8OnConsole();
   std::vector<std::string> args(argv + 1, argv + argc);
   return vexorec::RunCertTool(vexorec::DefaultEnv(), args, std::cout, std::cerr,
                               vexorec::TerminalPrompt());
