@@ -206,6 +206,16 @@ std::vector<vexorec::TlsSession> SessionFromAttackersClient(const std::string& u
   return sessions;
 }
 
+// Points this process's own Env at the private folder under `folder` (its
+// XDG_RUNTIME_DIR) while the object lives.
+class OwnPrivateFolder {
+ public:
+  explicit OwnPrivateFolder(const std::string& folder) {
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  }
+  ~OwnPrivateFolder() { unsetenv("XDG_RUNTIME_DIR"); }
+};
+
 class PlantedSessionTest : public SimTest {
  protected:
   void SetUp() override {
@@ -240,7 +250,7 @@ TEST_F(PlantedSessionTest, IsNeverResumed) {
   std::string foreign_sealed;
   {
     Folder elsewhere;
-    setenv("XDG_RUNTIME_DIR", elsewhere.path().c_str(), 1);
+    OwnPrivateFolder attackers(elsewhere.path());
     vexorec::Env* own = vexorec::DefaultEnv();
     const std::string copy =
         vexorec::TlsSessionFilePath(own->PrivateFolder(), Read(issuer, "cert.pfx"), false);
@@ -269,12 +279,13 @@ TEST_F(PlantedSessionTest, IsNeverResumed) {
   }
 
   attacker.Forget();
-  setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-  ASSERT_TRUE(vexorec::WriteSealedFile(vexorec::DefaultEnv(), session_file, planted));
+  {
+    OwnPrivateFolder users(dir.path());
+    ASSERT_TRUE(vexorec::WriteSealedFile(vexorec::DefaultEnv(), session_file, planted));
+  }
   Run(issuer, kLookup);
   EXPECT_EQ(attacker.Resumed(), 1);
   EXPECT_NE(attacker.Received().find(TicketValue(issuer, "token")), std::string::npos);
-  unsetenv("XDG_RUNTIME_DIR");
 }
 
 class ForeignFilesTest : public SimTest {
