@@ -3,9 +3,10 @@
 // with an untrusted certificate is refused and receives nothing; a ticket
 // or a private key owned by another user is not used but replaced; and
 // VEXOREC_CA_FILE replaces the system's authorities instead of adding to
-// them. Linux only: the Windows build keeps no session file, its
-// judgement of a file's owner is checked in env_win_test.cc, and WinHTTP
-// judges a chain against the CA file alone.
+// them. The foreign files are also tried on the Windows build under Wine
+// (Wine gives a file of another Unix user another owner); the rest is
+// Linux's own: the Windows build keeps no session file, and its CA file
+// is judged by WinHTTP's client.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -294,7 +295,6 @@ class ForeignFilesTest : public SimTest {
   ForeignFilesTest() : SimTest({"--ticket-reuse-minutes", "0"}) {}
 
   void SetUp() override {
-    if (DrivesWindowsBuild()) GTEST_SKIP() << "owners of Windows files: env_win_test.cc";
     if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
     AddParty(issuer);
     AddParty(holder);
