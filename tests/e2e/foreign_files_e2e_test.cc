@@ -373,7 +373,7 @@ std::string HashedName(const std::string& ca_pem) {
 class SystemAuthoritiesTest : public SimTest {
  protected:
   void SetUp() override {
-    if (DrivesWindowsBuild()) GTEST_SKIP() << "WinHTTP judges the chain against the file alone";
+    if (DrivesWindowsBuild()) GTEST_SKIP() << "the Windows build trusts through its WinHTTP client";
     if (geteuid() != 0 || !std::filesystem::is_directory("/etc/ssl/certs") ||
         RunProgram({"/usr/bin/unshare", "-m", "/bin/true"}, dir.path(), {}).exit_code != 0) {
       GTEST_SKIP() << "a private system CA folder needs root and a mount namespace";
