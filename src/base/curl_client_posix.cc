@@ -1,6 +1,7 @@
 #include "base/curl_client.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
 #include <string>
@@ -65,6 +66,22 @@ TlsFailure TlsFailureOf(CURLcode rc, long verify_result) {
     default:
       return TlsFailure::kNone;
   }
+}
+
+// Makes the CA file the handshake's only trust anchors (libcurl's SSL_CTX
+// callback, `ca_file` its data). libcurl loads its built-in CA folder
+// (/etc/ssl/certs) besides CURLOPT_CAINFO, and setting CURLOPT_CAPATH to
+// NULL brings that default back, so the store it filled is replaced by one
+// with the file's certificates alone, under libcurl's own chain flags.
+CURLcode TrustCaFileOnly(CURL*, void* ssl_ctx, void* ca_file) {
+  X509_STORE* store = X509_STORE_new();
+  if (!store || X509_STORE_load_file(store, static_cast<const char*>(ca_file)) != 1) {
+    X509_STORE_free(store);
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+  X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
+  return CURLE_OK;
 }
 
 // Collects the exported sessions (libcurl's export callback).
@@ -187,7 +204,8 @@ HttpResponse CurlClient::Post(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, request.repeatable ? 0L : 1L);
   if (!request.ca_file.empty()) {
     curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
-    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, TrustCaFileOnly);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, const_cast<char*>(request.ca_file.c_str()));
   }
   CURLcode rc = curl_easy_perform(curl);
   if (rc == CURLE_OK) {

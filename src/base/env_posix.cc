@@ -28,6 +28,7 @@
 #include "base/curl_client.h"
 #include "base/env.h"
 #include "base/program_search.h"
+#include "base/sealed_file.h"
 #include "base/temp_names.h"
 #include "base/tls_session_file.h"
 
@@ -84,6 +85,20 @@ bool StaysInFolder(const std::string& path, int fd) {
   std::string inside = real_folder;
   if (inside.back() != '/') inside += '/';
   return std::string_view(target).starts_with(inside);
+}
+
+// Reads what is left of the open file `fd` into *out; false on a read
+// error.
+bool ReadRest(int fd, std::string* out) {
+  out->clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out->append(buf, static_cast<size_t>(n));
+  }
 }
 
 class PosixFileLock : public FileLock {
@@ -163,6 +178,26 @@ class PosixEnv : public Env {
     }
     close(fd);
     return true;
+  }
+
+  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
+    if (planted) *planted = false;
+    out->clear();
+    // Never through a symlink (ELOOP: the name itself is one), and never
+    // waiting on a FIFO someone put at the name.
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (planted) *planted = errno == ELOOP;
+      return false;
+    }
+    struct stat st {};
+    const bool own = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                     (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool ok = own && ReadRest(fd, out);
+    close(fd);
+    if (planted) *planted = !own;
+    if (!ok) out->clear();
+    return ok;
   }
 
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
@@ -304,7 +339,9 @@ class PosixEnv : public Env {
     if (session_file == session_file_ || !ReadFile(certificate_file, &certificate)) return;
     session_file_ = session_file;
     session_binding_ = TlsSessionBinding(certificate);
-    if (!ReadFile(session_file_, &session_content_)) session_content_.clear();
+    // Only a file sealed by this user's runs is imported: a session decides
+    // whom the next connection trusts.
+    ReadSealedFile(this, session_file_, &session_content_);
     http_.ImportSessions(DecodeTlsSessions(session_content_, session_binding_, time(nullptr)));
     exchanges_at_import_ = http_.exchanges();
   }
@@ -313,7 +350,7 @@ class PosixEnv : public Env {
     if (session_file_.empty() || http_.exchanges() == exchanges_at_import_) return;
     std::string content = EncodeTlsSessions(session_binding_, http_.ExportSessions());
     // Sessions that were resumed as they are need no new file.
-    if (content != session_content_) WriteFile(session_file_, content, 0600);
+    if (content != session_content_) WriteSealedFile(this, session_file_, content);
     session_content_ = content;
     exchanges_at_import_ = http_.exchanges();
     http_.CloseConnections();

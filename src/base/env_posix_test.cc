@@ -240,6 +240,41 @@ TEST(PosixPrivateFolderTest, IsTheUsersAloneOrNone) {
   }
 }
 
+// A file the user's runs read back is read only when it is a regular file
+// of the user's that no one else may write; anything else at the name
+// (missing aside) is reported as planted and not read.
+TEST(PosixReadOwnFileTest, ReadsOnlyTheUsersOwnFile) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  ASSERT_TRUE(env->WriteFile("mine", "ticket", 0600));
+  std::string content;
+  bool planted = true;
+  EXPECT_TRUE(env->ReadOwnFile("mine", &content, &planted));
+  EXPECT_EQ(content, "ticket");
+  EXPECT_FALSE(planted);
+  EXPECT_FALSE(env->ReadOwnFile("missing", &content, &planted));
+  EXPECT_FALSE(planted);
+
+  ASSERT_TRUE(env->WriteFile("group", "x", 0620));
+  ASSERT_TRUE(env->WriteFile("others", "x", 0602));
+  ASSERT_EQ(symlink("mine", "link"), 0);
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  ASSERT_EQ(mkdir("folder", 0700), 0);
+  std::vector<std::string> foreign = {"group", "others", "link", "fifo", "folder"};
+  if (geteuid() == 0) {
+    ASSERT_TRUE(env->WriteFile("nobodys", "x", 0600));
+    ASSERT_EQ(chown("nobodys", 65534, 65534), 0);
+    foreign.push_back("nobodys");
+  }
+  for (const std::string& name : foreign) {
+    content = "left";
+    planted = false;
+    EXPECT_FALSE(env->ReadOwnFile(name, &content, &planted)) << name;
+    EXPECT_TRUE(planted) << name;
+    EXPECT_EQ(content, "") << name;
+  }
+}
+
 TEST(PosixLockTest, FileLockIsExclusiveWhileHeld) {
   TempDir dir;
   auto held = DefaultEnv()->LockFile("work.lock");

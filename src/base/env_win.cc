@@ -113,6 +113,91 @@ class SecurityAttributes {
   SECURITY_ATTRIBUTES attributes_{};
 };
 
+// Reads what is left of the open file into *out; false on a read error.
+bool ReadRest(HANDLE file, std::string* out) {
+  out->clear();
+  char buf[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file, buf, sizeof buf, &got, nullptr)) return false;
+    if (got == 0) return true;
+    out->append(buf, got);
+  }
+}
+
+// The string form of a SID ("" when it cannot be had).
+std::string SidText(PSID sid) {
+  std::string out;
+  char* text = nullptr;
+  if (sid && ConvertSidToStringSidA(sid, &text)) {
+    out = text;
+    LocalFree(text);
+  }
+  return out;
+}
+
+constexpr char kAdministratorsSid[] = "S-1-5-32-544";
+constexpr char kSystemSid[] = "S-1-5-18";
+
+// True when no entry of the access list lets anyone but the user with SID
+// `sid`, SYSTEM or Administrators change the file's content or its access
+// list. Entries that only a folder's children inherit are not the file's;
+// an allowing entry of a kind other than the plain ones is taken as
+// letting others in.
+bool NoOtherWriter(PACL dacl, const std::string& sid) {
+  constexpr ACCESS_MASK kWrite = FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER |
+                                 GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) return false;
+    const ACE_HEADER* header = static_cast<const ACE_HEADER*>(ace);
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+    switch (header->AceType) {
+      case ACCESS_DENIED_ACE_TYPE:
+      case ACCESS_DENIED_CALLBACK_ACE_TYPE:
+      case ACCESS_DENIED_OBJECT_ACE_TYPE:
+      case ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE:
+        continue;
+      case ACCESS_ALLOWED_ACE_TYPE:
+      case ACCESS_ALLOWED_CALLBACK_ACE_TYPE:
+        break;
+      default:
+        return false;
+    }
+    // The plain allowing entries share one layout: mask, then the SID.
+    const ACCESS_ALLOWED_ACE* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    if (!(allowed->Mask & kWrite)) continue;
+    const std::string who = SidText(const_cast<DWORD*>(&allowed->SidStart));
+    if (who != sid && who != kSystemSid && who != kAdministratorsSid) return false;
+  }
+  return true;
+}
+
+// True when the open `file` is a plain file on disk (not a link or other
+// reparse point, not a folder, pipe or device) owned by the user with SID
+// `sid` or by Administrators, that nobody else may write (NoOtherWriter).
+// A file without an access list is open to everyone.
+bool IsUsersAlone(HANDLE file, const std::string& sid) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (sid.empty() || GetFileType(file) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    return false;
+  }
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  const std::string owner_sid = SidText(owner);
+  const bool alone = (owner_sid == sid || owner_sid == kAdministratorsSid) && dacl != nullptr &&
+                     NoOtherWriter(dacl, sid);
+  LocalFree(descriptor);
+  return alone;
+}
+
 // Whether a POSIX mode keeps a file from everyone but its owner.
 bool IsOwnerOnly(int mode) { return (mode & 077) == 0; }
 
@@ -192,6 +277,23 @@ class WindowsEnv : public Env {
       out->append(buf, got);
     }
     CloseHandle(file);
+    return ok;
+  }
+
+  // Opened without following a link or other reparse point, judged on the
+  // handle (IsUsersAlone).
+  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
+    if (planted) *planted = false;
+    out->clear();
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | READ_CONTROL,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool own = IsUsersAlone(file, UserSid());
+    const bool ok = own && ReadRest(file, out);
+    CloseHandle(file);
+    if (planted) *planted = !own;
+    if (!ok) out->clear();
     return ok;
   }
 

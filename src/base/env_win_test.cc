@@ -123,6 +123,44 @@ TEST(WindowsEnvTest, FilesWrittenOwnerOnlyAreTheUsersAndSystemsOnly) {
   }
 }
 
+// Gives the file the access list of an SDDL text.
+bool SetDacl(const std::string& path, const std::string& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return false;
+  }
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  bool ok = GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) && present &&
+            SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+  LocalFree(descriptor);
+  return ok;
+}
+
+// A file read back is read only when nobody but the user (SYSTEM and
+// Administrators aside) may write it.
+TEST(WindowsEnvTest, ReadsBackOnlyTheUsersOwnFile) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  const std::string sid = UserSid();
+  ASSERT_TRUE(env->WriteFile("mine.tkt", "ticket", 0600));
+  std::string content;
+  bool planted = true;
+  EXPECT_TRUE(env->ReadOwnFile("mine.tkt", &content, &planted));
+  EXPECT_EQ(content, "ticket");
+  EXPECT_FALSE(planted);
+  EXPECT_FALSE(env->ReadOwnFile("missing.tkt", &content, &planted));
+  EXPECT_FALSE(planted);
+  ASSERT_TRUE(env->WriteFile("shared.tkt", "x", 0600));
+  ASSERT_TRUE(SetDacl("shared.tkt", "D:P(A;;FA;;;" + sid + ")(A;;FA;;;SY)(A;;FRFW;;;WD)"));
+  EXPECT_FALSE(env->ReadOwnFile("shared.tkt", &content, &planted));
+  EXPECT_TRUE(planted);
+  EXPECT_EQ(content, "");
+}
+
 TEST(WindowsEnvTest, TheInstanceMutexIsTheUsersAndTakenOnce) {
   const std::string pid = std::to_string(GetCurrentProcessId());
   const std::string sid = UserSid();

@@ -80,6 +80,17 @@ std::string TlsSessionBinding(const std::string& certificate_bytes) {
   return Sha256(certificate_bytes);
 }
 
+std::string TlsSessionFilePath(const std::string& folder, const std::string& certificate_bytes,
+                               bool production) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = folder + "vexorec_";
+  for (unsigned char c : TlsSessionBinding(certificate_bytes)) {
+    name += kHex[c >> 4];
+    name += kHex[c & 15];
+  }
+  return name + (production ? "_prod.tls" : "_test.tls");
+}
+
 std::string EncodeTlsSessions(const std::string& binding, const std::vector<TlsSession>& sessions) {
   std::string out = kMagic;
   out.append(binding);

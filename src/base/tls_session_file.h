@@ -1,5 +1,6 @@
-// The file in which a run leaves its TLS sessions for the next run, beside
-// the access ticket. It holds each session as the HTTP client exported it
+// The file in which a run leaves its TLS sessions for the next run, in the
+// user's private folder, sealed (base/sealed_file.h) so that only a file
+// this user's runs wrote is ever imported. It holds each session as the HTTP client exported it
 // (the salted hash of the peer it belongs to, the session with its master
 // secret, its lifetime), bound to the certificate the run used: a digest of
 // the certificate file's bytes, so that another certificate at the same
@@ -27,6 +28,12 @@ struct TlsSession {
 
 // The binding of sessions to a certificate: the SHA-256 of its file's bytes.
 std::string TlsSessionBinding(const std::string& certificate_bytes);
+
+// The session file of the certificate whose file holds `certificate_bytes`
+// in `folder` (the private folder, with its trailing separator): "vexorec_"
+// + the binding in hexadecimal + "_prod.tls" (production) or "_test.tls".
+std::string TlsSessionFilePath(const std::string& folder, const std::string& certificate_bytes,
+                               bool production);
 
 // The file's content for `sessions` bound to `binding`.
 std::string EncodeTlsSessions(const std::string& binding, const std::vector<TlsSession>& sessions);

@@ -35,6 +35,14 @@ TEST(TlsSessionFileTest, AnotherCertificateDropsThemAll) {
   EXPECT_TRUE(DecodeTlsSessions(file, TlsSessionBinding("a renewed certificate"), kNow).empty());
 }
 
+TEST(TlsSessionFileTest, OneFilePerCertificateAndMode) {
+  EXPECT_EQ(TlsSessionFilePath("/run/user/1000/vexorec/", "abc", true),
+            "/run/user/1000/vexorec/vexorec_"
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad_prod.tls");
+  EXPECT_EQ(TlsSessionFilePath("p/", "abc", false),
+            "p/vexorec_ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad_test.tls");
+}
+
 TEST(TlsSessionFileTest, SessionsPastTheirLifetimeAreDropped) {
   const std::string file = EncodeTlsSessions(kBinding, TwoSessions());
   const std::vector<TlsSession> left = DecodeTlsSessions(file, kBinding, kNow + 60);

@@ -1,5 +1,6 @@
 #include "rec/session.h"
 
+#include "base/tls_session_file.h"
 #include "core/output_files.h"
 #include "core/params.h"
 #include "wsaa/ticket_store.h"
@@ -28,6 +29,20 @@ std::string Override(Env* env, const char* variable, const char* fallback) {
   return value.empty() ? fallback : value;
 }
 
+// The TLS sessions of the user's earlier runs with this certificate in this
+// mode, kept sealed in the user's private folder (none without one). A
+// session file an earlier version left in the output folder, where others
+// may write, is never read: it goes.
+void UseKeptTlsSessions(RunContext& run, const std::string& cuit, const std::string& server_type) {
+  const std::string legacy = TlsSessionFileName(run.s.paths.output_folder, cuit, server_type);
+  if (run.env->FileExists(legacy)) run.env->DeleteFile(legacy);
+  const std::string folder = run.env->PrivateFolder();
+  std::string certificate;
+  if (folder.empty() || !run.env->ReadFile(run.s.params.certificate, &certificate)) return;
+  run.env->UseTlsSessionFile(TlsSessionFilePath(folder, certificate, server_type == "P"),
+                             run.s.params.certificate);
+}
+
 }  // namespace
 
 void ReportTicketFailure(RunContext& run) {
@@ -50,10 +65,7 @@ bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
   Settings& s = run.s;
   SetEndpoints(run, server_type);
 
-  // The TLS sessions of the issuer's earlier runs in this mode, bound to
-  // the certificate; kept beside the ticket.
-  run.env->UseTlsSessionFile(TlsSessionFileName(s.paths.output_folder, cuit, server_type),
-                             s.params.certificate);
+  UseKeptTlsSessions(run, cuit, server_type);
   const std::string ticket_file = TicketFileName(s.paths.output_folder, cuit, server_type);
   if (!GetAccessTicket(run, op, ticket_file, cuit)) {
     ReportTicketFailure(run);

@@ -19,11 +19,12 @@ void SetEndpoints(RunContext& run, const std::string& server_type);
 // server type ("P" production, anything else testing; VEXOREC_WSAA_URL and
 // VEXOREC_REC_URL replace the URLs of both) and obtains token and sign into
 // `op`, reusing the ticket file output_folder + "vexorec_" + CUIT + "_prod.tkt" /
-// "_test.tkt" while it is valid. The run's TLS sessions are kept beside it,
-// in the ".tls" file of the same name, bound to the certificate
-// (Env::UseTlsSessionFile). False, after its box, when no usable token
-// and sign are at hand (with the error line "PROBLEMAS CON EL TICKET DE
-// ACCESO" when the ticket store failed).
+// "_test.tkt" while it is valid. The run's TLS sessions are kept in the
+// user's private folder, sealed and bound to the certificate
+// (TlsSessionFilePath, Env::UseTlsSessionFile); the ".tls" file of the
+// ticket's name an earlier version kept beside it is deleted. False, after its box, when no usable
+// token and sign are at hand (with the error line "PROBLEMAS CON EL TICKET DE ACCESO" when the
+// ticket store failed).
 bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
                  const std::string& server_type, bool debug);
 

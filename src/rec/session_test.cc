@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "base/test_env.h"
+#include "base/tls_session_file.h"
 #include "wsaa/test_pki.h"
 #include "wsaa/test_ticket.h"
+#include "wsaa/ticket_store.h"
 
 namespace vexorec {
 namespace {
@@ -40,22 +42,26 @@ TEST_F(SessionTest, EndpointsTicketAndSessionFilePerMode) {
     const char* wsaa;
     const char* dn;
     const char* ticket;
-    const char* sessions;
+    bool production;
   } cases[] = {
       {"P", "https://serviciosjava.afip.gob.ar/wsremcarne/RemCarneService",
        "https://wsaa.afip.gov.ar/ws/services/LoginCms?WSDL",
-       "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_prod.tkt",
-       "vexorec_20123456789_prod.tls"},
+       "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_prod.tkt", true},
       {"H", "https://fwshomo.afip.gov.ar/wsremcarne/RemCarneService",
        "https://wsaahomo.afip.gov.ar/ws/services/LoginCms",
        "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_test.tkt",
-       "vexorec_20123456789_test.tls"},
+       false},
       {"p", "https://fwshomo.afip.gov.ar/wsremcarne/RemCarneService",
        "https://wsaahomo.afip.gov.ar/ws/services/LoginCms",
        "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_test.tkt",
-       "vexorec_20123456789_test.tls"},
+       false},
   };
+  // The sessions live in the private folder, one file per certificate and
+  // mode; one an earlier version left beside the ticket goes unread.
+  ASSERT_TRUE(env.WriteFile(run.s.params.certificate, "the certificate's bytes", 0600));
   for (const auto& c : cases) {
+    const std::string legacy = TlsSessionFileName(dir.path() + "/", kCuit, c.server_type);
+    ASSERT_TRUE(env.WriteFile(legacy, "sessions of an earlier version", 0600));
     std::string file =
         WriteTestTicket(&env, run.s.paths.output_folder, kCuit, c.server_type, later_hour);
     EXPECT_EQ(file, dir.File(c.ticket));
@@ -68,7 +74,9 @@ TEST_F(SessionTest, EndpointsTicketAndSessionFilePerMode) {
     EXPECT_EQ(run.s.endpoints.unique_id, "1417549073");
     EXPECT_EQ(op.token, TestToken(kCuit));
     EXPECT_EQ(op.sign, kTestSign);
-    EXPECT_EQ(env.tls_session_file, dir.File(c.sessions));
+    EXPECT_EQ(env.tls_session_file,
+              TlsSessionFilePath(env.PrivateFolder(), "the certificate's bytes", c.production));
+    EXPECT_FALSE(env.FileExists(legacy));
     EXPECT_EQ(env.tls_certificate_file, dir.File("user.pfx"));
     env.DeleteFile(file);
   }

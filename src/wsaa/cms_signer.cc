@@ -26,14 +26,19 @@ using CmsPtr = std::unique_ptr<CMS_ContentInfo, CmsFree>;
 // library must not prompt on the terminal.
 int NoPassword(char*, int, int, void*) { return -1; }
 
-int Sign(const std::string& content, const std::string& cert_file, const std::string& key_file,
-         const std::string& password, std::string* der) {
+// A read-only memory BIO over `text`, which must outlive it.
+BioPtr TextBio(const std::string& text) {
+  return BioPtr(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+}
+
+// Sign with the certificate and key read from two BIOs (null when their
+// file could not be opened).
+int Sign(const std::string& content, BioPtr cert_bio, BioPtr key_bio, const std::string& password,
+         std::string* der) {
   constexpr unsigned int kFlags = CMS_PARTIAL;
   LoadOpenSslProviders();
-  BioPtr cert_bio(BIO_new_file(cert_file.c_str(), "r"));
   if (!cert_bio) return 2;
   X509Ptr cert(PEM_read_bio_X509(cert_bio.get(), nullptr, NoPassword, nullptr));
-  BioPtr key_bio(BIO_new_file(key_file.c_str(), "r"));
   if (!key_bio) return 3;
   EvpPkeyPtr key(PEM_read_bio_PrivateKey(key_bio.get(), nullptr, PemPasswordCallback,
                                          const_cast<std::string*>(&password)));
@@ -61,7 +66,20 @@ int Sign(const std::string& content, const std::string& cert_file, const std::st
 int SignCms(const std::string& content, const std::string& cert_file, const std::string& key_file,
             const std::string& password, std::string* der) {
   der->clear();
-  int code = Sign(content, cert_file, key_file, password, der);
+  LoadOpenSslProviders();
+  BioPtr cert_bio(BIO_new_file(cert_file.c_str(), "r"));
+  BioPtr key_bio(cert_bio ? BIO_new_file(key_file.c_str(), "r") : nullptr);
+  int code = Sign(content, std::move(cert_bio), std::move(key_bio), password, der);
+  if (code != 1) der->clear();
+  ERR_clear_error();
+  return code;
+}
+
+int SignCmsPem(const std::string& content, const std::string& cert_pem, const std::string& key_pem,
+               const std::string& password, std::string* der) {
+  der->clear();
+  LoadOpenSslProviders();
+  int code = Sign(content, TextBio(cert_pem), TextBio(key_pem), password, der);
   if (code != 1) der->clear();
   ERR_clear_error();
   return code;

@@ -25,6 +25,12 @@ namespace vexorec {
 int SignCms(const std::string& content, const std::string& cert_file, const std::string& key_file,
             const std::string& password, std::string* der);
 
+// SignCms with the certificate and the key given as the PEM texts of their
+// files, already read (Env::ReadOwnFile), so that what is signed with is
+// what was judged. The same codes; 2 and 3 do not occur.
+int SignCmsPem(const std::string& content, const std::string& cert_pem, const std::string& key_pem,
+               const std::string& password, std::string* der);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_WSAA_CMS_SIGNER_H_

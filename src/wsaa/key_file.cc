@@ -29,7 +29,7 @@ std::string KeyFileText(EVP_PKEY* key, const std::string& password) {
 bool EncryptClearKeyFile(Env* env, const std::string& path, const std::string& password) {
   if (password.empty()) return false;
   std::string pem;
-  if (!env->ReadFile(path, &pem)) return false;
+  if (!env->ReadOwnFile(path, &pem)) return false;
   EvpPkeyPtr key = ReadPrivateKeyPem(pem, "");
   Forget(pem);
   if (!key) return false;

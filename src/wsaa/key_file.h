@@ -19,7 +19,8 @@ std::string KeyFileText(EVP_PKEY* key, const std::string& password);
 // When `password` is not empty and the file at `path` holds a private key
 // that opens without one (as earlier versions left it), replaces the file
 // with KeyFileText under `password`: atomically, mode 0600. Any other file
-// (encrypted already, unreadable, missing) is left as it is. True when the
+// (encrypted already, unreadable, missing, not the user's own as
+// Env::ReadOwnFile judges) is left as it is. True when the
 // file was rewritten.
 bool EncryptClearKeyFile(Env* env, const std::string& path, const std::string& password);
 

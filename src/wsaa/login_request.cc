@@ -1,11 +1,13 @@
 #include "wsaa/login_request.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <cstdio>
 #include <memory>
 
 #include "core/output_files.h"
+#include "core/own_files.h"
 #include "core/params.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/cms_signer.h"
@@ -75,7 +77,7 @@ bool SignWithCommand(RunContext& run, const CertFiles& files, std::string* der) 
   run.env->WriteFile(kSignedFile, "", kSecretMode);
   ProcessResult result = run.env->RunProcess(argv, input);
   if (result.exit_code == 0) {
-    run.env->ReadFile(kSignedFile, der);
+    run.env->ReadOwnFile(kSignedFile, der);
     return true;
   }
   std::string text = "ERROR OPENSSL.EXE AL SOLICITAR TICKET DE ACCESO \r\n" +
@@ -87,6 +89,20 @@ bool SignWithCommand(RunContext& run, const CertFiles& files, std::string* der) 
         "A EN CERTIFICADO DIGITAL\r\n";
   run.ui.Warn(text + result.out + "\r\n" + result.err, s.version);
   return false;
+}
+
+// SignCms with the certificate and key files as Env::ReadOwnFile reads
+// them: what is judged the user's own is what signs (2 or 3 when the file
+// is missing or not the user's own).
+int SignOwnFiles(Env* env, const std::string& content, const CertFiles& files,
+                 const std::string& password, std::string* der) {
+  der->clear();
+  std::string crt, key;
+  if (!env->ReadOwnFile(files.crt, &crt)) return 2;
+  if (!env->ReadOwnFile(files.key, &key)) return 3;
+  int code = SignCmsPem(content, crt, key, password, der);
+  OPENSSL_cleanse(key.data(), key.size());
+  return code;
 }
 
 }  // namespace
@@ -154,7 +170,12 @@ int RequestTicket(RunContext& run, const std::string& ticket_file, const std::st
   const std::string generation_time = TicketTimeText(run.env->Now(), -1);
   const std::string expiration_time = TicketTimeText(run.env->Now(), 1);
 
-  if (!run.env->FileExists(files.crt) || !run.env->FileExists(files.key)) {
+  // Derived files another user could have written are not used: the run
+  // cuts its own from the certificate file in their place.
+  const bool foreign_crt = ReportForeignFile(run, files.crt);
+  const bool foreign_key = ReportForeignFile(run, files.key);
+  if (foreign_crt || foreign_key || !run.env->FileExists(files.crt) ||
+      !run.env->FileExists(files.key)) {
     if (!PrepareCertificateFiles(run, cuit)) return 1;
   }
   if (Pkcs12IsNewer(run.env, s.params.certificate, files.crt)) {
@@ -178,7 +199,7 @@ int RequestTicket(RunContext& run, const std::string& ticket_file, const std::st
   if (Upper(run.env->GetEnv("SOLICITARTKT")) == "OPENSSL") {
     if (!SignWithCommand(run, files, &signed_der)) return 1;
   } else {
-    int code = SignCms(tra, files.crt, files.key, s.params.certificate_password, &signed_der);
+    int code = SignOwnFiles(run.env, tra, files, s.params.certificate_password, &signed_der);
     if (code == 1 && !run.env->WriteFile(kSignedFile, signed_der, kSecretMode)) code = 10;
     if (code != 1) {
       run.ui.Warn(SignerFailureText(code, files.crt, files.key), s.version);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/output_files.h"
+#include "core/own_files.h"
 #include "core/params.h"
 #include "wsaa/login_request.h"
 #include "wsaa/ticket_xml.h"
@@ -100,11 +101,15 @@ bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& tic
     return renew();
   };
 
-  if (!run.env->FileExists(ticket_file) && !renew()) return false;
+  // A ticket file another user could have written is not read: a new
+  // ticket replaces it.
+  if ((!run.env->FileExists(ticket_file) || ReportForeignFile(run, ticket_file)) && !renew()) {
+    return false;
+  }
   int expired_renewals = 0;
   for (;;) {
     std::string text;
-    ReadWhole(run.env, ticket_file, &text);
+    ReadOwnWhole(run.env, ticket_file, &text);
     const ResponsePairs pairs = ReadTicketXml(run, text, "TA");
     bool has_fault = false;
     const std::string fault = LookupExact(pairs, "FAULTSTRING", &has_fault);

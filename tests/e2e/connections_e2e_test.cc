@@ -1,6 +1,6 @@
 // How a run uses its connections, counted by afip-sim: later connections to
 // the same host resume the first one's TLS session, a run resumes the
-// session the run before it left beside the ticket, a server that keeps
+// session the run before it left in the user's private folder, a server that keeps
 // connections open gets all of a run's reading calls on one, and a
 // connection lost between or during calls neither loses nor repeats a
 // request. Against AFIP's TLS (1.2 only, DHE preferred) and a modern
@@ -18,13 +18,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "base/tls_session_file.h"
 #include "sim_fixture.h"
 
 namespace e2e {
 namespace {
-
-// The issuer's TLS session file in testing mode, beside its ticket.
-constexpr char kSessionFile[] = "out/vexorec_20123456786_test.tls";
 
 // Whether the client under test keeps its TLS sessions from one run to the
 // next: the Linux build does, in the session file; under Wine the Windows
@@ -215,7 +213,8 @@ std::string WithPort(const std::string& url, int port) {
   return url.substr(0, colon + 1) + std::to_string(port) + url.substr(path);
 }
 
-// The TLS sessions a run leaves beside the ticket for the next run, under
+// The TLS sessions a run leaves in the user's private folder for the next
+// run, under
 // TLS 1.2 (AFIP's profile) and TLS 1.3. Linux only: the Windows build keeps
 // no session file (see the suite's Wine exclusions).
 class SessionFileTest : public SimTest, public ::testing::WithParamInterface<const char*> {
@@ -226,7 +225,13 @@ class SessionFileTest : public SimTest, public ::testing::WithParamInterface<con
     AddParty(issuer);
     Run(issuer, kLookup);  // stores the access ticket and the TLS session
     ASSERT_EQ(Errors(issuer), "");
-    ASSERT_TRUE(Exists(PathOf(issuer, kSessionFile)));
+    ASSERT_TRUE(Exists(SessionFile()));
+  }
+
+  // The issuer's session file in testing mode: in the private folder the
+  // runs' XDG_RUNTIME_DIR gives, named after the certificate.
+  std::string SessionFile() {
+    return vexorec::TlsSessionFilePath(dir / "vexorec/", Read(issuer, "cert.pfx"), false);
   }
 
   // One lookup (a single REC call with the stored ticket), counted.
@@ -257,7 +262,7 @@ TEST_P(SessionFileTest, SecondRunResumesTheFirstRunsSession) {
   ExpectResumed(Lookup());
   // It holds the session's master secret: the owner's alone, as the ticket.
   struct stat st {};
-  ASSERT_EQ(stat(PathOf(issuer, kSessionFile).c_str(), &st), 0);
+  ASSERT_EQ(stat(SessionFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -267,7 +272,7 @@ TEST_P(SessionFileTest, SecondRunResumesTheFirstRunsSession) {
 TEST_P(SessionFileTest, UnusableFileIsIgnoredAndReplaced) {
   Run(issuer, {.command = kLookup.command, .arg9 = kLookup.arg9, .silent = "N"});
   const std::vector<std::string> boxes = Boxes(issuer);
-  const std::string good = Read(issuer, kSessionFile);
+  const std::string good = ReadFile(SessionFile());
   std::string flipped = good;
   flipped[flipped.size() / 2] ^= 0x01;
   const struct {
@@ -279,14 +284,14 @@ TEST_P(SessionFileTest, UnusableFileIsIgnoredAndReplaced) {
                {"empty", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(PathOf(issuer, kSessionFile), c.content);
+    WriteFile(SessionFile(), c.content);
     Served served = Count(sim(), [&] {
       Run(issuer, {.command = kLookup.command, .arg9 = kLookup.arg9, .silent = "N"});
     });
     EXPECT_EQ(Errors(issuer), "");
     EXPECT_EQ(Boxes(issuer), boxes);
     ExpectFull(served);
-    EXPECT_NE(Read(issuer, kSessionFile), c.content);
+    EXPECT_NE(ReadFile(SessionFile()), c.content);
     ExpectResumed(Lookup());
   }
 }

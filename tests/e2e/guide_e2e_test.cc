@@ -180,14 +180,7 @@ class GuideTest : public SimTest {
         }
         EXPECT_EQ(shown, b.lines) << where;
       } else if (kind == "listing") {
-        std::vector<std::string> expected = b.lines;
-        // The Windows build keeps no TLS session file (the guides say so).
-        if (std::getenv("VEXOREC_E2E_COMMAND") != nullptr) {
-          std::erase_if(expected, [](const std::string& name) {
-            return name.size() > 4 && name.compare(name.size() - 4, 4, ".tls") == 0;
-          });
-        }
-        EXPECT_EQ(Names(PathOf(*party, arg)), expected) << where << ": " << arg;
+        EXPECT_EQ(Names(PathOf(*party, arg)), b.lines) << where << ": " << arg;
       }
     }
     return letters;

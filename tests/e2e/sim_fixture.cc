@@ -77,7 +77,9 @@ Outcome SimTest::Run(const Party& party, const Call& call,
                      call.command + "," + call.arg9 + "," + call.arg10 + "," + call.arg11 + "," +
                      call.source + "," + call.database;
   if (!call.arg14.empty()) list += "," + call.arg14;
-  return RunProgram({VEXOREC_BINARY, list}, dir / party.folder, full, 60, on_start);
+  std::vector<std::string> argv = wrapper;
+  argv.insert(argv.end(), {VEXOREC_BINARY, list});
+  return RunProgram(argv, dir / party.folder, full, 60, on_start);
 }
 
 std::string SimTest::PathOf(const Party& party, const std::string& name) const {

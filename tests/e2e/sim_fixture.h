@@ -97,6 +97,9 @@ class SimTest : public ::testing::Test {
   std::string now = std::string(kSimNow) + ".000";
   // Further environment of the next runs (VEXOREC_ANSWERS, VEXOREC_CUIT...).
   std::map<std::string, std::string> env;
+  // A command the next runs go through (it runs the arguments that follow
+  // it, such as unshare): empty for vexorec itself.
+  std::vector<std::string> wrapper;
 
   Party issuer{"issuer", kIssuer};
   Party holder{"holder", kHolder};

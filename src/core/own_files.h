@@ -1,0 +1,31 @@
+// Files a run reads back from the input, output and working folders that
+// steer what it does (the stored ticket, the certificate and key cut from
+// the certificate file): they are the run's own only when Env::ReadOwnFile
+// accepts them. One that exists but is not (another owner, writable by
+// others, a link) may have been put there by someone else: it is treated as
+// absent, the run makes its own in its place, and a box says so.
+#ifndef VEXOREC_CORE_OWN_FILES_H_
+#define VEXOREC_CORE_OWN_FILES_H_
+
+#include <string>
+
+#include "core/settings.h"
+
+namespace vexorec {
+
+// True when the file at `path` exists and Env::ReadOwnFile refuses it; the
+// warning ForeignFileWarning(path) has then been shown (in every mode). A
+// missing file or the user's own gives false and shows nothing.
+bool ReportForeignFile(RunContext& run, const std::string& path);
+
+// "ARCHIVO NO CONFIABLE: " + path + ", the reason and what the run does.
+std::string ForeignFileWarning(const std::string& path);
+
+// ReadWhole (core/output_files.h) through Env::ReadOwnFile: the content
+// without one trailing 0x1A byte; false, with *content empty, for a file
+// that is missing, unreadable or not the user's own.
+bool ReadOwnWhole(Env* env, const std::string& file, std::string* content);
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_CORE_OWN_FILES_H_
