@@ -4,9 +4,9 @@
 // connection and the TLS session where the server allows it, but only for
 // requests marked repeatable; any other request opens a connection of its
 // own. The system's
-// proxy settings and certificate store apply; HttpRequest::ca_file adds
-// trust in the CAs of that PEM file for this exchange and nothing else, and
-// the server's certificate is then verified once the connection is up and
+// proxy settings and certificate store apply; HttpRequest::ca_file replaces
+// the store with the CAs of that PEM file for this exchange, and the
+// server's certificate is then verified once the connection is up and
 // before the request is written (WINHTTP_CALLBACK_STATUS_SENDING_REQUEST);
 // the body, which carries the credentials, goes only after a trusted
 // verdict. A request is never sent twice: a failure on a kept connection is

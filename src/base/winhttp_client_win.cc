@@ -160,25 +160,15 @@ bool TrustedThroughCaFile(PCCERT_CONTEXT server, HCERTSTORE trusted, const std::
   return ok && PassesServerPolicy(chain.get(), host, SECURITY_FLAG_IGNORE_UNKNOWN_CA);
 }
 
-// Whether the system itself trusts `server` for `host`: a whole chain to a
-// root it knows, with no fault but an unknown revocation status, that
-// passes the TLS server policy. (The chain's status is checked here too:
-// Wine's policy lets a chain through whose issuer cannot be found.)
-bool TrustedBySystem(PCCERT_CONTEXT server, const std::wstring& host) {
-  Chain chain = BuildChain(server, nullptr);
-  const DWORD allowed = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
-  return chain && (chain->TrustStatus.dwErrorStatus & ~allowed) == 0 &&
-         PassesServerPolicy(chain.get(), host, 0);
-}
-
 // Whether the server at the other end of `request`'s connection is
-// trusted for `host`: by the system, or through the CAs of `ca_store`.
+// trusted for `host` through the CAs of `ca_store`: the CA file replaces
+// the system's authorities, so a server only the system vouches for is
+// not trusted.
 bool ServerTrusted(HINTERNET request, HCERTSTORE ca_store, const std::wstring& host) {
   PCCERT_CONTEXT server = nullptr;
   DWORD size = sizeof server;
   bool trusted = WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size) &&
-                 server &&
-                 (TrustedBySystem(server, host) || TrustedThroughCaFile(server, ca_store, host));
+                 server && TrustedThroughCaFile(server, ca_store, host);
   if (server) CertFreeCertificateContext(server);
   return trusted;
 }
