@@ -67,6 +67,9 @@ class TicketStoreTest : public ::testing::Test {
     s.params.certificate_password = "secreto";
     s.endpoints.wsaa_url = "https://wsaa.example/ws/services/LoginCms";
     env.now = DateTime{2024, 3, 1, 12, 41, 0, 0};
+    // The per-user store of this test alone.
+    env.private_folder = dir.File("private") + "/";
+    env.MakeDirs(env.private_folder);
     env.http = [this](const HttpRequest&) {
       HttpResponse r;
       r.answered = true;

@@ -104,7 +104,7 @@ Outcome RunProgram(const std::vector<std::string>& program, const std::string& c
   Outcome outcome;
   const std::vector<std::string> argv = ProgramCommand(program);
   std::map<std::string, std::string> full = env;
-  if (!program.empty() && program[0] == VEXOREC_BINARY) {
+  if (!program.empty() && (program[0] == VEXOREC_BINARY || program[0] == VEXOREC_CERT_BINARY)) {
     if (!full.count("TZ")) full["TZ"] = kDefaultClientZone;
     auto now = full.find("VEXOREC_NOW");
     if (now != full.end()) now->second = ClientClock(now->second, full["TZ"]);

@@ -31,7 +31,8 @@ std::string ClientClock(const std::string& argentina_time, const std::string& zo
 // Wine's settings are added from the test's own environment), and waits at most `timeout_seconds`
 // (killing the process after that; exit_code is then -2). `on_start`, when
 // given, learns the process id as soon as the process exists. A run of
-// vexorec gets TZ = kDefaultClientZone unless `env` gives TZ, and a
+// vexorec or vexorec-cert gets TZ = kDefaultClientZone unless `env` gives
+// TZ, and a
 // VEXOREC_NOW in `env` is taken as Argentina's time, AFIP's clock (the one
 // afip-sim's clock is told in), and given to vexorec as ClientClock of it
 // in the run's zone: the two programs then agree on the instant.
