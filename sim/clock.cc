@@ -77,22 +77,14 @@ std::optional<Fields> ParseFields(std::string_view s, char sep1, char sep2) {
   return f;
 }
 
-int64_t LocalToEpochMs(const Fields& f) {
-  std::tm tm{};
-  tm.tm_year = f.year - 1900;
-  tm.tm_mon = f.month - 1;
-  tm.tm_mday = f.day;
-  tm.tm_hour = f.hour;
-  tm.tm_min = f.minute;
-  tm.tm_sec = f.second;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&tm)) * 1000 + f.millis;
-}
-
 int64_t UtcToEpochMs(const Fields& f) {
   int64_t days = DaysFromCivil(f.year, f.month, f.day);
   return ((days * 24 + f.hour) * 60 + f.minute) * 60000LL + f.second * 1000LL + f.millis;
 }
+
+// A time without a zone designator is Argentina's, as AFIP reads it,
+// whatever the host's zone.
+int64_t ArgentinaToEpochMs(const Fields& f) { return UtcToEpochMs(f) - kArgentinaOffsetMs; }
 
 struct Broken {
   int y, mo, d, h, mi, s, ms;
@@ -132,14 +124,14 @@ void Clock::SetFixed(std::optional<int64_t> ms) { fixed_.store(ms ? *ms : kUnset
 std::optional<int64_t> ParseLocalTime(std::string_view text) {
   auto f = ParseFields(text, ' ', 'T');
   if (!f || f->end != text.size()) return std::nullopt;
-  return LocalToEpochMs(*f);
+  return ArgentinaToEpochMs(*f);
 }
 
 std::optional<int64_t> ParseXsDateTime(std::string_view text) {
   auto f = ParseFields(text, 'T', 'T');
   if (!f) return std::nullopt;
   std::string_view zone = text.substr(f->end);
-  if (zone.empty()) return LocalToEpochMs(*f);
+  if (zone.empty()) return ArgentinaToEpochMs(*f);
   if (zone == "Z") return UtcToEpochMs(*f);
   int zh = 0, zm = 0;
   if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !Digits(zone, 1, 2, &zh) ||

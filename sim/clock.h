@@ -29,11 +29,14 @@ class Clock {
 // (certificates are checked by peers against real time).
 int64_t SystemNowSeconds();
 
-// Parses "YYYY-MM-DD hh:mm:ss[.fff]" (or with "T") in the host's local time.
+// Parses "YYYY-MM-DD hh:mm:ss[.fff]" (or with "T") as Argentina's time
+// (UTC-3), whatever the host's zone: the simulator's clock is told in
+// AFIP's time.
 std::optional<int64_t> ParseLocalTime(std::string_view text);
 
-// Parses an xs:dateTime; without a zone designator the text is read in the
-// host's local time. Returns nullopt when the text is not a valid dateTime.
+// Parses an xs:dateTime; without a zone designator the text is read as
+// Argentina's time, as AFIP reads it, whatever the host's zone. Returns
+// nullopt when the text is not a valid dateTime.
 std::optional<int64_t> ParseXsDateTime(std::string_view text);
 
 // Argentina's fixed offset (UTC-3), in which AFIP writes its times.

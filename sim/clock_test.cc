@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 namespace afipsim {
 namespace {
 
@@ -13,6 +16,17 @@ TEST(ClockTest, XsDateTimeHonoursZoneDesignators) {
   EXPECT_FALSE(ParseXsDateTime("2021-08-01 22:33:03"));
   EXPECT_FALSE(ParseXsDateTime("2021-13-01T22:33:03"));
   EXPECT_FALSE(ParseXsDateTime("2021-08-01T22:33:03-3"));
+}
+
+// As AFIP does, whatever the host's zone: a time without a designator is
+// Argentina's, in a request and on the simulator's clock.
+TEST(ClockTest, TimesWithoutDesignatorAreArgentinas) {
+  setenv("TZ", "Asia/Tokyo", 1);
+  tzset();
+  EXPECT_EQ(ParseXsDateTime("2021-08-01T19:33:03.653"), 1627857183653);
+  EXPECT_EQ(ParseLocalTime("2021-08-01 19:33:03.653"), 1627857183653);
+  unsetenv("TZ");
+  tzset();
 }
 
 TEST(ClockTest, TimesAreWrittenInArgentinaTime) {

@@ -56,7 +56,7 @@ const char kUsage[] =
     "      exchange also offered) or dhe-only (TLS 1.2, DHE with a 1024-bit group\n"
     "      alone, which clients at OpenSSL's default security level refuse).\n"
     "counters: TCP connections, full and resumed TLS handshakes, full handshakes by\n"
-    "      key exchange, SOAP requests.\n"
+    "      key exchange, SOAP requests, WSAA logins.\n"
     "wait: until the simulator of the state folder answers (default 30 seconds);\n"
     "      exit status 1 when it does not.\n"
     "stop: the simulator finishes the answers under way and ends.\n"

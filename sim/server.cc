@@ -165,6 +165,8 @@ class Simulator::Impl {
   std::atomic<uint64_t> ecdhe_handshakes{0};
   std::atomic<uint64_t> tls13_handshakes{0};
   std::atomic<uint64_t> soap_requests{0};
+  // loginCms calls received, whatever their answer.
+  std::atomic<uint64_t> logins{0};
   // Set by /admin/stop: the server stops once that answer is out.
   std::atomic<bool> stop_requested{false};
   // Peers ("addr:port") whose connection is closed once their answer is out.
@@ -238,7 +240,7 @@ class Simulator::Impl {
   // whether a session was resumed), the full ones by the key exchange they
   // settled on (dhe_, rsa_ and ecdhe_handshakes for TLS 1.2,
   // tls13_handshakes) and soap_requests (SOAP calls to WSAA and REC read
-  // whole).
+  // whole) and logins (loginCms calls received, whatever their answer).
   std::string Counters() const {
     std::string out;
     for (const auto& [name, value] :
@@ -249,7 +251,8 @@ class Simulator::Impl {
           {"rsa_handshakes", rsa_handshakes.load()},
           {"ecdhe_handshakes", ecdhe_handshakes.load()},
           {"tls13_handshakes", tls13_handshakes.load()},
-          {"soap_requests", soap_requests.load()}}) {
+          {"soap_requests", soap_requests.load()},
+          {"logins", logins.load()}}) {
       out += std::string(name) + " " + std::to_string(value) + "\n";
     }
     return out;
@@ -363,6 +366,7 @@ class Simulator::Impl {
 
   void Routes() {
     server->Post(kWsaaPath, [this](const httplib::Request& req, httplib::Response& res) {
+      ++logins;
       Serve(
           "loginCms", Service::kWsaa, req, res,
           [&] { return wsaa->LoginCms(req.has_header("SOAPAction"), req.body); },

@@ -7,6 +7,7 @@
 
 #include <ctime>
 
+#include "clock.h"
 #include "state.h"
 #include "xml.h"
 
@@ -107,14 +108,7 @@ std::string MakeTra(const std::string& generation, const std::string& expiration
          "</service>\r\n</loginTicketRequest>\r\n";
 }
 
-std::string LocalXsTime(int64_t ms) {
-  time_t t = static_cast<time_t>(ms / 1000);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-  return buf;
-}
+std::string LocalXsTime(int64_t ms) { return FormatArgentinaTimestamp(ms).substr(0, 19); }
 
 std::string SignCms(const std::string& content, const Identity& id, unsigned extra_flags) {
   BIO* in = BIO_new_mem_buf(content.data(), static_cast<int>(content.size()));

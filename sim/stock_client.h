@@ -46,7 +46,8 @@ std::string MakeTra(
     const std::string& generation, const std::string& expiration,
     const std::string& service = "wsremcarne",
     const std::string& destination = "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239");
-// "YYYY-MM-DDThh:mm:ss" in local time for epoch milliseconds.
+// "YYYY-MM-DDThh:mm:ss" of epoch milliseconds without a zone designator,
+// as a client in Argentina writes it (the time of the client's clock).
 std::string LocalXsTime(int64_t ms);
 
 // Base64 of the DER CMS signed-data of content, signed with SHA-1 and the

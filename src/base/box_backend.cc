@@ -89,6 +89,8 @@ class HeadlessBackend : public BoxBackend {
 
   void Beep() override {}
 
+  bool CanAnswer() override { return answers_.find_first_of("YyNn", pos_) != std::string::npos; }
+
  private:
   bool NextAnswer() {
     while (pos_ < answers_.size()) {

@@ -23,6 +23,9 @@ class BoxBackend {
   // Shows the box (Windows-1252 texts); true for Yes or OK, false for No.
   virtual bool Show(BoxKind kind, const std::string& caption, const std::string& text) = 0;
   virtual void Beep() = 0;
+  // True when a question shown now would be answered by someone: the
+  // terminal or the desktop, or a headless answer letter still to take.
+  virtual bool CanAnswer() { return true; }
 };
 
 std::unique_ptr<BoxBackend> MakeBoxBackend(Env* env);

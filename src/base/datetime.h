@@ -38,6 +38,26 @@ std::optional<DateTime> FixedNow();
 // Adds (or subtracts) seconds, carrying through the calendar.
 DateTime AddSeconds(const DateTime& t, int64_t seconds);
 
+// Argentina's time, UTC-03:00 all year (no daylight saving), in minutes
+// east of UTC: the zone in which AFIP reads a time without a designator.
+inline constexpr int kArgentinaUtcOffsetMinutes = -180;
+
+// The instant (milliseconds since 1970-01-01T00:00:00Z) that `t` names when
+// read in the zone `offset_minutes` east of UTC. Pure calendar arithmetic:
+// any date of the Gregorian calendar, no platform time functions.
+int64_t InstantMs(const DateTime& t, int offset_minutes);
+// The date and time of `instant_ms` in the zone `offset_minutes` east of UTC.
+DateTime AtOffset(int64_t instant_ms, int offset_minutes);
+// "YYYY-MM-DDThh:mm:ss" of `t` (milliseconds dropped) followed by the zone
+// designator of `offset_minutes`: "-03:00", "+09:00", "+00:00".
+std::string FormatXsDateTime(const DateTime& t, int offset_minutes);
+// Reads an xs:dateTime, "YYYY-MM-DDThh:mm:ss" (or a blank for the "T"),
+// optional fraction of a second, optional designator "Z" or "+hh:mm" /
+// "-hh:mm", as an instant; a text without designator is read
+// `default_offset_minutes` east of UTC. nullopt when the text is not such a
+// time (trailing text included).
+std::optional<int64_t> ParseXsDateTime(const std::string& text, int default_offset_minutes);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_BASE_DATETIME_H_

@@ -1,5 +1,5 @@
 // What every Env shares: the defaults of a write in parts and of a read
-// back of the user's own file.
+// back of the user's own file, and the current instant.
 #include "base/env.h"
 
 namespace vexorec {
@@ -12,6 +12,11 @@ bool Env::WriteFileParts(const std::string& path, std::initializer_list<std::str
   data.reserve(size);
   for (std::string_view part : parts) data.append(part);
   return WriteFile(path, data, mode);
+}
+
+int64_t CurrentInstantMs(Env* env) {
+  const DateTime now = env->Now();
+  return InstantMs(now, env->UtcOffsetMinutes(now));
 }
 
 bool Env::ReadOwnFile(const std::string& path, std::string* out, bool* planted) {

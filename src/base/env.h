@@ -107,6 +107,11 @@ class Env {
 
   // Local wall-clock time with milliseconds.
   virtual DateTime Now() = 0;
+  // Minutes east of UTC of the machine's zone at the local time `local` (as
+  // Now gives it, VEXOREC_NOW's fixed clock included): what makes an
+  // instant of a local time. Daylight saving counts as the zone's rules say
+  // for that date; 0 when the zone cannot tell.
+  virtual int UtcOffsetMinutes(const DateTime& local) = 0;
 
   // Value of an environment variable; an unset variable reads as "".
   virtual std::string GetEnv(const std::string& name) = 0;
@@ -216,6 +221,11 @@ class Env {
   // does. Returns true for Yes (and for OK); false for No.
   virtual bool ShowBox(BoxKind kind, const std::string& caption, const std::string& text) = 0;
   virtual void Beep() = 0;
+  // True when a question shown now would be answered by someone (a
+  // terminal, a desktop, or a scripted headless answer still to come);
+  // false for a run nobody attends, which then decides by itself where it
+  // can. This default says true.
+  virtual bool CanAnswer() { return true; }
 
   // --- Network. ---
   // One exchange. Exchanges of one Env with the same host share what the
@@ -248,6 +258,10 @@ class Env {
   // in either call.
   virtual void SaveTlsSessions() = 0;
 };
+
+// The current instant, milliseconds since 1970-01-01T00:00:00Z: Now() read
+// with the machine's offset at that time.
+int64_t CurrentInstantMs(Env* env);
 
 // The real machine. The returned object lives for the whole process.
 Env* DefaultEnv();

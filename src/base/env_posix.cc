@@ -123,6 +123,21 @@ class PosixEnv : public Env {
     return FromTm(tm, static_cast<int>(tv.tv_usec / 1000));
   }
 
+  int UtcOffsetMinutes(const DateTime& local) override {
+    std::tm tm{};
+    tm.tm_year = local.year - 1900;
+    tm.tm_mon = local.month - 1;
+    tm.tm_mday = local.day;
+    tm.tm_hour = local.hour;
+    tm.tm_min = local.minute;
+    tm.tm_sec = local.second;
+    tm.tm_isdst = -1;
+    const time_t at = mktime(&tm);
+    std::tm back{};
+    if (at == static_cast<time_t>(-1) || localtime_r(&at, &back) == nullptr) return 0;
+    return static_cast<int>(back.tm_gmtoff / 60);
+  }
+
   std::string GetEnv(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
     return value ? value : "";
@@ -324,6 +339,8 @@ class PosixEnv : public Env {
     passwd* pw = getpwuid(geteuid());
     return pw ? pw->pw_name : "";
   }
+
+  bool CanAnswer() override { return Backend()->CanAnswer(); }
 
   bool ShowBox(BoxKind kind, const std::string& caption, const std::string& text) override {
     return Backend()->Show(kind, caption, text);

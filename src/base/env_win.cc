@@ -219,6 +219,20 @@ class WindowsEnv : public Env {
     return FromSystemTime(t);
   }
 
+  int UtcOffsetMinutes(const DateTime& local) override {
+    SYSTEMTIME at{};
+    at.wYear = static_cast<WORD>(local.year);
+    at.wMonth = static_cast<WORD>(local.month);
+    at.wDay = static_cast<WORD>(local.day);
+    at.wHour = static_cast<WORD>(local.hour);
+    at.wMinute = static_cast<WORD>(local.minute);
+    at.wSecond = static_cast<WORD>(local.second);
+    SYSTEMTIME utc{};
+    if (!TzSpecificLocalTimeToSystemTime(nullptr, &at, &utc)) return 0;
+    return static_cast<int>((InstantMs(FromSystemTime(at), 0) - InstantMs(FromSystemTime(utc), 0)) /
+                            60000);
+  }
+
   std::string GetEnv(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
     return value ? value : "";
@@ -462,6 +476,8 @@ class WindowsEnv : public Env {
     DWORD size = sizeof buf;
     return GetUserNameA(buf, &size) ? std::string(buf) : std::string();
   }
+
+  bool CanAnswer() override { return Backend()->CanAnswer(); }
 
   bool ShowBox(BoxKind kind, const std::string& caption, const std::string& text) override {
     return Backend()->Show(kind, caption, text);

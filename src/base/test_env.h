@@ -28,11 +28,16 @@ class TestEnv : public Env {
 
   // Controls.
   DateTime now{2022, 5, 11, 12, 41, 0, 0};
+  // The zone of `now`, minutes east of UTC (Argentina's unless a test
+  // moves the machine).
+  int utc_offset_minutes = kArgentinaUtcOffsetMinutes;
   std::map<std::string, std::string> vars;
   HostVersion host{6, 1, 0, 1, ""};
   bool lock_free = true;
   // Answers for yes/no boxes, in order; No once they run out.
   std::vector<bool> answers;
+  // What CanAnswer says: false plays a run nobody attends.
+  bool attended = true;
   // path -> DOS error number that DeleteFile returns for it.
   std::map<std::string, int> undeletable;
   // Paths DeleteFile reports as deleted but leaves in place.
@@ -58,6 +63,7 @@ class TestEnv : public Env {
   int tls_session_saves = 0;
 
   DateTime Now() override { return now; }
+  int UtcOffsetMinutes(const DateTime&) override { return utc_offset_minutes; }
   std::string GetEnv(const std::string& name) override;
   bool FileExists(const std::string& path) override { return real_->FileExists(path); }
   int64_t FileSize(const std::string& path) override { return real_->FileSize(path); }
@@ -98,6 +104,7 @@ class TestEnv : public Env {
   std::string UserName() override { return "tester"; }
   bool ShowBox(BoxKind kind, const std::string& caption, const std::string& text) override;
   void Beep() override { ++beeps; }
+  bool CanAnswer() override { return attended; }
   HttpResponse HttpPost(const HttpRequest& request) override;
   // Records the files; keeps no session.
   void UseTlsSessionFile(const std::string& session_file,

@@ -32,6 +32,7 @@ class RootedEnv : public Env {
   const std::vector<KeptBox>& boxes() const { return boxes_; }
 
   DateTime Now() override { return base_->Now(); }
+  int UtcOffsetMinutes(const DateTime& local) override { return base_->UtcOffsetMinutes(local); }
   std::string GetEnv(const std::string& name) override;
   bool FileExists(const std::string& path) override { return base_->FileExists(Resolve(path)); }
   int64_t FileSize(const std::string& path) override { return base_->FileSize(Resolve(path)); }

@@ -15,6 +15,10 @@ struct OperationState {
   std::string soap_action;
   // Upper-cased fault text of a rejected ticket request.
   std::string ticket_error_text;
+  // When WSAA refused a login because it had just given a ticket and the
+  // run gave up: the local date and time after which it accepts one again,
+  // as "dd/mm/yyyy hh:mm:ss"; empty otherwise.
+  std::string login_accepted_after;
 };
 
 }  // namespace vexorec

@@ -126,7 +126,10 @@ ResultRecord GenerateWaybill(RunContext& run, const std::string& cuit,
   InputRecord& header = s.input.headers.front();
   RecExchange rec(run, cuit, GenerateOperation(header));
   if (!rec.Connect(server_type, debug)) return {};
-  if (server_type == "H") ApplyTestingOverrides(header, run.env->Now());
+  // The trip starts "today" on Argentina's calendar, whatever the machine's zone.
+  if (server_type == "H") {
+    ApplyTestingOverrides(header, AtOffset(CurrentInstantMs(run.env), kArgentinaUtcOffsetMinutes));
+  }
   if (!rec.Send(GenerateBody(header, s.input.items))) return {};
 
   if (FindExact(rec.pairs(), "GENERARREMITORETURN") == std::string::npos) {

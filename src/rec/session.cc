@@ -45,9 +45,16 @@ void UseKeptTlsSessions(RunContext& run, const std::string& cuit, const std::str
 
 }  // namespace
 
-void ReportTicketFailure(RunContext& run) {
+std::string LoginRefusedText(const OperationState& op) {
+  return "LA AFIP YA ENTREG\xD3 HACE MINUTOS UN TICKET DE ACCESO PARA ESTE CERTIFICADO Y NO "
+         "ACEPTA OTRO PEDIDO HASTA DESPU\xC9S DEL " +
+         op.login_accepted_after;
+}
+
+void ReportTicketFailure(RunContext& run, const OperationState& op) {
   run.ui.Warn("PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...", run.s.version);
   WriteErrorLine(run, "PROBLEMAS CON EL TICKET DE ACCESO");
+  if (!op.login_accepted_after.empty()) WriteErrorLine(run, LoginRefusedText(op));
 }
 
 void SetEndpoints(RunContext& run, const std::string& server_type) {
@@ -68,7 +75,7 @@ bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
   UseKeptTlsSessions(run, cuit, server_type);
   const std::string ticket_file = TicketFileName(s.paths.output_folder, cuit, server_type);
   if (!GetAccessTicket(run, op, ticket_file, cuit)) {
-    ReportTicketFailure(run);
+    ReportTicketFailure(run, op);
     return false;
   }
   if (Trim(op.token).empty() || Trim(op.sign).empty()) {

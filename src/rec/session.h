@@ -29,8 +29,15 @@ bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
                  const std::string& server_type, bool debug);
 
 // The warning and the error line "PROBLEMAS CON EL TICKET DE ACCESO" with
-// which OpenSession reports that no ticket could be had.
-void ReportTicketFailure(RunContext& run);
+// which OpenSession reports that no ticket could be had; when WSAA refused
+// the login because it had just given a ticket (op.login_accepted_after),
+// a second error line, LoginRefusedText, says until when.
+void ReportTicketFailure(RunContext& run, const OperationState& op = OperationState{});
+
+// "LA AFIP YA ENTREGÓ HACE MINUTOS UN TICKET DE ACCESO PARA ESTE CERTIFICADO
+// Y NO ACEPTA OTRO PEDIDO HASTA DESPUÉS DEL " + op.login_accepted_after
+// (Windows-1252).
+std::string LoginRefusedText(const OperationState& op);
 
 }  // namespace vexorec
 

@@ -107,12 +107,9 @@ int SignOwnFiles(Env* env, const std::string& content, const CertFiles& files,
 
 }  // namespace
 
-std::string TicketTimeText(const DateTime& t, int hours) {
-  DateTime at = AddSeconds(t, static_cast<int64_t>(hours) * 3600);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", at.year, at.month, at.day,
-                at.hour, at.minute, at.second);
-  return buf;
+std::string TicketTimeText(const DateTime& t, int utc_offset_minutes, int hours) {
+  const int64_t at = InstantMs(t, utc_offset_minutes) + hours * 3600000LL;
+  return FormatXsDateTime(AtOffset(at, kArgentinaUtcOffsetMinutes), kArgentinaUtcOffsetMinutes);
 }
 
 std::string BuildTra(const Settings& s, const std::string& generation_time,
@@ -164,11 +161,30 @@ std::string SignerFailureText(int code, const std::string& crt_file, const std::
   return text + kDeleteAdvice;
 }
 
+std::unique_ptr<FileLock> LockTicketWork(RunContext& run) {
+  std::unique_ptr<FileLock> lock = run.env->LockFile(kWorkLock);
+  if (!lock) run.ui.Inform("NO SE PUDO CREAR PEDIDO_TICKET.XML", run.s.version);
+  return lock;
+}
+
 int RequestTicket(RunContext& run, const std::string& ticket_file, const std::string& cuit) {
+  std::unique_ptr<FileLock> work_lock = LockTicketWork(run);
+  if (!work_lock) return 1;
+  std::string answer;
+  if (RequestTicketAnswer(run, cuit, &answer) != 0) return 1;
+  WriteWhole(run.env, ticket_file, answer, kSecretMode);
+  return 0;
+}
+
+int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* answer) {
   Settings& s = run.s;
   const CertFiles files = CertFileNames(s, cuit);
-  const std::string generation_time = TicketTimeText(run.env->Now(), -1);
-  const std::string expiration_time = TicketTimeText(run.env->Now(), 1);
+  const DateTime generation_now = run.env->Now();
+  const std::string generation_time =
+      TicketTimeText(generation_now, run.env->UtcOffsetMinutes(generation_now), -1);
+  const DateTime expiration_now = run.env->Now();
+  const std::string expiration_time =
+      TicketTimeText(expiration_now, run.env->UtcOffsetMinutes(expiration_now), 1);
 
   // Derived files another user could have written are not used: the run
   // cuts its own from the certificate file in their place.
@@ -184,14 +200,13 @@ int RequestTicket(RunContext& run, const std::string& ticket_file, const std::st
 
   // The in-process way signs in memory and sends exactly those bytes; the
   // two work files are then only its record. The `openssl` program needs
-  // the files themselves. Either way the folder's work-file lock is held
-  // from writing the request until the answer is stored, so another run
-  // (another copy of the program included) cannot swap the files under a
-  // run that uses them. Both are 0600: a signed request can be replayed to
-  // WSAA until it expires.
+  // the files themselves. Either way the caller holds the folder's
+  // work-file lock from before the request is written until the answer is
+  // stored, so another run (another copy of the program included) cannot
+  // swap the files under a run that uses them. Both are 0600: a signed
+  // request can be replayed to WSAA until it expires.
   const std::string tra = BuildTra(s, generation_time, expiration_time);
-  std::unique_ptr<FileLock> work_lock = run.env->LockFile(kWorkLock);
-  if (!work_lock || !run.env->WriteFile(kRequestFile, tra, kSecretMode)) {
+  if (!run.env->WriteFile(kRequestFile, tra, kSecretMode)) {
     run.ui.Inform("NO SE PUDO CREAR PEDIDO_TICKET.XML", s.version);
     return 1;
   }
@@ -210,9 +225,8 @@ int RequestTicket(RunContext& run, const std::string& ticket_file, const std::st
   // on it lies on disk under the certificate password.
   EncryptClearKeyFile(run.env, files.key, s.params.certificate_password);
 
-  std::string answer = CallWsaa(run, Base64(signed_der));
-  if (answer == "ERROR") return 1;
-  WriteWhole(run.env, ticket_file, answer, kSecretMode);
+  *answer = CallWsaa(run, Base64(signed_der));
+  if (*answer == "ERROR") return 1;
   if (!s.debug) {
     run.env->DeleteFile(kSignedFile);
     run.env->DeleteFile(kRequestFile);

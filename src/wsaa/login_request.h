@@ -3,15 +3,18 @@
 #ifndef VEXOREC_WSAA_LOGIN_REQUEST_H_
 #define VEXOREC_WSAA_LOGIN_REQUEST_H_
 
+#include <memory>
 #include <string>
 
 #include "core/settings.h"
 
 namespace vexorec {
 
-// "YYYY-MM-DDThh:mm:ss" of `t` plus `hours` (carried through the calendar;
-// milliseconds dropped, no zone).
-std::string TicketTimeText(const DateTime& t, int hours);
+// The instant of the local time `t` (in the zone `utc_offset_minutes` east
+// of UTC) plus `hours`, as Argentina's time with its designator,
+// "YYYY-MM-DDThh:mm:ss-03:00" (milliseconds dropped): AFIP reads the
+// instant meant whatever the machine's zone.
+std::string TicketTimeText(const DateTime& t, int utc_offset_minutes, int hours);
 
 // The TRA text for the two times, with destination_dn, unique_id and
 // service inserted as they are; every line ended by CR LF.
@@ -36,6 +39,16 @@ std::string SignerFailureText(int code, const std::string& crt_file, const std::
 // are deleted afterwards unless in debug mode (after a failure they stay). Returns 0 when an answer
 // was stored, 1 after a failure (the user has been told why; the ticket file is untouched).
 int RequestTicket(RunContext& run, const std::string& ticket_file, const std::string& cuit);
+
+// Takes the exclusive lock on "pedido_ticket.lock" in the working folder
+// that RequestTicketAnswer's caller holds; null, after the box "NO SE PUDO
+// CREAR PEDIDO_TICKET.XML", when it cannot be had.
+std::unique_ptr<FileLock> LockTicketWork(RunContext& run);
+
+// RequestTicket without the lock and the storing: the caller holds
+// LockTicketWork's lock, and the answer, fault or not, is left in *answer
+// (without the 0x1A) for the caller to judge and keep.
+int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* answer);
 
 }  // namespace vexorec
 

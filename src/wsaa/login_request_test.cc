@@ -21,18 +21,26 @@
 namespace vexorec {
 namespace {
 
-TEST(Time2TxtTest, AddsHoursThroughTheCalendarAndDropsMilliseconds) {
+// The instant meant, in Argentina's time with its designator, whatever the
+// machine's zone.
+TEST(Time2TxtTest, AddsHoursThroughTheCalendarAndNamesTheInstantInArgentinasTime) {
   const struct {
     DateTime t;
+    int offset_minutes;
     int hours;
     const char* text;
   } cases[] = {
-      {{2024, 3, 1, 0, 30, 15, 900}, -1, "2024-02-29T23:30:15"},
-      {{2024, 3, 1, 0, 30, 15, 900}, 1, "2024-03-01T01:30:15"},
-      {{2023, 12, 31, 23, 59, 59, 999}, 1, "2024-01-01T00:59:59"},
-      {{2022, 5, 11, 12, 41, 0, 0}, 0, "2022-05-11T12:41:00"},
+      {{2024, 3, 1, 0, 30, 15, 900}, -180, -1, "2024-02-29T23:30:15-03:00"},
+      {{2024, 3, 1, 0, 30, 15, 900}, -180, 1, "2024-03-01T01:30:15-03:00"},
+      {{2023, 12, 31, 23, 59, 59, 999}, -180, 1, "2024-01-01T00:59:59-03:00"},
+      {{2022, 5, 11, 12, 41, 0, 0}, -180, 0, "2022-05-11T12:41:00-03:00"},
+      {{2024, 3, 1, 3, 30, 15, 0}, 0, -1, "2024-02-29T23:30:15-03:00"},     // UTC
+      {{2024, 3, 1, 12, 30, 15, 0}, 540, 1, "2024-03-01T01:30:15-03:00"},   // Tokyo
+      {{2024, 7, 1, 11, 30, 15, 0}, -240, 1, "2024-07-01T13:30:15-03:00"},  // New York, summer
   };
-  for (const auto& c : cases) EXPECT_EQ(TicketTimeText(c.t, c.hours), c.text);
+  for (const auto& c : cases) {
+    EXPECT_EQ(TicketTimeText(c.t, c.offset_minutes, c.hours), c.text) << c.offset_minutes;
+  }
 }
 
 TEST(BuildTraTest, Bytes) {
@@ -139,7 +147,7 @@ class RequestTicketTest : public ::testing::Test {
     return content;
   }
   std::string ExpectedTra() {
-    return BuildTra(run.s, "2024-02-29T23:30:15", "2024-03-01T01:30:15");
+    return BuildTra(run.s, "2024-02-29T23:30:15-03:00", "2024-03-01T01:30:15-03:00");
   }
   static void SetModTime(const std::string& path, time_t when) {
     utimbuf times{when, when};

@@ -1,11 +1,12 @@
 #include "wsaa/ticket_store.h"
 
-#include <limits>
+#include <memory>
 
 #include "core/output_files.h"
 #include "core/own_files.h"
 #include "core/params.h"
 #include "wsaa/login_request.h"
+#include "wsaa/shared_ticket.h"
 #include "wsaa/ticket_xml.h"
 
 namespace vexorec {
@@ -17,6 +18,10 @@ constexpr const char* kRetryQuestion =
     "\xBF"
     "Desea Reintentar?";
 constexpr const char* kProblem = "PROBLEMAS AL OBTENER TICKET DE ACCESO";
+// The upper-cased fault text of WSAA's refusal because it has just given a
+// ticket for the certificate.
+constexpr const char* kAlreadyGiven = "EL CEE YA POSEE UN TA";
+constexpr int kSecretMode = 0600;
 // WSAA refuses a new ticket while one is valid, so renewals of expired
 // tickets end by themselves against AFIP; a server that keeps issuing
 // expired tickets must not keep the run asking forever.
@@ -67,6 +72,110 @@ std::string FaultExplanation(const std::string& fault) {
   return "";
 }
 
+// The text of the first element `name` exactly as written (zone designator
+// included), trimmed; "" when there is none.
+std::string RawElementText(const std::string& text, const std::string& name) {
+  const std::string open = "<" + name + ">", close = "</" + name + ">";
+  size_t start = text.find(open);
+  if (start == std::string::npos) return "";
+  start += open.size();
+  const size_t end = text.find(close, start);
+  if (end == std::string::npos) return "";
+  return Trim(text.substr(start, end - start));
+}
+
+// The ticket file's content without its 0x1A; false (and "") when it is
+// missing, unreadable or not a file of the user's own runs.
+bool ReadTicketFile(Env* env, const std::string& file, std::string* text) {
+  bool planted = false;
+  if (!env->ReadOwnFile(file, text, &planted)) {
+    text->clear();
+    return false;
+  }
+  if (!text->empty() && text->back() == '\x1A') text->pop_back();
+  return true;
+}
+
+// True when `text` holds a ticket with more than `margin_ms` left at now_ms.
+bool HasTicketBeyond(const std::string& text, int64_t now_ms, int64_t margin_ms) {
+  const std::optional<int64_t> left = TicketMsLeft(text, now_ms);
+  return left && *left > margin_ms;
+}
+
+// Copies the store's ticket into the ticket file when it has more than
+// `margin_ms` left; true when it did.
+bool AdoptSharedTicket(Env* env, const std::string& ticket_file, const SharedTicketPlace& shared,
+                       int64_t now_ms, int64_t margin_ms) {
+  SharedTicket kept;
+  return LoadSharedTicket(env, shared.file, &kept) &&
+         HasTicketBeyond(kept.answer, now_ms, margin_ms) &&
+         WriteWhole(env, ticket_file, kept.answer, kSecretMode);
+}
+
+enum class Obtained {
+  kFailed,     // no answer (the user has been told why)
+  kStored,     // the ticket file holds a new answer, or a ticket another run stored
+  kValidKept,  // WSAA gave no ticket; the ticket file holds one still valid
+};
+
+// Logs in, unless another run stored a ticket while this one waited for
+// the locks, and keeps the answer (see GetAccessTicket).
+Obtained ObtainTicket(RunContext& run, const std::string& ticket_file,
+                      const SharedTicketPlace& shared, const std::string& cuit) {
+  Env* env = run.env;
+  // The store's lock first, then the work-file lock, in every run.
+  std::unique_ptr<FileLock> shared_lock;
+  if (!shared.lock.empty()) shared_lock = env->LockFile(shared.lock);
+  std::unique_ptr<FileLock> work_lock = LockTicketWork(run);
+  if (!work_lock) return Obtained::kFailed;
+
+  std::string stored;
+  const bool has_stored = ReadTicketFile(env, ticket_file, &stored);
+  const int64_t before = CurrentInstantMs(env);
+  if (has_stored && HasTicketBeyond(stored, before, kRenewalMarginMs)) return Obtained::kStored;
+  if (AdoptSharedTicket(env, ticket_file, shared, before, kRenewalMarginMs)) {
+    return Obtained::kStored;
+  }
+
+  std::string answer;
+  if (RequestTicketAnswer(run, cuit, &answer) != 0) return Obtained::kFailed;
+  const int64_t answered = CurrentInstantMs(env);
+  SharedTicket kept;
+  LoadSharedTicket(env, shared.file, &kept);
+  if (TicketMsLeft(answer, answered)) {
+    WriteWhole(env, ticket_file, answer, kSecretMode);
+    SaveSharedTicket(env, shared.file, SharedTicket{answer, 0});
+    return Obtained::kStored;
+  }
+  // A fault never replaces a ticket that is still valid.
+  if (has_stored && HasTicketBeyond(stored, answered, 0)) return Obtained::kValidKept;
+  if (AdoptSharedTicket(env, ticket_file, shared, answered, 0)) return Obtained::kValidKept;
+  WriteWhole(env, ticket_file, answer, kSecretMode);
+  if (Contains(Upper(LookupExact(WalkXml(answer), "FAULTSTRING")), kAlreadyGiven)) {
+    kept.refused_at_ms = answered;
+    SaveSharedTicket(env, shared.file, kept);
+  }
+  return Obtained::kStored;
+}
+
+// The instant of the refusal stored in the ticket file: as the store
+// recorded it, else the file's last change.
+int64_t RefusalInstant(Env* env, const std::string& ticket_file, const SharedTicketPlace& shared) {
+  SharedTicket kept;
+  if (LoadSharedTicket(env, shared.file, &kept) && kept.refused_at_ms > 0) {
+    return kept.refused_at_ms;
+  }
+  DateTime changed;
+  if (!env->ModTime(ticket_file, &changed)) return CurrentInstantMs(env);
+  return InstantMs(changed, env->UtcOffsetMinutes(changed));
+}
+
+// "dd/mm/yyyy hh:mm:ss" of an instant in the machine's local time.
+std::string LocalDateTimeText(Env* env, int64_t instant_ms) {
+  const DateTime local = AtOffset(instant_ms, env->UtcOffsetMinutes(env->Now()));
+  return FormatDmy(local) + " " + FormatHms(local);
+}
+
 }  // namespace
 
 std::string TicketFileName(const std::string& path_out, const std::string& cuit,
@@ -80,44 +189,75 @@ std::string TlsSessionFileName(const std::string& path_out, const std::string& c
   return name.replace(name.size() - 3, 3, "tls");
 }
 
-int64_t ExpiryDifference(const std::string& expiration, const DateTime& now) {
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max() / 10 - 9;
-  int64_t until = 0;
-  for (char c : expiration) {
-    if (c == '-' || c == ' ' || c == '/' || c == ':' || c == '.') continue;
-    if (c < '0' || c > '9') break;
-    until = until > kMax ? kMax : until * 10 + (c - '0');
-  }
-  return until - Digits17(now);
+std::optional<int64_t> TicketMsLeft(const std::string& text, int64_t now_ms) {
+  if (text.size() < kShortTicketFile) return std::nullopt;
+  const ResponsePairs pairs = WalkXml(text);
+  bool has_fault = false, has_token = false, has_sign = false, has_expiration = false;
+  LookupExact(pairs, "FAULTSTRING", &has_fault);
+  LookupExact(pairs, "TOKEN", &has_token);
+  LookupExact(pairs, "SIGN", &has_sign);
+  const std::string expiration = LookupExact(pairs, "EXPIRATIONTIME", &has_expiration);
+  if (has_fault || !has_token || !has_sign || !has_expiration) return std::nullopt;
+  std::optional<int64_t> until =
+      ParseXsDateTime(RawElementText(text, "expirationTime"), kArgentinaUtcOffsetMinutes);
+  if (!until) until = ParseXsDateTime(expiration, kArgentinaUtcOffsetMinutes);
+  if (!until) return std::nullopt;
+  return *until - now_ms;
 }
 
 bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& ticket_file,
                      const std::string& cuit) {
-  auto renew = [&] { return RequestTicket(run, ticket_file, cuit) == 0; };
+  Env* env = run.env;
+  const SharedTicketPlace shared =
+      SharedTicketPlaceFor(env, run.s.params.certificate, run.s.params.server_type);
+  // Set when the last login gave no ticket but left a valid one in place:
+  // that one is then used, however little time it has left.
+  bool valid_kept = false;
+  auto renew = [&] {
+    const Obtained obtained = ObtainTicket(run, ticket_file, shared, cuit);
+    valid_kept = obtained == Obtained::kValidKept;
+    return obtained != Obtained::kFailed;
+  };
   // Asks the question; on Yes the stored answer goes and a new one comes.
   auto retry = [&](const std::string& text) {
     if (!run.ui.Ask(text, run.s.version)) return false;
-    run.env->DeleteFile(ticket_file);
+    env->DeleteFile(ticket_file);
     return renew();
   };
 
-  // A ticket file another user could have written is not read: a new
-  // ticket replaces it.
-  if ((!run.env->FileExists(ticket_file) || ReportForeignFile(run, ticket_file)) && !renew()) {
-    return false;
-  }
+  // A ticket file another user could have written is not read (a box says
+  // so): the user's shared ticket or a new one replaces it.
+  if (env->FileExists(ticket_file)) ReportForeignFile(run, ticket_file);
+  std::string text;
+  const bool has_file = ReadTicketFile(env, ticket_file, &text);
+  const int64_t start = CurrentInstantMs(env);
+  const bool adopted = !HasTicketBeyond(text, start, kRenewalMarginMs) &&
+                       AdoptSharedTicket(env, ticket_file, shared, start, kRenewalMarginMs);
+  if (!has_file && !adopted && !renew()) return false;
   int expired_renewals = 0;
   for (;;) {
-    std::string text;
-    ReadOwnWhole(run.env, ticket_file, &text);
+    ReadTicketFile(env, ticket_file, &text);
     const ResponsePairs pairs = ReadTicketXml(run, text, "TA");
     bool has_fault = false;
     const std::string fault = LookupExact(pairs, "FAULTSTRING", &has_fault);
 
     if (text.size() < kShortTicketFile) {
       op.ticket_error_text = Upper(fault);
+      const bool just_given = Contains(op.ticket_error_text, kAlreadyGiven);
+      const int64_t accepted_after =
+          just_given ? RefusalInstant(env, ticket_file, shared) + kLoginRefusalWindowMs : 0;
+      if (just_given && !env->CanAnswer()) {
+        if (CurrentInstantMs(env) < accepted_after) {
+          op.login_accepted_after = LocalDateTimeText(env, accepted_after);
+          return false;
+        }
+        env->DeleteFile(ticket_file);
+        if (!renew()) return false;
+        continue;
+      }
       if (!retry("TICKET DE ACCESO INCORRECTO\r\n" + ShortFileExplanation(op.ticket_error_text) +
                  "\r\n" + op.ticket_error_text + "\r\n\r\n" + text + "\r\n\r\n" + kRetryQuestion)) {
+        if (just_given) op.login_accepted_after = LocalDateTimeText(env, accepted_after);
         return false;
       }
       continue;
@@ -142,12 +282,13 @@ bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& tic
       }
       continue;
     }
-    const std::string expiration = LookupExact(pairs, "EXPIRATIONTIME", &has_expiration);
-    if (!has_expiration) {
+    LookupExact(pairs, "EXPIRATIONTIME", &has_expiration);
+    const std::optional<int64_t> left = TicketMsLeft(text, CurrentInstantMs(env));
+    if (!has_expiration || !left) {
       run.ui.Inform(std::string(kProblem) + "...", run.s.version);
       return false;
     }
-    if (ExpiryDifference(expiration, run.env->Now()) > kExpiryMargin) return true;
+    if (*left > kRenewalMarginMs || (valid_kept && *left > 0)) return true;
     op.token.clear();
     op.sign.clear();
     if (expired_renewals++ == kMaxExpiredRenewals) {

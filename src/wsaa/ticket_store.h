@@ -4,6 +4,7 @@
 #define VEXOREC_WSAA_TICKET_STORE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/operation_state.h"
@@ -13,8 +14,11 @@ namespace vexorec {
 
 // Ticket files of fewer characters than this hold a rejected request.
 inline constexpr size_t kShortTicketFile = 1200;
-// A ticket whose expiry difference is this or less counts as expired.
-inline constexpr int64_t kExpiryMargin = 1000000;
+// A ticket with this much validity left, or less, is renewed.
+inline constexpr int64_t kRenewalMarginMs = 10 * 60 * 1000;
+// For this long after giving a ticket WSAA refuses another login with the
+// same certificate for the same service ("El CEE ya posee un TA valido").
+inline constexpr int64_t kLoginRefusalWindowMs = 10 * 60 * 1000;
 
 // `path_out` + "vexorec_" + CUIT + "_prod.tkt" for server type "P", else
 // "_test.tkt".
@@ -26,22 +30,36 @@ std::string TicketFileName(const std::string& path_out, const std::string& cuit,
 std::string TlsSessionFileName(const std::string& path_out, const std::string& cuit,
                                const std::string& server_type);
 
-// The expiration value (as the ticket reader gives it, "YYYY-MM-DD
-// hh:mm:ss.fff") without its "-", blanks, "/", ":" and ".", read as a whole
-// number from its leading digits, minus `now` as the 17-digit number
-// YYYYMMDDhhmmssfff. Digit strings, not times, are compared: within one
-// clock hour 1,000,000 is ten minutes, across an hour boundary it is far
-// less. Exact integer arithmetic; an absurdly long number saturates.
-int64_t ExpiryDifference(const std::string& expiration, const DateTime& now);
+// The milliseconds that the ticket stored as `text` (a ticket file's
+// content without its 0x1A) has left at the instant `now_ms`: up to the
+// instant its expirationTime names, read with its zone designator (a time
+// without one is Argentina's, as AFIP reads it); negative once past.
+// nullopt when the text is short, holds a fault, or lacks token, sign or a
+// readable expirationTime.
+std::optional<int64_t> TicketMsLeft(const std::string& text, int64_t now_ms);
 
 // Leaves in op.token and op.sign the token and sign of an accepted ticket
-// and returns true. Reads `ticket_file` (requesting a ticket first when it is
-// missing) and judges it: a short file is a rejected request, a long one
-// with a fault string a failed request (each explained and offered for a
-// retry, which deletes the file and requests again), a ticket without token
-// or sign is offered for a retry, one without expiration ends the call, and
-// one whose ExpiryDifference is kExpiryMargin or less is renewed. Returns
-// false when a request fails, the user declines a retry, or renewals keep
+// and returns true. A ticket is taken, in this order, from `ticket_file`
+// (read back with Env::ReadOwnFile; one that is not the user's own counts
+// as missing), from the per-user store of the run's certificate file and
+// mode (SharedTicketPlaceFor; copied into `ticket_file`), or from a new
+// login. A login is made holding the store's lock and the work-file lock,
+// after reading both again (another run may have just stored a ticket);
+// a new ticket goes to both; a fault goes to `ticket_file` only when
+// neither holds a ticket that is still valid (such a ticket is then used,
+// however little time it has left); WSAA's refusal because it has just
+// given a ticket is recorded in the store with its instant. The file is
+// then judged: a short file is a rejected request, a long one with a fault
+// string a failed request (each explained and offered for a retry, which
+// deletes the file and logs in again), a ticket without token or sign is
+// offered for a retry, one without expiration ends the call, and one with
+// kRenewalMarginMs or less left is renewed. A refusal because a ticket was
+// just given, in a run nobody attends (Env::CanAnswer), is not asked
+// about: once kLoginRefusalWindowMs has passed since it (the store's
+// record, else the ticket file's time) the run logs in again by itself,
+// before that it gives up. Whenever the run gives up on such a refusal,
+// op.login_accepted_after tells when a login will be accepted. Returns
+// false when a login fails, the user declines a retry, or renewals keep
 // producing expired tickets.
 bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& ticket_file,
                      const std::string& cuit);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 
 #include "base/test_env.h"
 #include "core/output_files.h"
@@ -12,26 +13,36 @@
 namespace vexorec {
 namespace {
 
-TEST(ExpiryDifferenceTest, DigitStringsAreCompared) {
+// What a ticket has left is measured between instants: its expiration
+// with its own designator (none: Argentina's time) and the machine's clock.
+TEST(TicketMsLeftTest, InstantsAreCompared) {
+  const std::string ticket = StoredTicketText(
+      WsaaTicketAnswer("20123456789", {2024, 3, 1, 12, 50, 0, 0}, TestToken("20123456789")));
+  std::string naive = ticket;
+  naive.replace(naive.find("-03:00</expirationTime>"), 6, "");
+  std::string utc = ticket;
+  utc.replace(utc.find("12:50:00.000-03:00</expirationTime>"), 18, "15:50:00.000Z");
   const struct {
-    const char* expiration;
+    const std::string& text;
     DateTime now;
-    int64_t difference;
+    int offset_minutes;
+    int64_t left_ms;
   } cases[] = {
-      {"2024-03-01 12:50:00.000", {2024, 3, 1, 12, 41, 0, 0}, 900000},
-      {"2024-03-01 12:50:00.000", {2024, 3, 1, 12, 40, 0, 0}, 1000000},
-      {"2024-03-01 13:05:00.000", {2024, 3, 1, 12, 58, 0, 0}, 4700000},
-      {"2024-03-02 00:05:00.000", {2024, 3, 1, 23, 58, 0, 0}, 764700000},
-      {"2024-03-01 12:50:00.000", {2024, 3, 1, 12, 50, 0, 1}, -1},
-      {"2021-08-02 07:33:03.653", {2021, 8, 2, 7, 25, 0, 0}, 803653},
-      {"01/03/2024", {2024, 3, 1, 0, 0, 0, 0}, 1032024 - 20240301000000000},
-      {"", {2024, 3, 1, 0, 0, 0, 0}, -20240301000000000},
-      {"2024-03-01x12", {2024, 3, 1, 0, 0, 0, 0}, 20240301 - 20240301000000000},
+      {ticket, {2024, 3, 1, 12, 41, 0, 0}, -180, 9 * 60000},
+      {ticket, {2024, 3, 1, 13, 5, 0, 0}, -180, -15 * 60000},
+      {ticket, {2024, 3, 1, 15, 39, 0, 0}, 0, 11 * 60000},  // a machine on UTC
+      {ticket, {2024, 3, 2, 0, 49, 0, 0}, 540, 1 * 60000},  // Tokyo, the next day
+      {ticket, {2024, 3, 1, 10, 50, 0, 0}, -300, 0},        // New York
+      {naive, {2024, 3, 1, 15, 40, 0, 0}, 0, 10 * 60000},   // no designator
+      {utc, {2024, 3, 1, 12, 49, 59, 0}, -180, 1000},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ExpiryDifference(c.expiration, c.now), c.difference) << c.expiration;
+    const std::optional<int64_t> left = TicketMsLeft(c.text, InstantMs(c.now, c.offset_minutes));
+    ASSERT_TRUE(left) << c.offset_minutes;
+    EXPECT_EQ(*left, c.left_ms) << c.offset_minutes << " " << c.now.hour;
   }
-  EXPECT_GT(ExpiryDifference(std::string(60, '9'), {2024, 3, 1, 0, 0, 0, 0}), 0);
+  EXPECT_FALSE(TicketMsLeft(StoredTicketText(WsaaFaultAnswer("Otro problema")), 0));
+  EXPECT_FALSE(TicketMsLeft("", 0));
 }
 
 TEST(TicketFileNameTest, PerIssuerAndMode) {
@@ -56,6 +67,9 @@ class TicketStoreTest : public ::testing::Test {
     s.params.certificate_password = "secreto";
     s.endpoints.wsaa_url = "https://wsaa.example/ws/services/LoginCms";
     env.now = DateTime{2024, 3, 1, 12, 41, 0, 0};
+    // The per-user store of this test alone.
+    env.private_folder = dir.File("private") + "/";
+    env.MakeDirs(env.private_folder);
     env.http = [this](const HttpRequest&) {
       HttpResponse r;
       r.answered = true;
@@ -78,6 +92,13 @@ class TicketStoreTest : public ::testing::Test {
     WriteWhole(&env, ticket, text, 0600);
   }
   bool Judge() { return GetAccessTicket(run, op, ticket, kCuit); }
+  // Empties the per-user store, as if no run of the user had a ticket.
+  void ForgetStore() {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(env.PrivateFolder(), ec)) {
+      if (e.path().filename().string().rfind("ticket_", 0) == 0) std::filesystem::remove(e, ec);
+    }
+  }
   // The user's certificate, for tests in which a ticket is requested.
   void GiveCertificate() {
     env.WriteFile(run.s.params.certificate, MakePkcs12(SharedTestPki(), "secreto"), 0600);
@@ -115,25 +136,35 @@ TEST_F(TicketStoreTest, StoredRecordedAnswerIsReusedWithoutWsaa) {
 
 TEST_F(TicketStoreTest, ExpiryThresholds) {
   GiveCertificate();
+  // Renewed with ten minutes or less left, on the machine's zone.
   const struct {
     DateTime now;
-    DateTime expiration;
+    int offset_minutes;
+    DateTime expiration;  // Argentina's time
     bool renewed;
   } cases[] = {
-      {{2024, 3, 1, 12, 41, 0, 0}, {2024, 3, 1, 12, 50, 0, 0}, true},
-      {{2024, 3, 1, 12, 40, 0, 0}, {2024, 3, 1, 12, 50, 0, 0}, true},
-      {{2024, 3, 1, 12, 39, 59, 999}, {2024, 3, 1, 12, 50, 0, 0}, false},
-      {{2024, 3, 1, 12, 58, 0, 0}, {2024, 3, 1, 13, 5, 0, 0}, false},
-      {{2024, 3, 1, 23, 58, 0, 0}, {2024, 3, 2, 0, 5, 0, 0}, false},
-      {{2024, 3, 1, 12, 41, 0, 0}, {2024, 3, 1, 12, 40, 0, 0}, true},
+      {{2024, 3, 1, 12, 41, 0, 0}, -180, {2024, 3, 1, 12, 50, 0, 0}, true},
+      {{2024, 3, 1, 12, 40, 0, 0}, -180, {2024, 3, 1, 12, 50, 0, 0}, true},
+      {{2024, 3, 1, 12, 39, 59, 999}, -180, {2024, 3, 1, 12, 50, 0, 0}, false},
+      {{2024, 3, 1, 12, 58, 0, 0}, -180, {2024, 3, 1, 13, 5, 0, 0}, true},
+      {{2024, 3, 1, 23, 58, 0, 0}, -180, {2024, 3, 2, 0, 5, 0, 0}, true},
+      {{2024, 3, 1, 12, 41, 0, 0}, -180, {2024, 3, 1, 12, 40, 0, 0}, true},
+      {{2024, 3, 1, 15, 39, 0, 0}, 0, {2024, 3, 1, 12, 50, 0, 0}, false},
+      {{2024, 3, 1, 15, 41, 0, 0}, 0, {2024, 3, 1, 12, 50, 0, 0}, true},
+      {{2024, 3, 2, 0, 39, 0, 0}, 540, {2024, 3, 1, 12, 50, 0, 0}, false},
+      {{2024, 3, 1, 10, 41, 0, 0}, -300, {2024, 3, 1, 12, 50, 0, 0}, true},
   };
   for (const auto& c : cases) {
     env.http_requests.clear();
     env.now = c.now;
+    env.utc_offset_minutes = c.offset_minutes;
+    ForgetStore();
     WriteTestTicket(&env, "", kCuit, "H", c.expiration);
+    wsaa = {Ticket(AddSeconds(c.expiration, 12 * 3600))};
     op = OperationState{};
     ASSERT_TRUE(Judge());
-    EXPECT_EQ(env.http_requests.size(), c.renewed ? 1u : 0u) << c.now.hour << ":" << c.now.minute;
+    EXPECT_EQ(env.http_requests.size(), c.renewed ? 1u : 0u)
+        << c.offset_minutes << " " << c.now.hour << ":" << c.now.minute;
     EXPECT_EQ(op.token, TestToken(kCuit));
   }
   EXPECT_TRUE(env.boxes.empty());
@@ -169,6 +200,88 @@ TEST_F(TicketStoreTest, ATicketHolderRefusalAsksAndRetriesOnYes) {
                 stored + "\r\n\r\n" + kRetry);
   EXPECT_EQ(op.ticket_error_text, "EL CEE YA POSEE UN TA VALIDO PARA EL ACCESO AL WSN SOLICITADO");
   EXPECT_EQ(env.http_requests.size(), 1u);
+}
+
+// Nobody attends the run: a refusal because a ticket was just given is
+// not asked about; the run gives up, saying until when, and logs in again
+// by itself once WSAA's window has passed.
+TEST_F(TicketStoreTest, AnUnattendedRunLogsInAgainOnceTheRefusalWindowHasPassed) {
+  GiveCertificate();
+  env.attended = false;
+  wsaa = {WsaaFaultAnswer("El CEE ya posee un TA valido para el acceso al WSN solicitado")};
+  EXPECT_FALSE(Judge());
+  EXPECT_EQ(env.http_requests.size(), 1u);
+  EXPECT_EQ(op.login_accepted_after, "01/03/2024 12:51:00");
+
+  env.now = DateTime{2024, 3, 1, 12, 50, 59, 0};
+  op = OperationState{};
+  EXPECT_FALSE(Judge());
+  EXPECT_EQ(env.http_requests.size(), 1u);
+  EXPECT_EQ(op.login_accepted_after, "01/03/2024 12:51:00");
+
+  env.now = DateTime{2024, 3, 1, 12, 51, 0, 0};
+  op = OperationState{};
+  ASSERT_TRUE(Judge());
+  EXPECT_EQ(env.http_requests.size(), 2u);
+  EXPECT_EQ(op.token, TestToken(kCuit));
+  EXPECT_EQ(op.login_accepted_after, "");
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+// A ticket about to expire is renewed; when WSAA refuses, the ticket, still
+// valid, stays and is used.
+TEST_F(TicketStoreTest, AFaultNeverReplacesAValidTicket) {
+  GiveCertificate();
+  WriteTestTicket(&env, "", kCuit, "H", {2024, 3, 1, 12, 45, 0, 0});
+  std::string before;
+  ASSERT_TRUE(env.ReadFile(ticket, &before));
+  wsaa = {WsaaFaultAnswer("El CEE ya posee un TA valido para el acceso al WSN solicitado")};
+  ASSERT_TRUE(Judge()) << testing::PrintToString(env.BoxTexts());
+  EXPECT_EQ(env.http_requests.size(), 1u);
+  EXPECT_EQ(op.token, TestToken(kCuit));
+  std::string after;
+  ASSERT_TRUE(env.ReadFile(ticket, &after));
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(env.boxes.empty());
+}
+
+// Another run stores a ticket while this one waits for the lock: it is read
+// again under the lock and used, without a login of its own.
+TEST_F(TicketStoreTest, TheTicketFileIsReadAgainUnderTheLock) {
+  GiveCertificate();
+  int reads = 0;
+  env.before_read = [&](const std::string& path) {
+    if (path == ticket && ++reads == 2) {
+      WriteTestTicket(&env, "", kCuit, "H", {2024, 3, 1, 23, 0, 0, 0});
+    }
+  };
+  ASSERT_TRUE(Judge());
+  EXPECT_TRUE(env.http_requests.empty());
+  EXPECT_EQ(op.token, TestToken(kCuit));
+}
+
+// One login per certificate: another CUIT's run with the same certificate
+// file takes the user's stored ticket; another certificate logs in.
+TEST_F(TicketStoreTest, OneLoginPerCertificate) {
+  GiveCertificate();
+  ASSERT_TRUE(Judge());
+  std::string first;
+  ASSERT_TRUE(env.ReadFile(ticket, &first));
+
+  const std::string other = "vexorec_30712345671_test.tkt";
+  OperationState other_op;
+  ASSERT_TRUE(GetAccessTicket(run, other_op, other, "30712345671"));
+  EXPECT_EQ(env.http_requests.size(), 1u);
+  EXPECT_EQ(other_op.token, op.token);
+  std::string copied;
+  ASSERT_TRUE(env.ReadFile(other, &copied));
+  EXPECT_EQ(copied, first);
+
+  env.WriteFile(run.s.params.certificate, MakePkcs12(SharedTestPki(), "otra"), 0600);
+  run.s.params.certificate_password = "otra";
+  other_op = OperationState{};
+  ASSERT_TRUE(GetAccessTicket(run, other_op, "vexorec_20111111112_test.tkt", "20111111112"));
+  EXPECT_EQ(env.http_requests.size(), 2u);
 }
 
 TEST_F(TicketStoreTest, DecliningARetryKeepsTheFile) {

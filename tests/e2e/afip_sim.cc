@@ -37,6 +37,8 @@ AfipSim::AfipSim(const std::vector<std::string>& extra_args) {
     dup2(fd, 1);
     int err = open((state_ / "serve.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(err, 2);
+    // The simulator stands for AFIP, in Argentina's zone.
+    setenv("TZ", kArgentinaZone, 1);
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);

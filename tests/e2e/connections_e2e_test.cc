@@ -157,6 +157,7 @@ TEST_P(RunConnectionsTest, ConnectionClosedBetweenCallsLosesAndRepeatsNothing) {
 // undetermined and the service has seen one generation.
 TEST_P(RunConnectionsTest, RequestThatMayHaveArrivedIsNeverSentTwice) {
   ASSERT_EQ(std::remove(PathOf(issuer, kTicketFile).c_str()), 0);
+  RemoveSharedTickets(dir.path());
   ASSERT_TRUE(sim().Fault({"--op", "generarRemito", "--kind", "lost"}));
   WriteFile(PathOf(issuer, "in/vexocabe.csv"),
             "1,9,20123456786,,MI,1,30500000003,0,1,20111111112,,20260301,120,AB123CD,1,ENV,0\r\n");

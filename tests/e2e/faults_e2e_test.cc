@@ -286,6 +286,7 @@ TEST_F(FaultTest, DamagedTicketFilesAreRefusedAndReplacedOnRequest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     e2e::WriteFile(dir / kTicketFile, c.content);
+    e2e::RemoveSharedTickets(dir.path());  // else the user's other copy is taken
     e2e::Outcome o = Run("U,,,1");
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_TRUE(BoxesBegin(Boxes(), {c.question, kNoTicket}));

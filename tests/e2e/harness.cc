@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,6 +61,35 @@ bool DrivesWindowsBuild() {
   return command && *command;
 }
 
+std::string ClientClock(const std::string& argentina_time, const std::string& zone) {
+  std::tm tm{};
+  int ms = 0;
+  if (std::sscanf(argentina_time.c_str(), "%d-%d-%d %d:%d:%d.%d", &tm.tm_year, &tm.tm_mon,
+                  &tm.tm_mday, &tm.tm_hour, &tm.tm_min, &tm.tm_sec, &ms) < 6) {
+    return argentina_time;
+  }
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  const time_t instant = timegm(&tm) + 3 * 3600;  // Argentina is UTC-03:00 all year
+  // The zone's rules are the C library's, read for `zone` alone.
+  const char* saved = std::getenv("TZ");
+  const std::string previous = saved ? saved : "";
+  setenv("TZ", zone.c_str(), 1);
+  tzset();
+  std::tm local{};
+  localtime_r(&instant, &local);
+  if (saved) {
+    setenv("TZ", previous.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, ms);
+  return buf;
+}
+
 std::string ClientHost(std::string url) {
   const std::string loopback = "127.0.0.1";
   size_t at = url.find(loopback);
@@ -73,6 +104,11 @@ Outcome RunProgram(const std::vector<std::string>& program, const std::string& c
   Outcome outcome;
   const std::vector<std::string> argv = ProgramCommand(program);
   std::map<std::string, std::string> full = env;
+  if (!program.empty() && (program[0] == VEXOREC_BINARY || program[0] == VEXOREC_CERT_BINARY)) {
+    if (!full.count("TZ")) full["TZ"] = kDefaultClientZone;
+    auto now = full.find("VEXOREC_NOW");
+    if (now != full.end()) now->second = ClientClock(now->second, full["TZ"]);
+  }
   for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "WINEPREFIX",
                            "WINEDEBUG", "WINEDLLOVERRIDES", "DISPLAY"}) {
     const char* value = std::getenv(keep);
@@ -169,6 +205,15 @@ void WriteFile(const std::string& path, const std::string& content) {
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 void MakeDir(const std::string& path) { std::filesystem::create_directories(path); }
+
+void RemoveSharedTickets(const std::string& runtime_dir) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(runtime_dir + "/vexorec", ec)) {
+    if (entry.path().filename().string().rfind("ticket_", 0) == 0) {
+      std::filesystem::remove(entry.path(), ec);
+    }
+  }
+}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -17,10 +17,25 @@ struct Outcome {
   std::string err;
 };
 
+// The zone vexorec runs in unless a test gives TZ: servers and containers
+// run on UTC, so every run of the suite covers a client outside
+// Argentina's zone. afip-sim runs in kArgentinaZone.
+constexpr char kDefaultClientZone[] = "UTC";
+constexpr char kArgentinaZone[] = "America/Argentina/Buenos_Aires";
+
+// The local time in `zone` ("YYYY-MM-DD hh:mm:ss.fff") of the instant that
+// `argentina_time` (the same form) names on Argentina's clock.
+std::string ClientClock(const std::string& argentina_time, const std::string& zone);
+
 // Runs `argv` in `cwd` with exactly `env` as environment (PATH, HOME and
 // Wine's settings are added from the test's own environment), and waits at most `timeout_seconds`
 // (killing the process after that; exit_code is then -2). `on_start`, when
-// given, learns the process id as soon as the process exists.
+// given, learns the process id as soon as the process exists. A run of
+// vexorec or vexorec-cert gets TZ = kDefaultClientZone unless `env` gives
+// TZ, and a
+// VEXOREC_NOW in `env` is taken as Argentina's time, AFIP's clock (the one
+// afip-sim's clock is told in), and given to vexorec as ClientClock of it
+// in the run's zone: the two programs then agree on the instant.
 Outcome RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
                    const std::map<std::string, std::string>& env, int timeout_seconds = 60,
                    const std::function<void(int pid)>& on_start = nullptr);
@@ -63,6 +78,11 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 bool Exists(const std::string& path);
 void MakeDir(const std::string& path);
+
+// Removes the per-user ticket store that vexorec keeps under
+// `runtime_dir` (its XDG_RUNTIME_DIR): a ticket lost on every side, as when
+// another workstation took the last one.
+void RemoveSharedTickets(const std::string& runtime_dir);
 
 // The JSON lines of a box log, one string per line.
 std::vector<std::string> Lines(const std::string& text);

@@ -26,7 +26,10 @@ class RunControlTest : public ::testing::Test {
            {"VEXOREC_BOXES", dir / "boxes.jsonl"},
            {"XDG_RUNTIME_DIR", dir.path()},
            {"VEXOREC_CUIT", "20123456789"},
-           {"VEXOREC_NOW", "2022-05-11 12:41:00.000"}};
+           {"VEXOREC_NOW", "2022-05-11 12:41:00.000"},
+           // The error log shows the local clock: on Argentina's it reads
+           // as the fixed time above.
+           {"TZ", e2e::kArgentinaZone}};
   }
 
   e2e::Outcome Run(const std::vector<std::string>& args) {

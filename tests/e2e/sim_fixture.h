@@ -31,7 +31,8 @@ constexpr char kTicketFile[] = "out/vexorec_20123456786_test.tkt";
 constexpr char kLookupFile[] = "out/vexorec_receptores_30500000003.csv";
 constexpr char kLookupLine[] = "30500000003,RESULTADO,S\r\n";
 
-// The simulator's fixed clock and the client's, the same instant.
+// The simulator's fixed clock and the client's, the same instant, on
+// Argentina's clock.
 constexpr char kSimNow[] = "2026-03-02 10:00:00";
 
 // One party: the folder under the test folder that holds its cert.pfx,
@@ -93,9 +94,12 @@ class SimTest : public ::testing::Test {
   AfipSim& sim() { return *sim_; }
 
   Folder dir;
-  // VEXOREC_NOW of the next runs.
+  // VEXOREC_NOW of the next runs, on Argentina's clock as the simulator's
+  // is told (RunProgram gives vexorec the same instant on its own zone's
+  // clock).
   std::string now = std::string(kSimNow) + ".000";
-  // Further environment of the next runs (VEXOREC_ANSWERS, VEXOREC_CUIT...).
+  // Further environment of the next runs (VEXOREC_ANSWERS, VEXOREC_CUIT,
+  // TZ...).
   std::map<std::string, std::string> env;
   // A command the next runs go through (it runs the arguments that follow
   // it, such as unshare): empty for vexorec itself.

@@ -1,9 +1,13 @@
 // The access ticket against afip-sim: obtained once and stored, reused
-// without asking WSAA again, renewed when about to expire, a stored refusal
-// offered for a retry, and a certificate password that does not match.
+// without asking WSAA again, renewed when about to expire, on a client in
+// any zone, a stored refusal offered for a retry or, unattended, waited out,
+// one login for the runs that share a certificate, and a certificate
+// password that does not match.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "sim_fixture.h"
 
@@ -12,10 +16,18 @@ namespace {
 
 const char kNoTicket[] =
     "MSGEXCLAMATION: PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...";
+// The error line of a login WSAA refused because it had just given a
+// ticket (Windows-1252), before its local date and time.
+const char kRefusedLine[] =
+    "LA AFIP YA ENTREG\xD3 HACE MINUTOS UN TICKET DE ACCESO PARA ESTE CERTIFICADO Y NO ACEPTA "
+    "OTRO PEDIDO HASTA DESPU\xC9S DEL ";
 
 class TicketTest : public SimTest {
  protected:
   void SetUp() override { AddParty(issuer); }
+
+  // The logins afip-sim has received.
+  long Logins() { return sim().Counters()["logins"]; }
 
   // The question that a stored "El CEE ya posee un TA valido" refusal asks,
   // holding the ticket file as it was then.
@@ -107,17 +119,20 @@ TEST_F(TicketTest, TicketAboutToExpireIsRenewed) {
 TEST_F(TicketTest, StoredRefusalOffersARetry) {
   Run(issuer, kLookup);
   ASSERT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
-  // Without its ticket file the client asks again within ten minutes, and
-  // WSAA's refusal is stored and judged: Yes deletes it and asks again,
-  // which is refused again; No (the answers have run out) gives up.
+  // The ticket lost on every side, the client asks again within ten
+  // minutes, and WSAA's refusal is stored and judged: Yes deletes it and
+  // asks again, which is refused again; then nobody is left to answer, and
+  // the run gives up saying when WSAA accepts a login again (10:10 in
+  // Argentina, 13:10 on the client's UTC clock).
   std::remove(PathOf(issuer, kTicketFile).c_str());
+  RemoveSharedTickets(dir.path());
   env["VEXOREC_ANSWERS"] = "Y";
   Run(issuer, kLookup);
   std::string refusal = Read(issuer, kTicketFile);
   EXPECT_LT(refusal.size(), 1200u);
-  EXPECT_EQ(Boxes(issuer), (std::vector<std::string>{RefusalQuestion(refusal, "yes"),
-                                                     RefusalQuestion(refusal, "no"), kNoTicket}));
-  EXPECT_EQ(Errors(issuer), "PROBLEMAS CON EL TICKET DE ACCESO\r\n");
+  EXPECT_EQ(Boxes(issuer), (std::vector<std::string>{RefusalQuestion(refusal, "yes"), kNoTicket}));
+  EXPECT_EQ(Errors(issuer), std::string("PROBLEMAS CON EL TICKET DE ACCESO\r\n") + kRefusedLine +
+                                "02/03/2026 13:10:00\r\n");
   EXPECT_FALSE(Exists(PathOf(issuer, kLookupFile)));
 
   // Eleven minutes later the stored refusal is offered again; Yes deletes
@@ -130,6 +145,138 @@ TEST_F(TicketTest, StoredRefusalOffersARetry) {
   EXPECT_GT(Read(issuer, kTicketFile).size(), 1200u);
   EXPECT_FALSE(Exists(PathOf(issuer, "out/vexoerro.txt")));
 }
+
+// A refusal stored by an earlier run does not stop the runs nobody
+// attends: within WSAA's window they give up, saying until when, and after
+// it the next one logs in by itself and completes.
+TEST_F(TicketTest, AnUnattendedRunLogsInByItselfAfterWsaasWindow) {
+  Run(issuer, kLookup);
+  ASSERT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  std::remove(PathOf(issuer, kTicketFile).c_str());
+  RemoveSharedTickets(dir.path());
+  now = "2026-03-02 10:05:00.000";
+  SetSimClock("2026-03-02 10:05:00");
+  Run(issuer, kLookup);
+  EXPECT_LT(Read(issuer, kTicketFile).size(), 1200u);
+  EXPECT_EQ(Boxes(issuer), std::vector<std::string>{kNoTicket});
+  EXPECT_EQ(Errors(issuer), std::string("PROBLEMAS CON EL TICKET DE ACCESO\r\n") + kRefusedLine +
+                                "02/03/2026 13:15:00\r\n");
+  EXPECT_EQ(Logins(), 2);
+
+  now = "2026-03-02 10:16:00.000";
+  SetSimClock("2026-03-02 10:16:00");
+  Run(issuer, kLookup);
+  EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  EXPECT_EQ(Boxes(issuer), std::vector<std::string>{});
+  EXPECT_GT(Read(issuer, kTicketFile).size(), 1200u);
+  EXPECT_EQ(Logins(), 3);
+}
+
+// Two runs that need a ticket at the same moment (two copies of the
+// program, each with its own private folder, in one working folder): the
+// second waits for the first's login, reads the ticket it stored and uses
+// it, rather than logging in and storing WSAA's refusal over it.
+TEST_F(TicketTest, TwoRunsRacingForTheTicketLeaveTheValidOne) {
+  ASSERT_TRUE(sim().Fault({"--op", "loginCms", "--kind", "delay", "--seconds", "2"}));
+  Outcome outcomes[2];
+  std::vector<std::thread> runs;
+  for (int i = 0; i < 2; ++i) {
+    const std::string runtime = dir / ("runtime" + std::to_string(i));
+    MakeDir(runtime);
+    chmod(runtime.c_str(), 0700);
+    auto full = sim().ClientEnv();
+    full["VEXOREC_NOW"] = now;
+    full["XDG_RUNTIME_DIR"] = runtime;
+    runs.emplace_back([this, full, i, &outcomes] {
+      outcomes[i] = RunProgram(
+          {VEXOREC_BINARY, "0,,cert.pfx,S,in,out,clave,H," + std::string(kReceiver) + ",,,,"},
+          dir / issuer.folder, full, 60);
+    });
+    if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  for (std::thread& run : runs) run.join();
+  for (const Outcome& o : outcomes) EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_EQ(Logins(), 1);
+  EXPECT_GT(Read(issuer, kTicketFile).size(), 1200u);
+  // Each run wrote its line (the two may share the file they overlapped on).
+  EXPECT_EQ(Read(issuer, kLookupFile).rfind(kLookupLine, 0), 0u) << Errors(issuer);
+  EXPECT_FALSE(Exists(PathOf(issuer, "out/vexoerro.txt")));
+}
+
+// One certificate that acts for two CUITs, in one output folder: the second
+// CUIT's run uses the first's ticket.
+TEST_F(TicketTest, OneLoginForTwoCuitsOfOneCertificate) {
+  AddParty(holder);
+  ASSERT_TRUE(
+      sim().IssueCert(kIssuer, issuer.folder, PathOf(issuer, "cert.pfx"), "clave", kHolder));
+  env["VEXOREC_CUIT"] = kIssuer;
+  Run(issuer, kLookup);
+  ASSERT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  env["VEXOREC_CUIT"] = kHolder;
+  Run(issuer, kLookup);
+  EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  EXPECT_EQ(Read(issuer, "out/vexorec_30712345671_test.tkt"), Read(issuer, kTicketFile));
+  EXPECT_EQ(Boxes(issuer), std::vector<std::string>{});
+  EXPECT_EQ(Logins(), 1);
+}
+
+// One certificate in two output folders (a second workstation's folder of
+// the same user): one login.
+TEST_F(TicketTest, OneLoginForOneCertificateInTwoFolders) {
+  const Party second{"second", kIssuer};
+  MakeDir(dir / "second/in");
+  MakeDir(dir / "second/out");
+  WriteFile(PathOf(second, "cert.pfx"), Read(issuer, "cert.pfx"));
+  Run(issuer, kLookup);
+  ASSERT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  Run(second, kLookup);
+  EXPECT_EQ(Read(second, kLookupFile), kLookupLine) << Errors(second);
+  EXPECT_EQ(Read(second, kTicketFile), Read(issuer, kTicketFile));
+  EXPECT_EQ(Boxes(second), std::vector<std::string>{});
+  EXPECT_EQ(Logins(), 1);
+}
+
+// The client on a machine in another zone than AFIP's: the first login is
+// accepted, the ticket used until ten minutes before the instant it
+// expires (twelve hours after it was given), then renewed.
+class TicketZoneTest : public TicketTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TicketZoneTest, AcceptedReusedForTwelveHoursThenRenewed) {
+  env["TZ"] = GetParam();
+  Run(issuer, kLookup);
+  ASSERT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  const std::string first = Read(issuer, kTicketFile);
+  EXPECT_EQ(TicketValue(issuer, "expirationTime").substr(0, 19), "2026-03-02T22:00:00");
+
+  for (const char* later : {"2026-03-02 16:00:00", "2026-03-02 21:49:00"}) {
+    now = std::string(later) + ".000";
+    SetSimClock(later);
+    std::remove(PathOf(issuer, kLookupFile).c_str());
+    Run(issuer, kLookup);
+    EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine) << later << Errors(issuer);
+    EXPECT_EQ(Read(issuer, kTicketFile), first) << later;
+  }
+  EXPECT_EQ(Logins(), 1);
+
+  now = "2026-03-02 21:55:00.000";
+  SetSimClock("2026-03-02 21:55:00");
+  Run(issuer, kLookup);
+  EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  EXPECT_NE(Read(issuer, kTicketFile), first);
+  EXPECT_EQ(TicketValue(issuer, "expirationTime").substr(0, 19), "2026-03-03T09:55:00");
+  EXPECT_EQ(Boxes(issuer), std::vector<std::string>{});
+  EXPECT_EQ(Logins(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, TicketZoneTest,
+                         ::testing::Values("UTC", "Asia/Tokyo", "America/New_York"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '/') c = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(TicketTest, WrongCertificatePassword) {
   Call call = kLookup;
