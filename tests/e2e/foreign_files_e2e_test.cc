@@ -351,6 +351,7 @@ TEST_F(ForeignFilesTest, KeyOfAnotherUserIsNotUsed) {
   WriteFile(PathOf(issuer, key), Read(holder, "in/30712345671_test.key"));
   GiveAway(PathOf(issuer, key));
   ASSERT_EQ(std::remove(PathOf(issuer, kTicketFile).c_str()), 0);
+  e2e::RemoveSharedTickets(dir.path());  // else the user's shared ticket spares the login
   Run(issuer, kLookup);
   EXPECT_EQ(Errors(issuer), "");
   EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
