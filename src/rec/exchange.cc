@@ -1,6 +1,7 @@
 #include "rec/exchange.h"
 
 #include "core/output_files.h"
+#include "rec/events.h"
 #include "rec/response_reader.h"
 #include "soap/transport.h"
 
@@ -102,6 +103,7 @@ bool RecExchange::Connect(const std::string& server_type, bool debug) {
   request_.clear();
   response_.clear();
   pairs_.clear();
+  answer_lost_ = false;
   return OpenSession(run_, op_, cuit_, server_type, debug);
 }
 
@@ -113,10 +115,14 @@ bool RecExchange::Send(const std::string& body) {
     run_.ui.Inform("NO SE PUDO CREAR " + request_file_, run_.s.version);
     return false;
   }
-  response_ = PostRecRequest(run_, request_, op_.soap_action, IsReadOnly(operation_));
+  bool may_have_arrived = false;
+  response_ = PostRecRequest(run_, request_, op_.soap_action, IsReadOnly(operation_),
+                             &may_have_arrived);
   if (keep_files) WriteWhole(run_.env, response_file_, response_);
   bool well_formed = true;
   pairs_ = ReadRecAnswer(run_, response_, "TODOS", &well_formed);
+  answer_lost_ = may_have_arrived || (!well_formed && !response_.empty() && response_ != "ERROR");
+  WriteEventsAndObservations(run_, pairs_);
   const bool service_errors = ReportRecErrors(run_, pairs_);
   // "ERROR" is the transport's failure, already reported. Any answer that
   // did arrive but is not whole XML (cut off, empty, a page of another

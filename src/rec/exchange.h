@@ -95,7 +95,9 @@ class RecExchange {
   // distinct_xml_names or debug; mode 0600, as it holds token and sign),
   // posts it with PostRecRequest, writes the response file followed by 0x1A,
   // flattens the answer with ReadRecAnswer and checks it with
-  // ReportRecErrors. An answer that arrived but is not well-formed XML also
+  // ReportRecErrors; AFIP's event and observations go to the observations
+  // file (WriteEventsAndObservations). An answer that arrived but is not
+  // well-formed XML also
   // gives the error line "RESPUESTA XML MAL FORMADA... REVISAR <response
   // file>". False when the request file could not be
   // created (box "NO SE PUDO CREAR <path>" in every mode; nothing sent) or
@@ -108,6 +110,12 @@ class RecExchange {
   // Connect, then Send.
   bool Run(const std::string& server_type, bool debug, const std::string& body);
 
+  // After Send: true when the request may have reached AFIP but no whole
+  // answer came back (the connection broke or timed out once open, or the
+  // answer was cut off or is not XML). What AFIP did is then unknown until
+  // a query tells (rec/recovery.h). An empty body, a whole page of another
+  // kind and a refused connection are not lost answers.
+  bool answer_lost() const { return answer_lost_; }
   const ResponsePairs& pairs() const { return pairs_; }
   const std::string& request() const { return request_; }
   const std::string& response() const { return response_; }
@@ -126,6 +134,7 @@ class RecExchange {
   std::string request_;
   std::string response_;
   ResponsePairs pairs_;
+  bool answer_lost_ = false;
 };
 
 }  // namespace vexorec
