@@ -117,6 +117,7 @@ class RecExchange {
   // kind and a refused connection are not lost answers.
   bool answer_lost() const { return answer_lost_; }
   const ResponsePairs& pairs() const { return pairs_; }
+  const std::string& cuit() const { return cuit_; }
   const std::string& request() const { return request_; }
   const std::string& response() const { return response_; }
   const OperationState& state() const { return op_; }

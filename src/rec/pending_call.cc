@@ -60,7 +60,7 @@ std::string PendingCallFile(const Settings& s, const std::string& cuit,
                             const std::string& server_type, const PendingCall& call) {
   return s.paths.output_folder + "vexopend_" + FileKey(cuit) +
          (server_type == "P" ? "_prod_" : "_test_") + FileKey(call.operation) + "_" +
-         FileKey(call.key) + ".txt";
+         FileKey(call.key) + (call.action.empty() ? "" : "_" + FileKey(call.action)) + ".txt";
 }
 
 bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call) {

@@ -28,7 +28,8 @@ struct PendingCall {
 std::string Fingerprint(std::string_view text);
 
 // The record's file: output folder + "vexopend_" + cuit + "_test" (or
-// "_prod" for server type "P") + "_" + operation + "_" + key + ".txt", the
+// "_prod" for server type "P") + "_" + operation + "_" + key (+ "_" +
+// action, when there is one) + ".txt", the
 // key's characters other than letters, digits and '-' written as "_XX"
 // (hexadecimal), so that any key names one file of that folder.
 std::string PendingCallFile(const Settings& s, const std::string& cuit,

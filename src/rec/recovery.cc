@@ -273,7 +273,7 @@ GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const std::string&
                            const SentCall& sent, const std::string& body,
                            const std::string& undetermined) {
   const Recovery* r = RecoveryOf(sent);
-  const std::string& cuit = run.s.issuer_cuit;
+  const std::string& cuit = rec.cuit();
   const std::string file = PendingCallFile(run.s, cuit, server_type, sent.call);
   PendingCall earlier;
   if (r != nullptr && LoadPendingCall(run.env, file, &earlier) &&
