@@ -29,9 +29,9 @@ ResultRecord CancelWaybill(RunContext& run, const std::string& cuit, const std::
   const std::string code = LookupByName(pairs, "CODREMITO");
   const std::string result = LookupByName(pairs, "RESULTADO");
   if (!s.params.silent) {
-    run.ui.Inform("REMITO COD. " + code + "\r\n" + "RESULTADO " + result +
-                      (recovered ? kRecoveredNote : ""),
-                  s.version);
+    run.ui.Inform(
+        "REMITO COD. " + code + "\r\n" + "RESULTADO " + result + (recovered ? kRecoveredNote : ""),
+        s.version);
   }
   AppendLine(run.env, s.files.result, ResultLine({code, result}));
   return {true, {}};

@@ -70,9 +70,9 @@ ResultRecord EmitWaybill(RunContext& run, const std::string& cuit, const std::st
     return {true, {"F"}};
   }
   if (!s.params.silent) {
-    run.ui.Inform("SE HA EMITIDO EL REMITO N\xA7: " + e.nro_remito + ";RESULTADO: " +
-                      (e.resultado == "A" ? "APROBADO" : "OBSERVADO") + ";CODIGO REMITO: " + e.code +
-                      (recovered ? kRecoveredNote : ""),
+    run.ui.Inform("SE HA EMITIDO EL REMITO N\xA7: " + e.nro_remito +
+                      ";RESULTADO: " + (e.resultado == "A" ? "APROBADO" : "OBSERVADO") +
+                      ";CODIGO REMITO: " + e.code + (recovered ? kRecoveredNote : ""),
                   s.version);
   }
   const std::string jpg = s.paths.output_folder + "995_" + ZeroPadded(e.code, 10) + "_" +

@@ -116,8 +116,8 @@ bool RecExchange::Send(const std::string& body) {
     return false;
   }
   bool may_have_arrived = false;
-  response_ = PostRecRequest(run_, request_, op_.soap_action, IsReadOnly(operation_),
-                             &may_have_arrived);
+  response_ =
+      PostRecRequest(run_, request_, op_.soap_action, IsReadOnly(operation_), &may_have_arrived);
   if (keep_files) WriteWhole(run_.env, response_file_, response_);
   bool well_formed = true;
   pairs_ = ReadRecAnswer(run_, response_, "TODOS", &well_formed);

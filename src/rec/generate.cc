@@ -139,8 +139,8 @@ ResultRecord GenerateWaybill(RunContext& run, const std::string& cuit,
     if (!earlier.empty()) header[14] = earlier;
   }
   sent.call.request_id = TrimText(Field(header, 15));
-  const GuardedOutcome outcome = SendGuarded(run, rec, server_type, sent,
-                                             GenerateBody(header, s.input.items), kUndetermined);
+  const GuardedOutcome outcome =
+      SendGuarded(run, rec, server_type, sent, GenerateBody(header, s.input.items), kUndetermined);
   if (outcome.kind == GuardedOutcome::kStop) return {};
   const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
   const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();

@@ -13,8 +13,8 @@ constexpr const char* kHex = "0123456789ABCDEF";
 std::string FileKey(std::string_view key) {
   std::string out;
   for (char c : key) {
-    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-                       (c >= 'a' && c <= 'z') || c == '-';
+    const bool plain =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
     if (plain) {
       out += c;
     } else {
@@ -29,9 +29,9 @@ std::string FileKey(std::string_view key) {
 
 // The record's fields in file order, by their names in the file.
 const std::pair<const char*, std::string PendingCall::*> kFields[] = {
-    {"operacion", &PendingCall::operation},   {"clave", &PendingCall::key},
-    {"idReq", &PendingCall::request_id},      {"codRemito", &PendingCall::waybill_code},
-    {"accion", &PendingCall::action},         {"huella", &PendingCall::fingerprint},
+    {"operacion", &PendingCall::operation}, {"clave", &PendingCall::key},
+    {"idReq", &PendingCall::request_id},    {"codRemito", &PendingCall::waybill_code},
+    {"accion", &PendingCall::action},       {"huella", &PendingCall::fingerprint},
     {"hora", &PendingCall::time},
 };
 

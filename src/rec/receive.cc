@@ -31,8 +31,8 @@ ResultRecord RegisterReception(RunContext& run, const std::string& cuit,
     return {};
   }
   return ReportDecision(run, pairs,
-                        {"RECEPCION", "APROBADA", "OBSERVADA", "RECEPCION RECHAZADA POR AFIP", false,
-                         recovered ? kRecoveredNote : ""});
+                        {"RECEPCION", "APROBADA", "OBSERVADA", "RECEPCION RECHAZADA POR AFIP",
+                         false, recovered ? kRecoveredNote : ""});
 }
 
 }  // namespace vexorec

@@ -40,9 +40,8 @@ std::string State(const ResponsePairs& waybill) { return Value(waybill, "ESTADO"
 bool Same(const std::string& a, const std::string& b) {
   auto canon = [](std::string t) {
     t = TrimText(t);
-    const bool digits = !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
-      return c >= '0' && c <= '9';
-    });
+    const bool digits =
+        !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits) t.erase(0, std::min(t.find_first_not_of('0'), t.size() - 1));
     return t;
   };
@@ -115,8 +114,7 @@ constexpr Recovery kRecoveries[] = {
     {"generarRemitoImporte", "", "GENERARREMITORETURN", "GENERAR REMITO", true, true, Generated},
     {"emitirRemito", "", "EMITIRREMITORETURN", "EMITIR REMITO", false, true, Emitted},
     {"autorizarRemito", "D", "AUTORIZARREMITORETURN", "DENEGAR REMITO", false, false, Denied},
-    {"autorizarRemito", "", "AUTORIZARREMITORETURN", "AUTORIZAR REMITO", false, false,
-     Authorized},
+    {"autorizarRemito", "", "AUTORIZARREMITORETURN", "AUTORIZAR REMITO", false, false, Authorized},
     {"registrarRecepcion", "", "REGISTRARRECEPCIONRETURN", "RECEPCION REMITO", false, false,
      Received},
     {"anularRemito", "", "ANULARREMITORETURN", "ANULAR REMITO", false, false, Cancelled},
@@ -127,8 +125,7 @@ constexpr Recovery kRecoveries[] = {
 
 const Recovery* RecoveryOf(const SentCall& sent) {
   for (const Recovery& r : kRecoveries) {
-    if (sent.call.operation == r.operation &&
-        (*r.action == '\0' || sent.call.action == r.action)) {
+    if (sent.call.operation == r.operation && (*r.action == '\0' || sent.call.action == r.action)) {
       return &r;
     }
   }
@@ -152,7 +149,7 @@ bool SameTransaction(const PendingCall& a, const PendingCall& b) {
 // the input folder, so the lost call's stay for inspection. Nothing of the
 // answer is reported: JudgeQueryAnswer reads it.
 ResponsePairs AskAfip(RunContext& run, const RecExchange& rec, const std::string& cuit,
-                           const Recovery& r, const PendingCall& call) {
+                      const Recovery& r, const PendingCall& call) {
   RequestLines body;
   if (r.by_request_id) {
     body.Element(9, "idReq", call.request_id);
@@ -165,11 +162,9 @@ ResponsePairs AskAfip(RunContext& run, const RecExchange& rec, const std::string
   const Settings& s = run.s;
   const bool keep_files = s.params.distinct_xml_names || s.debug;
   const std::string request_file = s.paths.input_folder + "pedidorecuperacion_" + cuit + ".xml";
-  const std::string response_file =
-      s.paths.input_folder + "respuestarecuperacion_" + cuit + ".xml";
+  const std::string response_file = s.paths.input_folder + "respuestarecuperacion_" + cuit + ".xml";
   if (keep_files && !run.env->WriteFile(request_file, request, 0600)) return {};
-  const std::string response =
-      PostRecRequest(run, request, op.soap_action, /*repeatable=*/false);
+  const std::string response = PostRecRequest(run, request, op.soap_action, /*repeatable=*/false);
   if (keep_files) WriteWhole(run.env, response_file, response);
   bool well_formed = false;
   ResponsePairs pairs = ReadRecAnswer(run, response, "TODOS", &well_formed);
@@ -197,8 +192,7 @@ void ReportUnknown(RunContext& run, const Recovery& r, const PendingCall& call,
 std::string RecordTime(Env* env) {
   const DateTime now = env->Now();
   const std::string ymd = FormatYmd(now);
-  return ymd.substr(0, 4) + "-" + ymd.substr(4, 2) + "-" + ymd.substr(6, 2) + " " +
-         FormatHms(now);
+  return ymd.substr(0, 4) + "-" + ymd.substr(4, 2) + "-" + ymd.substr(6, 2) + " " + FormatHms(now);
 }
 
 }  // namespace
@@ -234,10 +228,10 @@ Fate JudgeQueryAnswer(const ResponsePairs& query, const std::string& cuit, const
   if (errors == std::string::npos) errors = FindExact(query, "ARRAYERRORES");
   if (errors != std::string::npos) {
     const std::vector<CodeDescription> codes = CodesAfter(query, errors + 1);
-    const bool nothing_found = !codes.empty() && std::all_of(codes.begin(), codes.end(),
-                                                             [](const CodeDescription& c) {
-                                                               return c.code == kNothingFound;
-                                                             });
+    const bool nothing_found =
+        !codes.empty() && std::all_of(codes.begin(), codes.end(), [](const CodeDescription& c) {
+          return c.code == kNothingFound;
+        });
     return nothing_found ? Fate::kNotDone : Fate::kUnknown;
   }
   const size_t answer = FindExact(query, "CONSULTARREMITORETURN");

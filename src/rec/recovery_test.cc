@@ -33,21 +33,21 @@ TEST(JudgeQueryAnswerTest, EachOperationByWhatItsWaybillShows) {
     std::string cuit;
     Fate fate;
   } cases[] = {
-      {"generated", GenerationCall("generarRemito", "77", ""), Waybill("PAT"), "", Fate::kTookEffect},
-      {"no waybill for the id",
-       GenerationCall("generarRemito", "77", ""),
+      {"generated", GenerationCall("generarRemito", "77", ""), Waybill("PAT"), "",
+       Fate::kTookEffect},
+      {"no waybill for the id", GenerationCall("generarRemito", "77", ""),
        "<arrayErrores><codigoDescripcion><codigo>4010</codigo><descripcion>x</descripcion>"
        "</codigoDescripcion></arrayErrores>",
        "", Fate::kNotDone},
-      {"another error",
-       GenerationCall("generarRemito", "77", ""),
+      {"another error", GenerationCall("generarRemito", "77", ""),
        "<arrayErrores><codigoDescripcion><codigo>600</codigo><descripcion>x</descripcion>"
        "</codigoDescripcion></arrayErrores>",
        "", Fate::kUnknown},
       {"a fault", WaybillCall("anularRemito", "30", "", ""),
        "<faultcode>S:Server</faultcode><faultstring>x</faultstring>", "", Fate::kUnknown},
       {"no answer", WaybillCall("anularRemito", "30", "", ""), "", "", Fate::kUnknown},
-      {"cancelled", WaybillCall("anularRemito", "30", "", ""), Waybill("ANU"), "", Fate::kTookEffect},
+      {"cancelled", WaybillCall("anularRemito", "30", "", ""), Waybill("ANU"), "",
+       Fate::kTookEffect},
       {"not cancelled", WaybillCall("anularRemito", "30", "", ""), Waybill("PAT"), "",
        Fate::kNotDone},
       {"authorized by the holder", WaybillCall("autorizarRemito", "30", "A", ""), Waybill("PEM"),
@@ -87,8 +87,8 @@ TEST(JudgeQueryAnswerTest, EachOperationByWhatItsWaybillShows) {
 }
 
 TEST(RecoveredAnswerTest, CarriesTheWaybillOrItsCodeAndResultA) {
-  const ResponsePairs query = Pairs(
-      Waybill("EMI", "<datosEmision><nroRemito>4</nroRemito></datosEmision><qr>AAAA</qr>"));
+  const ResponsePairs query =
+      Pairs(Waybill("EMI", "<datosEmision><nroRemito>4</nroRemito></datosEmision><qr>AAAA</qr>"));
   const ResponsePairs emitted = RecoveredAnswer(query, WaybillCall("emitirRemito", "30", "", ""));
   EXPECT_EQ(emitted.front().first, "EMITIRREMITORETURN");
   EXPECT_EQ(LookupByName(emitted, "NROREMITO"), "4");

@@ -43,9 +43,9 @@ void NameRunFiles(Settings& s) {
 
 bool DeletePreviousOutputs(RunContext& run) {
   const Settings& s = run.s;
-  for (const std::string* file :
-       {&s.files.result, &s.files.error, &s.files.observations, &s.files.sent_xml, &s.files.received_xml,
-        &s.files.request_xml, &s.files.signed_request_xml, &s.files.response_xml}) {
+  for (const std::string* file : {&s.files.result, &s.files.error, &s.files.observations,
+                                  &s.files.sent_xml, &s.files.received_xml, &s.files.request_xml,
+                                  &s.files.signed_request_xml, &s.files.response_xml}) {
     if (!DeleteOrReport(run, *file)) return false;
   }
   return true;
