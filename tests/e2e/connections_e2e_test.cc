@@ -167,7 +167,11 @@ TEST_P(RunConnectionsTest, RequestThatMayHaveArrivedIsNeverSentTwice) {
   Served served = Count([&] { Run(issuer, {.command = "G"}); });
   EXPECT_EQ(served.requests, 3);  // loginCms, one generarRemito, one consultarRemito
   EXPECT_EQ(served.connections, 3);
-  EXPECT_EQ(Result(issuer), "1,9,,,,,PAT,A,\r\n");
+  // The issuer holds the goods: generated and emitted, image included.
+  const std::string line = Result(issuer);
+  EXPECT_EQ(Field(line, 6), "EMI") << line;
+  EXPECT_EQ(Field(line, 8), "out/995_0009_00000001.jpg") << line;
+  EXPECT_EQ(Read(issuer, "out/995_0009_00000001.jpg").substr(1, 3), "PNG");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RunConnectionsTest,

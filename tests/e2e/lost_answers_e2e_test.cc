@@ -170,7 +170,8 @@ class LostAnswerTest : public SimTest {
 };
 
 TEST_F(LostAnswerTest, EveryStateChangeEndsRecoveredNotDoneOrUnknown) {
-  Run(holder, kLookup);  // the holder's ticket, once
+  Run(issuer, kLookup);  // each party's ticket, once
+  Run(holder, kLookup);
   int point = 1;
   auto code = std::make_shared<std::string>();
   const std::vector<Case> cases = {
