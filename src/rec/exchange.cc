@@ -84,6 +84,12 @@ std::string StandardResponseFile(const Settings& s, const std::string& cuit) {
 
 bool IsReadOnly(std::string_view operation) { return operation.starts_with("consultar"); }
 
+bool IsCutAnswer(std::string_view response, const ResponsePairs& pairs) {
+  const size_t first = response.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && response[first] == '<' &&
+         FindExact(pairs, "RESULTADO") == std::string::npos;
+}
+
 RecExchange::RecExchange(RunContext& run, std::string cuit, std::string operation)
     : run_(run),
       cuit_(std::move(cuit)),
@@ -121,7 +127,7 @@ bool RecExchange::Send(const std::string& body) {
   if (keep_files) WriteWhole(run_.env, response_file_, response_);
   bool well_formed = true;
   pairs_ = ReadRecAnswer(run_, response_, "TODOS", &well_formed);
-  answer_lost_ = may_have_arrived || (!well_formed && !response_.empty() && response_ != "ERROR");
+  answer_lost_ = may_have_arrived || (!well_formed && IsCutAnswer(response_, pairs_));
   WriteEventsAndObservations(run_, pairs_);
   const bool service_errors = ReportRecErrors(run_, pairs_);
   // "ERROR" is the transport's failure, already reported. Any answer that

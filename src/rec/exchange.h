@@ -70,6 +70,13 @@ std::string StandardResponseFile(const Settings& s, const std::string& cuit);
 // waybill generated, emitted, cancelled...) and is posted at most once.
 bool IsReadOnly(std::string_view operation);
 
+// Whether an answer that is not well-formed XML (`pairs` read from it) is
+// the service's answer cut off before its verdict: it begins as XML and
+// holds no RESULTADO. A text that is no XML at all (a proxy's page) is an
+// answer of another kind; one cut after its RESULTADO still tells AFIP's
+// verdict.
+bool IsCutAnswer(std::string_view response, const ResponsePairs& pairs);
+
 // How an operation reports an answer it cannot use: `text` in a box
 // (caption version) unless the run is silent, and as an error line in
 // every mode.
@@ -112,9 +119,10 @@ class RecExchange {
 
   // After Send: true when the request may have reached AFIP but no whole
   // answer came back (the connection broke or timed out once open, or the
-  // answer was cut off or is not XML). What AFIP did is then unknown until
-  // a query tells (rec/recovery.h). An empty body, a whole page of another
-  // kind and a refused connection are not lost answers.
+  // answer was cut off before its verdict, IsCutAnswer). What AFIP did is
+  // then unknown until a query tells (rec/recovery.h). An empty body, a
+  // page of another kind (whole or not) and a refused connection are not
+  // lost answers.
   bool answer_lost() const { return answer_lost_; }
   const ResponsePairs& pairs() const { return pairs_; }
   const std::string& cuit() const { return cuit_; }

@@ -86,6 +86,15 @@ TEST(JudgeQueryAnswerTest, EachOperationByWhatItsWaybillShows) {
   }
 }
 
+TEST(IsCutAnswerTest, OnlyTheServicesAnswerCutBeforeItsVerdict) {
+  const std::string cut = "<S:Envelope><S:Body><generarRemitoReturn><codRemito>1</cod";
+  EXPECT_TRUE(IsCutAnswer(cut, WalkXml(cut)));
+  const std::string verdict = "<r><resultado>R</resultado><cod";
+  EXPECT_FALSE(IsCutAnswer(verdict, Pairs("<resultado>R</resultado>")));
+  EXPECT_FALSE(IsCutAnswer("Service Unavailable", {}));
+  EXPECT_FALSE(IsCutAnswer("", {}));
+}
+
 TEST(RecoveredAnswerTest, CarriesTheWaybillOrItsCodeAndResultA) {
   const ResponsePairs query =
       Pairs(Waybill("EMI", "<datosEmision><nroRemito>4</nroRemito></datosEmision><qr>AAAA</qr>"));
