@@ -132,8 +132,12 @@ bool RecExchange::Send(const std::string& body) {
   const bool service_errors = ReportRecErrors(run_, pairs_);
   // "ERROR" is the transport's failure, already reported. Any answer that
   // did arrive but is not whole XML (cut off, empty, a page of another
-  // kind) always leaves an error line, whatever was read from it.
-  if (!well_formed && response_ != "ERROR") {
+  // kind) always leaves an error line, whatever was read from it; but a
+  // call that changes something and whose answer was cut before its
+  // verdict is recovered instead, and its recovery says what the ERP
+  // reads (rec/recovery.h).
+  const bool recovered_instead = answer_lost_ && !IsReadOnly(operation_);
+  if (!well_formed && response_ != "ERROR" && !recovered_instead) {
     WriteErrorLine(run_, "RESPUESTA XML MAL FORMADA... REVISAR " + response_file_);
   }
   return !service_errors;

@@ -104,7 +104,8 @@ class RecExchange {
   // flattens the answer with ReadRecAnswer and checks it with
   // ReportRecErrors; AFIP's event and observations go to the observations
   // file (WriteEventsAndObservations). An answer that arrived but is not
-  // well-formed XML also
+  // well-formed XML (except a lost one of a call that changes something,
+  // which is recovered instead) also
   // gives the error line "RESPUESTA XML MAL FORMADA... REVISAR <response
   // file>". False when the request file could not be
   // created (box "NO SE PUDO CREAR <path>" in every mode; nothing sent) or

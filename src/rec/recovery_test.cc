@@ -159,6 +159,26 @@ TEST_F(LostCancelTest, RecoveredFromTheQuery) {
   EXPECT_FALSE(Pending());
 }
 
+// An answer cut before its verdict is lost too: recovered, and the cut
+// answer leaves no error line of its own beside the result.
+TEST_F(LostCancelTest, CutAnswerIsRecovered) {
+  env.http = [](const HttpRequest& request) {
+    HttpResponse r;
+    r.answered = true;
+    r.status = 200;
+    const bool is_query = request.body.find("consultarRemitoRequest") != std::string::npos;
+    const std::string whole = RecAnswer(is_query ? "consultarRemito" : "anularRemito",
+                                        is_query ? Waybill("ANU") : "<codRemito>30</codRemito>");
+    r.body = is_query ? whole : whole.substr(0, whole.find("<codRemito>") + 14);
+    return r;
+  };
+  run.s.params.silent = true;
+  CancelWaybill(run, kCuit, "H", false, "30");
+  EXPECT_EQ(Read(run.s.files.result), "30,A\r\n");
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
+  EXPECT_EQ(Posted(), (std::vector<std::string>{"anularRemitoRequest", "consultarRemitoRequest"}));
+}
+
 TEST_F(LostCancelTest, NotCarriedOutAndThenSentAgain) {
   run.s.params.silent = true;
   Serve(Waybill("PAT"));
