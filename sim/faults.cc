@@ -15,7 +15,8 @@ const std::pair<const char*, FaultKind> kKinds[] = {
     {"soapfault", FaultKind::kSoapFault}, {"truncate", FaultKind::kTruncate},
     {"errors", FaultKind::kErrors},       {"huge", FaultKind::kHuge},
     {"lost", FaultKind::kLost},           {"hangup", FaultKind::kHangUp},
-    {"latin1", FaultKind::kLatin1},
+    {"latin1", FaultKind::kLatin1},       {"late", FaultKind::kLate},
+    {"observed", FaultKind::kObserved},
 };
 
 }  // namespace
@@ -60,6 +61,18 @@ std::string PadAnswer(const std::string& body, size_t bytes) {
   out += "-->";
   out.append(body, at, std::string::npos);
   return out;
+}
+
+std::string ObservedAnswer(const std::string& body) {
+  const std::string approved = "<resultado>A</resultado>";
+  const size_t at = body.find(approved);
+  if (at == std::string::npos) return body;
+  return body.substr(0, at) +
+         "<resultado>O</resultado><evento><codigo>1</codigo><descripcion>Remito registrado "
+         "con observaciones</descripcion></evento><arrayObservaciones><codigoDescripcion>"
+         "<codigo>3021</codigo><descripcion>La distancia declarada difiere de la "
+         "habitual</descripcion></codigoDescripcion></arrayObservaciones>" +
+         body.substr(at + approved.size());
 }
 
 std::string Utf8ToLatin1(const std::string& text) {

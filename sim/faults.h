@@ -25,6 +25,8 @@ enum class FaultKind {
   kLatin1,     // the normal answer in ISO-8859-1 while it declares UTF-8
   kLost,       // carry the request out, then close without answering
   kHangUp,     // answer normally, then close the connection at once
+  kLate,       // carry the request out at once, answer it after some seconds
+  kObserved,   // carry the request out, answer with result "O", an event and an observation
 };
 
 // Size of the answer a kHuge fault gives.
@@ -33,13 +35,13 @@ inline constexpr size_t kHugeAnswerBytes = 20u << 20;
 struct FaultPlan {
   FaultKind kind = FaultKind::kClose;
   int count = 1;                                    // calls it applies to
-  int seconds = 0;                                  // for kDelay
+  int seconds = 0;                                  // for kDelay and kLate
   std::vector<std::pair<int, std::string>> errors;  // for kErrors
   std::string faultcode, faultstring;               // for kSoapFault; defaults when empty
 };
 
 // Parses "close", "delay", "http500", "empty", "soapfault", "truncate",
-// "errors", "huge", "latin1".
+// "errors", "huge", "latin1", "lost", "hangup", "late", "observed".
 std::optional<FaultKind> ParseFaultKind(const std::string& text);
 
 // Parses "170,2201:Texto propio": codes separated by commas, each with an
@@ -50,6 +52,10 @@ bool ParseErrorList(const std::string& text, std::vector<std::pair<int, std::str
 // declaration (at the start when it has none), so that it stays the same
 // well-formed answer.
 std::string PadAnswer(const std::string& body, size_t bytes);
+
+// `body` (an answer with result "A") answered as observed: result "O",
+// followed by an event and one observation, as AFIP lists them.
+std::string ObservedAnswer(const std::string& body);
 
 // UTF-8 `text` written in ISO-8859-1: characters up to U+00FF become their
 // single byte, any other character '?'.

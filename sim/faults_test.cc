@@ -7,10 +7,24 @@ namespace {
 
 TEST(FaultsTest, EveryKindHasItsName) {
   for (const char* name : {"close", "delay", "http500", "empty", "soapfault", "truncate", "errors",
-                           "huge", "latin1"}) {
+                           "huge", "latin1", "lost", "hangup", "late", "observed"}) {
     EXPECT_TRUE(ParseFaultKind(name).has_value()) << name;
   }
   EXPECT_FALSE(ParseFaultKind("HUGE").has_value());
+}
+
+// The observed answer keeps everything around the result and adds the
+// event and the observation after it, in the schema's order.
+TEST(FaultsTest, ObservedAnswerFollowsTheResultWithEventAndObservation) {
+  const std::string observed =
+      ObservedAnswer("<r><codRemito>1</codRemito><resultado>A</resultado></r>");
+  EXPECT_EQ(
+      observed.rfind("<r><codRemito>1</codRemito><resultado>O</resultado><evento><codigo>1<", 0),
+      0u);
+  EXPECT_NE(observed.find("</evento><arrayObservaciones><codigoDescripcion><codigo>3021<"),
+            std::string::npos);
+  EXPECT_EQ(observed.substr(observed.size() - 25), "</arrayObservaciones></r>");
+  EXPECT_EQ(ObservedAnswer("<r>no result</r>"), "<r>no result</r>");
 }
 
 TEST(FaultsTest, PaddingKeepsTheAnswerAfterItsDeclaration) {

@@ -337,6 +337,16 @@ class Simulator::Impl {
       case FaultKind::kDelay:
         std::this_thread::sleep_for(std::chrono::seconds(std::min(plan->seconds, 3600)));
         return answer(normal());
+      case FaultKind::kLate: {
+        SoapAnswer a = normal();
+        std::this_thread::sleep_for(std::chrono::seconds(std::min(plan->seconds, 3600)));
+        return answer(a);
+      }
+      case FaultKind::kObserved: {
+        SoapAnswer a = normal();
+        a.body = ObservedAnswer(a.body);
+        return answer(a);
+      }
       case FaultKind::kHttp500:
         res.status = 500;
         res.set_content(kHttp500Page, "text/html; charset=iso-8859-1");
@@ -484,7 +494,7 @@ class Simulator::Impl {
       if (!kind)
         problem =
             "kind must be close, delay, http500, empty, soapfault, truncate, errors, huge, "
-            "latin1, lost or hangup";
+            "latin1, lost, hangup, late or observed";
       if (problem.empty()) {
         plan.kind = *kind;
         plan.count = req.has_param("count") ? std::atoi(req.get_param_value("count").c_str()) : 1;
@@ -492,7 +502,7 @@ class Simulator::Impl {
         plan.faultcode = req.get_param_value("faultcode");
         plan.faultstring = req.get_param_value("faultstring");
         if (plan.count < 1) problem = "count must be 1 or more";
-        if (plan.kind == FaultKind::kDelay && plan.seconds < 1)
+        if ((plan.kind == FaultKind::kDelay || plan.kind == FaultKind::kLate) && plan.seconds < 1)
           problem = "seconds must be 1 or more";
         if (plan.kind == FaultKind::kErrors &&
             !ParseErrorList(req.get_param_value("codes"), &plan.errors)) {

@@ -79,6 +79,8 @@ struct RunFiles {
   std::string ini;         // vexorec.ini
   std::string result;      // vexocae.csv
   std::string error;       // vexoerro.txt
+  // vexoobse.txt: AFIP's events and observations of the answers.
+  std::string observations;
   // Files of an earlier run's layout, deleted at start.
   std::string sent_xml;
   std::string received_xml;

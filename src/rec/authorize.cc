@@ -3,6 +3,7 @@
 #include "rec/decision.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
+#include "rec/recovery.h"
 #include "rec/response_reader.h"
 
 namespace vexorec {
@@ -10,19 +11,25 @@ namespace vexorec {
 ResultRecord AuthorizeWaybill(RunContext& run, const std::string& cuit,
                               const std::string& server_type, bool debug, const std::string& action,
                               const std::string& waybill_code) {
+  const char* undetermined = "ERROR INDETERMINADO AUTORIZAR REMITO... REVISAR XML RESPUESTA";
   RecExchange rec(run, cuit, "autorizarRemito");
   RequestLines body;
   body.Element(9, "codRemito", waybill_code);
   body.Element(9, "estado", action);
-  if (!rec.Run(server_type, debug, body.text())) return {};
-  const ResponsePairs& pairs = rec.pairs();
+  if (!rec.Connect(server_type, debug)) return {};
+  const SentCall sent = WaybillCall("autorizarRemito", waybill_code, action, body.text());
+  const GuardedOutcome outcome =
+      SendGuarded(run, rec, server_type, sent, body.text(), undetermined);
+  if (outcome.kind == GuardedOutcome::kStop) return {};
+  const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
+  const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
   if (FindExact(pairs, "AUTORIZARREMITORETURN") == std::string::npos) {
-    const char* text = "ERROR INDETERMINADO AUTORIZAR REMITO... REVISAR XML RESPUESTA";
-    ReportAnswerProblem(run, text);
+    ReportAnswerProblem(run, undetermined);
     return {true, {}};
   }
   return ReportDecision(run, pairs,
-                        {"RESULTADO", "APROBADO", "OBSERVADO", "AUTORIZACION RECHAZADA POR AFIP"});
+                        {"RESULTADO", "APROBADO", "OBSERVADO", "AUTORIZACION RECHAZADA POR AFIP",
+                         false, recovered ? kRecoveredNote : ""});
 }
 
 }  // namespace vexorec

@@ -3,6 +3,7 @@
 #include "core/output_files.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
+#include "rec/recovery.h"
 #include "rec/response_reader.h"
 
 namespace vexorec {
@@ -10,20 +11,27 @@ namespace vexorec {
 ResultRecord CancelWaybill(RunContext& run, const std::string& cuit, const std::string& server_type,
                            bool debug, const std::string& waybill_code) {
   Settings& s = run.s;
+  const char* undetermined = "ERROR INDETERMINADO ANULAR REMITO... REVISAR XML RESPUESTA";
   RecExchange rec(run, cuit, "anularRemito");
   RequestLines body;
   body.Element(9, "codRemito", waybill_code);
-  if (!rec.Run(server_type, debug, body.text())) return {};
-  const ResponsePairs& pairs = rec.pairs();
+  if (!rec.Connect(server_type, debug)) return {};
+  const SentCall sent = WaybillCall("anularRemito", waybill_code, "", body.text());
+  const GuardedOutcome outcome =
+      SendGuarded(run, rec, server_type, sent, body.text(), undetermined);
+  if (outcome.kind == GuardedOutcome::kStop) return {};
+  const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
+  const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
   if (FindExact(pairs, "ANULARREMITORETURN") == std::string::npos) {
-    const char* text = "ERROR INDETERMINADO ANULAR REMITO... REVISAR XML RESPUESTA";
-    ReportAnswerProblem(run, text);
+    ReportAnswerProblem(run, undetermined);
     return {true, {}};
   }
   const std::string code = LookupByName(pairs, "CODREMITO");
   const std::string result = LookupByName(pairs, "RESULTADO");
   if (!s.params.silent) {
-    run.ui.Inform("REMITO COD. " + code + "\r\n" + "RESULTADO " + result, s.version);
+    run.ui.Inform(
+        "REMITO COD. " + code + "\r\n" + "RESULTADO " + result + (recovered ? kRecoveredNote : ""),
+        s.version);
   }
   AppendLine(run.env, s.files.result, ResultLine({code, result}));
   return {true, {}};

@@ -6,6 +6,7 @@
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/position_check.h"
+#include "rec/recovery.h"
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
 
@@ -37,22 +38,31 @@ ResultRecord ReportContingency(RunContext& run, const std::string& cuit,
     RefusePosition(run, 10, contingency_type, "TIPO DE CONTINGENCIA: UN NUMERO");
     return {};
   }
+  const char* undetermined = "ERROR INDETERMINADO INFORMAR CONTINGENCIA... REVISAR XML RESPUESTA";
   RecExchange rec(run, cuit, "informarContingencia");
+  const std::string observation = ObservationFromFile(run);
   RequestLines body;
   body.Element(9, "codRemito", waybill_code);
   body.Line(9, "<contingencia>");
   body.Element(12, "tipoContingencia", contingency_type);
-  body.ElementUnlessEmpty(12, "observacion", ObservationFromFile(run));
+  body.ElementUnlessEmpty(12, "observacion", observation);
   body.Line(9, "</contingencia>");
-  if (!rec.Run(server_type, debug, body.text())) return {};
-  const ResponsePairs& pairs = rec.pairs();
+  if (!rec.Connect(server_type, debug)) return {};
+  const SentCall sent = WaybillCall("informarContingencia", waybill_code, contingency_type,
+                                    body.text(), {observation});
+  const GuardedOutcome outcome =
+      SendGuarded(run, rec, server_type, sent, body.text(), undetermined);
+  if (outcome.kind == GuardedOutcome::kStop) return {};
+  const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
+  const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
   if (FindExact(pairs, "INFORMARCONTINGENCIARETURN") == std::string::npos) {
-    ReportAnswerProblem(run, "ERROR INDETERMINADO INFORMAR CONTINGENCIA... REVISAR XML RESPUESTA");
+    ReportAnswerProblem(run, undetermined);
     return {true, {}};
   }
-  ResultRecord record = ReportDecision(
-      run, pairs,
-      {"CONTINGENCIA", "APROBADA", "OBSERVADA", "CONTINGENCIA RECHAZADA POR AFIP", true});
+  ResultRecord record =
+      ReportDecision(run, pairs,
+                     {"CONTINGENCIA", "APROBADA", "OBSERVADA", "CONTINGENCIA RECHAZADA POR AFIP",
+                      true, recovered ? kRecoveredNote : ""});
   RecordResultRow(run, {{"codremito", LookupByName(pairs, "CODREMITO")},
                         {"resultado", LookupByName(pairs, "RESULTADO")}});
   return record;

@@ -15,7 +15,7 @@ ResultRecord ReportDecision(RunContext& run, const ResponsePairs& pairs,
   const bool approved = result == "A" || result == "O";
   if (!s.params.silent) {
     run.ui.Inform(approved ? "REMITO CODIGO " + code + "\r\n" + texts.label + " " +
-                                 (result == "A" ? texts.approved : texts.observed)
+                                 (result == "A" ? texts.approved : texts.observed) + texts.note
                            : std::string(texts.rejected),
                   s.version);
   }

@@ -17,6 +17,8 @@ struct DecisionTexts {
   const char* rejected;  // box text of a rejection
   // Whether a rejection also gives the error line `rejected`.
   bool rejection_error_line = false;
+  // Added to the outcome box (kRecoveredNote when the answer was recovered).
+  const char* note = "";
 };
 
 // Shows the event and observation boxes, then (unless silent) the box

@@ -5,6 +5,7 @@
 #include "rec/answer_values.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
+#include "rec/recovery.h"
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
 #include "rec/waybill_request.h"
@@ -48,12 +49,18 @@ ResultRecord EmitWaybill(RunContext& run, const std::string& cuit, const std::st
                          const std::vector<InputRecord>& headers) {
   Settings& s = run.s;
   RecExchange rec(run, cuit, "emitirRemito");
-  if (!rec.Run(server_type, debug, EmitBody(waybill_code, headers))) return {};
-  if (FindExact(rec.pairs(), "EMITIRREMITORETURN") == std::string::npos) {
+  if (!rec.Connect(server_type, debug)) return {};
+  const std::string body = EmitBody(waybill_code, headers);
+  const SentCall sent = WaybillCall("emitirRemito", waybill_code, "", body);
+  const GuardedOutcome outcome = SendGuarded(run, rec, server_type, sent, body, kUndetermined);
+  if (outcome.kind == GuardedOutcome::kStop) return {};
+  const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
+  const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
+  if (FindExact(pairs, "EMITIRREMITORETURN") == std::string::npos) {
     ReportAnswerProblem(run, kUndetermined);
     return {true, {}};
   }
-  Emitted e(rec.pairs());
+  Emitted e(pairs);
   if (e.resultado != "A" && e.resultado != "O") {
     if (!s.params.silent) run.ui.Inform(kRejected, s.version);
     return {true, {"F"}};
@@ -63,8 +70,9 @@ ResultRecord EmitWaybill(RunContext& run, const std::string& cuit, const std::st
     return {true, {"F"}};
   }
   if (!s.params.silent) {
-    run.ui.Inform("SE HA EMITIDO EL REMITO N\xA7: " + e.nro_remito + ";RESULTADO: " +
-                      (e.resultado == "A" ? "APROBADO" : "OBSERVADO") + ";CODIGO REMITO: " + e.code,
+    run.ui.Inform("SE HA EMITIDO EL REMITO N\xA7: " + e.nro_remito +
+                      ";RESULTADO: " + (e.resultado == "A" ? "APROBADO" : "OBSERVADO") +
+                      ";CODIGO REMITO: " + e.code + (recovered ? kRecoveredNote : ""),
                   s.version);
   }
   const std::string jpg = s.paths.output_folder + "995_" + ZeroPadded(e.code, 10) + "_" +

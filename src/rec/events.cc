@@ -1,8 +1,44 @@
 #include "rec/events.h"
 
+#include "core/output_files.h"
 #include "rec/response_reader.h"
 
 namespace vexorec {
+
+namespace {
+
+// The CODIGO and DESCRIPCION pair at `at`, when they are there.
+bool CodeAt(const ResponsePairs& pairs, size_t at, CodeDescription* out) {
+  if (at + 1 >= pairs.size() || pairs[at].first != "CODIGO" ||
+      pairs[at + 1].first != "DESCRIPCION") {
+    return false;
+  }
+  *out = {TrimText(pairs[at].second), TrimText(pairs[at + 1].second)};
+  return true;
+}
+
+void WriteCode(RunContext& run, const CodeDescription& code) {
+  AppendLine(run.env, run.s.files.observations, LineValue(code.code + " - " + code.description));
+}
+
+}  // namespace
+
+void WriteEventsAndObservations(RunContext& run, const ResponsePairs& pairs) {
+  if (run.s.files.observations.empty()) return;
+  CodeDescription code;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].first == "EVENTO" && CodeAt(pairs, i + 1, &code)) WriteCode(run, code);
+    if (pairs[i].first != "ARRAYOBSERVACIONES") continue;
+    // The list holds CODIGODESCRIPCION groups of one CODIGO and one
+    // DESCRIPCION each; it ends at the first pair of another kind.
+    for (size_t j = i + 1; j < pairs.size(); ++j) {
+      if (pairs[j].first == "CODIGODESCRIPCION") continue;
+      if (!CodeAt(pairs, j, &code)) break;
+      WriteCode(run, code);
+      ++j;
+    }
+  }
+}
 
 void ShowEventAndObservations(RunContext& run, const ResponsePairs& pairs) {
   if (run.s.params.silent) return;

@@ -15,6 +15,14 @@ namespace vexorec {
 // the end of the list. Nothing is written to any file.
 void ShowEventAndObservations(RunContext& run, const ResponsePairs& pairs);
 
+// Appends to the run's observations file (vexoobse.txt) one line
+// "code - description" for the answer's event (the CODIGO and DESCRIPCION
+// pairs right after an EVENTO pair) and one for each observation (the
+// CODIGO pairs directly followed by a DESCRIPCION pair inside the list that
+// follows an ARRAYOBSERVACIONES pair), in answer order. An answer without
+// them writes nothing, so the file exists only when AFIP said something.
+void WriteEventsAndObservations(RunContext& run, const ResponsePairs& pairs);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_REC_EVENTS_H_

@@ -1,6 +1,7 @@
 #include "rec/exchange.h"
 
 #include "core/output_files.h"
+#include "rec/events.h"
 #include "rec/response_reader.h"
 #include "soap/transport.h"
 
@@ -83,6 +84,12 @@ std::string StandardResponseFile(const Settings& s, const std::string& cuit) {
 
 bool IsReadOnly(std::string_view operation) { return operation.starts_with("consultar"); }
 
+bool IsCutAnswer(std::string_view response, const ResponsePairs& pairs) {
+  const size_t first = response.find_first_not_of(" \t\r\n");
+  return first != std::string_view::npos && response[first] == '<' &&
+         FindExact(pairs, "RESULTADO") == std::string::npos;
+}
+
 RecExchange::RecExchange(RunContext& run, std::string cuit, std::string operation)
     : run_(run),
       cuit_(std::move(cuit)),
@@ -102,6 +109,7 @@ bool RecExchange::Connect(const std::string& server_type, bool debug) {
   request_.clear();
   response_.clear();
   pairs_.clear();
+  answer_lost_ = false;
   return OpenSession(run_, op_, cuit_, server_type, debug);
 }
 
@@ -113,15 +121,23 @@ bool RecExchange::Send(const std::string& body) {
     run_.ui.Inform("NO SE PUDO CREAR " + request_file_, run_.s.version);
     return false;
   }
-  response_ = PostRecRequest(run_, request_, op_.soap_action, IsReadOnly(operation_));
+  bool may_have_arrived = false;
+  response_ =
+      PostRecRequest(run_, request_, op_.soap_action, IsReadOnly(operation_), &may_have_arrived);
   if (keep_files) WriteWhole(run_.env, response_file_, response_);
   bool well_formed = true;
   pairs_ = ReadRecAnswer(run_, response_, "TODOS", &well_formed);
+  answer_lost_ = may_have_arrived || (!well_formed && IsCutAnswer(response_, pairs_));
+  WriteEventsAndObservations(run_, pairs_);
   const bool service_errors = ReportRecErrors(run_, pairs_);
   // "ERROR" is the transport's failure, already reported. Any answer that
   // did arrive but is not whole XML (cut off, empty, a page of another
-  // kind) always leaves an error line, whatever was read from it.
-  if (!well_formed && response_ != "ERROR") {
+  // kind) always leaves an error line, whatever was read from it; but a
+  // call that changes something and whose answer was cut before its
+  // verdict is recovered instead, and its recovery says what the ERP
+  // reads (rec/recovery.h).
+  const bool recovered_instead = answer_lost_ && !IsReadOnly(operation_);
+  if (!well_formed && response_ != "ERROR" && !recovered_instead) {
     WriteErrorLine(run_, "RESPUESTA XML MAL FORMADA... REVISAR " + response_file_);
   }
   return !service_errors;

@@ -70,6 +70,13 @@ std::string StandardResponseFile(const Settings& s, const std::string& cuit);
 // waybill generated, emitted, cancelled...) and is posted at most once.
 bool IsReadOnly(std::string_view operation);
 
+// Whether an answer that is not well-formed XML (`pairs` read from it) is
+// the service's answer cut off before its verdict: it begins as XML and
+// holds no RESULTADO. A text that is no XML at all (a proxy's page) is an
+// answer of another kind; one cut after its RESULTADO still tells AFIP's
+// verdict.
+bool IsCutAnswer(std::string_view response, const ResponsePairs& pairs);
+
 // How an operation reports an answer it cannot use: `text` in a box
 // (caption version) unless the run is silent, and as an error line in
 // every mode.
@@ -95,7 +102,10 @@ class RecExchange {
   // distinct_xml_names or debug; mode 0600, as it holds token and sign),
   // posts it with PostRecRequest, writes the response file followed by 0x1A,
   // flattens the answer with ReadRecAnswer and checks it with
-  // ReportRecErrors. An answer that arrived but is not well-formed XML also
+  // ReportRecErrors; AFIP's event and observations go to the observations
+  // file (WriteEventsAndObservations). An answer that arrived but is not
+  // well-formed XML (except a lost one of a call that changes something,
+  // which is recovered instead) also
   // gives the error line "RESPUESTA XML MAL FORMADA... REVISAR <response
   // file>". False when the request file could not be
   // created (box "NO SE PUDO CREAR <path>" in every mode; nothing sent) or
@@ -108,7 +118,15 @@ class RecExchange {
   // Connect, then Send.
   bool Run(const std::string& server_type, bool debug, const std::string& body);
 
+  // After Send: true when the request may have reached AFIP but no whole
+  // answer came back (the connection broke or timed out once open, or the
+  // answer was cut off before its verdict, IsCutAnswer). What AFIP did is
+  // then unknown until a query tells (rec/recovery.h). An empty body, a
+  // page of another kind (whole or not) and a refused connection are not
+  // lost answers.
+  bool answer_lost() const { return answer_lost_; }
   const ResponsePairs& pairs() const { return pairs_; }
+  const std::string& cuit() const { return cuit_; }
   const std::string& request() const { return request_; }
   const std::string& response() const { return response_; }
   const OperationState& state() const { return op_; }
@@ -126,6 +144,7 @@ class RecExchange {
   std::string request_;
   std::string response_;
   ResponsePairs pairs_;
+  bool answer_lost_ = false;
 };
 
 }  // namespace vexorec

@@ -8,6 +8,7 @@
 #include "rec/answer_values.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
+#include "rec/recovery.h"
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
 #include "rec/waybill_request.h"
@@ -51,19 +52,19 @@ struct Generated {
   }
 };
 
-void ShowApproved(RunContext& run, const Generated& g, bool emitted) {
+void ShowApproved(RunContext& run, const Generated& g, bool emitted, const char* note) {
   if (run.s.params.silent) return;
   if (emitted) {
     run.ui.Inform("SE HA GENERADO Y EMITIDO EL REMITO N\xBA " + g.nro_remito + "\r\n" +
                       "PUNTO DE EMISION N\xBA " + g.punto_emision + "\r\n" + "ESTADO " + g.estado +
                       "\r\n" + "RESULTADO " + g.resultado + "\r\n" +
-                      "CODIGO REMITO: " + g.cod_remito,
+                      "CODIGO REMITO: " + g.cod_remito + note,
                   run.s.version);
   } else {
     run.ui.Inform("SE HA GENERADO EL REMITO CODIGO: " + g.cod_remito + "\r\n" +
                       "PUNTO DE EMISION N\xBA: " + g.punto_emision + "\r\n" +
                       "ESTADO: " + g.estado + "\r\n" + "RESULTADO: " + g.resultado + "\r\n" +
-                      "\r\n" + "PARA EMITIRLO DEBE SER ACEPTADO POR EL DESTINATARIO",
+                      "\r\n" + "PARA EMITIRLO DEBE SER ACEPTADO POR EL DESTINATARIO" + note,
                   run.s.version);
   }
 }
@@ -126,23 +127,44 @@ ResultRecord GenerateWaybill(RunContext& run, const std::string& cuit,
   InputRecord& header = s.input.headers.front();
   RecExchange rec(run, cuit, GenerateOperation(header));
   if (!rec.Connect(server_type, debug)) return {};
-  // The trip starts "today" on Argentina's calendar, whatever the machine's zone.
+  // The transaction is the ERP's request id and the waybill as the ERP
+  // gave it, before the testing overrides change both on every run.
+  SentCall sent = GenerationCall(GenerateOperation(header), TrimText(Field(header, 15)),
+                                 GenerateBody(header, s.input.items));
   if (server_type == "H") {
+    // The trip starts "today" on Argentina's calendar, whatever the machine's zone.
     ApplyTestingOverrides(header, AtOffset(CurrentInstantMs(run.env), kArgentinaUtcOffsetMinutes));
+    // A generation whose outcome an earlier run never learnt goes with the
+    // request id it was sent with, so that AFIP knows it.
+    const std::string earlier = EarlierRequestId(run, cuit, server_type, sent);
+    if (!earlier.empty()) header[14] = earlier;
   }
-  if (!rec.Send(GenerateBody(header, s.input.items))) return {};
+  sent.call.request_id = TrimText(Field(header, 15));
+  const GuardedOutcome outcome =
+      SendGuarded(run, rec, server_type, sent, GenerateBody(header, s.input.items), kUndetermined);
+  if (outcome.kind == GuardedOutcome::kStop) return {};
+  const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
+  const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
 
-  if (FindExact(rec.pairs(), "GENERARREMITORETURN") == std::string::npos) {
+  if (FindExact(pairs, "GENERARREMITORETURN") == std::string::npos) {
     if (!s.params.silent) run.ui.Inform(kUndetermined, s.version);
     return {};
   }
-  Generated g(rec.pairs());
-  if (g.resultado != "A") {
+  Generated g(pairs);
+  // Observed with a waybill code: AFIP made the waybill and the ERP must
+  // learn its code, so it is written as an approved one is; the box keeps
+  // the text of an observation.
+  const bool observed = g.resultado == "O" && !IsEmptyText(g.cod_remito);
+  if (g.resultado != "A" && !observed) {
     if (!s.params.silent) run.ui.Inform(kRejected, s.version);
     return g.Record(false);
   }
   const bool emitted = NumericValue(g.nro_remito) > 0;
-  ShowApproved(run, g, emitted);
+  if (observed) {
+    if (!s.params.silent) run.ui.Inform(kRejected, s.version);
+  } else {
+    ShowApproved(run, g, emitted, recovered ? kRecoveredNote : "");
+  }
   const std::string image = DecodeBase64(g.qr);
   if (emitted) {
     g.image_file = s.paths.output_folder + "995_" + ZeroPadded(g.punto_emision, 4) + "_" +

@@ -177,21 +177,38 @@ TEST_F(GenerateTest, NumberWithoutQrWritesAnImageOfOneByte) {
   EXPECT_EQ(Read(jpg()), "\x1a");
 }
 
-TEST_F(GenerateTest, RejectedOrObservedWritesNothing) {
+// Observed with a waybill code: AFIP made the waybill, so it is written as
+// an approved one, with "O"; the box keeps the text of an observation.
+// Rejected, or observed without a code: nothing is written.
+TEST_F(GenerateTest, ObservedWithACodeIsWrittenRejectedIsNot) {
   run.s.params.silent = false;
+  const std::string kept = "OPERACION RECHAZADA U OBSERVADA POR AFIP... REVISAR RESPUESTA XML";
   ResultRecord record = Generate(
       "<codRemito>123</codRemito><puntoEmision>5</puntoEmision><nroRemito>1234</nroRemito>"
       "<qr>/9gA</qr><resultado>O</resultado>");
-  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{
-                                "OPERACION RECHAZADA U OBSERVADA POR AFIP... REVISAR RESPUESTA "
-                                "XML"});
-  EXPECT_FALSE(env.FileExists(run.s.files.result));
-  EXPECT_FALSE(env.FileExists(run.s.files.error));
-  EXPECT_FALSE(env.FileExists(jpg()));
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{kept});
+  EXPECT_EQ(Read(run.s.files.result), "123,5,1234,,,,,O," + jpg() + "\r\n");
+  EXPECT_TRUE(env.FileExists(jpg()));
   ASSERT_EQ(record.values.size(), 10u);
-  EXPECT_EQ(record.values[0], "F");
-  EXPECT_EQ(record.values[1], "1234");
-  EXPECT_EQ(record.values[7], "");
+  EXPECT_EQ(record.values[0], "T");
+  env.DeleteFile(run.s.files.result);
+  env.DeleteFile(jpg());
+
+  for (const char* answer :
+       {"<codRemito>123</codRemito><puntoEmision>5</puntoEmision><nroRemito>1234</nroRemito>"
+        "<resultado>R</resultado>",
+        "<puntoEmision>5</puntoEmision><nroRemito>1234</nroRemito><resultado>O</resultado>"}) {
+    env.boxes.clear();
+    record = Generate(answer);
+    EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{kept});
+    EXPECT_FALSE(env.FileExists(run.s.files.result));
+    EXPECT_FALSE(env.FileExists(jpg()));
+    ASSERT_EQ(record.values.size(), 10u);
+    EXPECT_EQ(record.values[0], "F");
+    EXPECT_EQ(record.values[1], "1234");
+    EXPECT_EQ(record.values[7], "");
+  }
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
 }
 
 TEST_F(GenerateTest, UndeterminedAnswerShowsABoxAndWritesNothing) {

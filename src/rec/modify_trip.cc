@@ -4,6 +4,7 @@
 #include "rec/decision.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
+#include "rec/recovery.h"
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
 #include "rec/waybill_request.h"
@@ -33,16 +34,25 @@ ResultRecord ModifyTrip(RunContext& run, const std::string& cuit, const std::str
                         const std::vector<InputRecord>& headers) {
   static const InputRecord kNoHeader;
   const InputRecord& header = headers.empty() ? kNoHeader : headers.front();
+  const char* undetermined = "ERROR INDETERMINADO MODIFICAR VIAJE... REVISAR XML RESPUESTA";
   RecExchange rec(run, cuit, "modificarViaje");
-  if (!rec.Run(server_type, debug, TripChangeBody(waybill_code, header))) return {};
-  const ResponsePairs& pairs = rec.pairs();
+  if (!rec.Connect(server_type, debug)) return {};
+  const std::string body = TripChangeBody(waybill_code, header);
+  const SentCall sent =
+      WaybillCall("modificarViaje", waybill_code, "", body,
+                  {Field(header, 10), Field(header, 11), TrimText(Field(header, 14))});
+  const GuardedOutcome outcome = SendGuarded(run, rec, server_type, sent, body, undetermined);
+  if (outcome.kind == GuardedOutcome::kStop) return {};
+  const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
+  const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
   if (FindExact(pairs, "MODIFICARVIAJERETURN") == std::string::npos) {
-    ReportAnswerProblem(run, "ERROR INDETERMINADO MODIFICAR VIAJE... REVISAR XML RESPUESTA");
+    ReportAnswerProblem(run, undetermined);
     return {true, {}};
   }
-  ResultRecord record = ReportDecision(run, pairs,
-                                       {"MODIFICACION DE VIAJE", "APROBADA", "OBSERVADA",
-                                        "MODIFICACION DE VIAJE RECHAZADA POR AFIP", true});
+  ResultRecord record = ReportDecision(
+      run, pairs,
+      {"MODIFICACION DE VIAJE", "APROBADA", "OBSERVADA", "MODIFICACION DE VIAJE RECHAZADA POR AFIP",
+       true, recovered ? kRecoveredNote : ""});
   RecordResultRow(run, {{"codremito", LookupByName(pairs, "CODREMITO")},
                         {"resultado", LookupByName(pairs, "RESULTADO")}});
   return record;

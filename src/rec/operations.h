@@ -37,8 +37,11 @@ ResultRecord RegisterReception(RunContext& run, const std::string& cuit,
                                const std::string& receiver_category);
 ResultRecord CancelWaybill(RunContext& run, const std::string& cuit, const std::string& server_type,
                            bool debug, const std::string& waybill_code);
+// By `waybill_code`; when it is empty, by `request_id` (the idReq the
+// waybill was generated with), which must be a number.
 ResultRecord QueryWaybill(RunContext& run, const std::string& cuit, const std::string& server_type,
-                          bool debug, const std::string& waybill_code);
+                          bool debug, const std::string& waybill_code,
+                          const std::string& request_id = "");
 ResultRecord QueryLastEmitted(RunContext& run, const std::string& cuit,
                               const std::string& server_type, bool debug,
                               const std::string& unused_type, const std::string& point_of_emission);

@@ -3,6 +3,7 @@
 #include "rec/decision.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
+#include "rec/recovery.h"
 #include "rec/response_reader.h"
 
 namespace vexorec {
@@ -11,20 +12,27 @@ ResultRecord RegisterReception(RunContext& run, const std::string& cuit,
                                const std::string& server_type, bool debug,
                                const std::string& reception_state, const std::string& waybill_code,
                                const std::string& receiver_category) {
+  const char* undetermined = "ERROR INDETERMINADO RECEPCION REMITO... REVISAR XML RESPUESTA";
   RecExchange rec(run, cuit, "registrarRecepcion");
   RequestLines body;
   body.Element(9, "codRemito", waybill_code);
   body.Element(9, "estado", reception_state);
   body.Element(9, "categoriaReceptor", receiver_category);
-  if (!rec.Run(server_type, debug, body.text())) return {};
-  const ResponsePairs& pairs = rec.pairs();
+  if (!rec.Connect(server_type, debug)) return {};
+  const SentCall sent =
+      WaybillCall("registrarRecepcion", waybill_code, reception_state, body.text());
+  const GuardedOutcome outcome =
+      SendGuarded(run, rec, server_type, sent, body.text(), undetermined);
+  if (outcome.kind == GuardedOutcome::kStop) return {};
+  const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
+  const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
   if (FindExact(pairs, "REGISTRARRECEPCIONRETURN") == std::string::npos) {
-    const char* text = "ERROR INDETERMINADO RECEPCION REMITO... REVISAR XML RESPUESTA";
-    ReportAnswerProblem(run, text);
+    ReportAnswerProblem(run, undetermined);
     return {};
   }
   return ReportDecision(run, pairs,
-                        {"RECEPCION", "APROBADA", "OBSERVADA", "RECEPCION RECHAZADA POR AFIP"});
+                        {"RECEPCION", "APROBADA", "OBSERVADA", "RECEPCION RECHAZADA POR AFIP",
+                         false, recovered ? kRecoveredNote : ""});
 }
 
 }  // namespace vexorec

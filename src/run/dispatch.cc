@@ -33,6 +33,7 @@ void NameRunFiles(Settings& s) {
   s.files.ini = s.paths.input_folder + "vexorec.ini";
   s.files.result = s.paths.output_folder + "vexocae.csv";
   s.files.error = s.paths.output_folder + "vexoerro.txt";
+  s.files.observations = s.paths.output_folder + "vexoobse.txt";
   s.files.sent_xml = s.paths.output_folder + "pedido.xml";
   s.files.received_xml = s.paths.output_folder + "respuesta.xml";
   s.files.request_xml = s.paths.output_folder + "xmlrequest.xml";
@@ -42,9 +43,9 @@ void NameRunFiles(Settings& s) {
 
 bool DeletePreviousOutputs(RunContext& run) {
   const Settings& s = run.s;
-  for (const std::string* file :
-       {&s.files.result, &s.files.error, &s.files.sent_xml, &s.files.received_xml,
-        &s.files.request_xml, &s.files.signed_request_xml, &s.files.response_xml}) {
+  for (const std::string* file : {&s.files.result, &s.files.error, &s.files.observations,
+                                  &s.files.sent_xml, &s.files.received_xml, &s.files.request_xml,
+                                  &s.files.signed_request_xml, &s.files.response_xml}) {
     if (!DeleteOrReport(run, *file)) return false;
   }
   return true;
@@ -142,7 +143,7 @@ void Dispatch(RunContext& run, Operation operation) {
       QueryLastEmitted(run, cuit, server, debug, pos(10), pos(11));
       break;
     case Operation::kQuery:
-      QueryWaybill(run, cuit, server, debug, pos(9));
+      QueryWaybill(run, cuit, server, debug, pos(9), pos(10));
       break;
     case Operation::kReceivers:
       QueryReceivers(run, pos(9), cuit, server, debug);

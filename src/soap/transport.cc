@@ -13,11 +13,16 @@ constexpr const char* kRawResponseFile = "rawresponse.txt";
 }  // namespace
 
 std::string PostRecRequest(RunContext& run, const std::string& request,
-                           const std::string& soap_action, bool repeatable) {
+                           const std::string& soap_action, bool repeatable,
+                           bool* may_have_arrived) {
   const HttpHeaders headers = {{"SOAPAction", soap_action},
                                {"Content-Type", "text/xml;charset=UTF-8"},
                                {"Connection", "Keep-Alive"}};
   HttpResponse response = PostSoap(run, run.s.endpoints.rec_url, headers, request, repeatable);
+  if (may_have_arrived != nullptr) {
+    *may_have_arrived = !response.answered && !response.unreachable && !response.no_client &&
+                        response.tls_failure == TlsFailure::kNone;
+  }
   if (response.no_client) {
     run.ui.Inform("NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa");
     return "ERROR";

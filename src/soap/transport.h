@@ -14,8 +14,14 @@ namespace vexorec {
 // "ERROR" when the exchange failed (after its box). An answer over
 // kMaxAnswerBytes also gives "ERROR", after its box and error line.
 // `repeatable` marks a request that only reads (see PostSoap).
+// `may_have_arrived`, when given, is set to true when no whole answer came
+// back although the request may have reached the server (the connection
+// broke or timed out after it was open, or the answer was too large), and
+// to false otherwise (answered, or refused before anything was sent: no
+// connection, a failed TLS handshake, no client).
 std::string PostRecRequest(RunContext& run, const std::string& request,
-                           const std::string& soap_action = "NONE", bool repeatable = false);
+                           const std::string& soap_action = "NONE", bool repeatable = false,
+                           bool* may_have_arrived = nullptr);
 
 }  // namespace vexorec
 

@@ -153,8 +153,9 @@ TEST_P(RunConnectionsTest, ConnectionClosedBetweenCallsLosesAndRepeatsNothing) {
 
 // The server carries a waybill's generation out and loses the connection
 // before answering. The request went on a connection of its own (not the
-// login's, still open), so the client does not send it again: the run ends
-// undetermined and the service has seen one generation.
+// login's, still open), so the client does not send it again: it asks what
+// became of it with one query, on a connection of its own too, and the
+// service has seen one generation.
 TEST_P(RunConnectionsTest, RequestThatMayHaveArrivedIsNeverSentTwice) {
   ASSERT_EQ(std::remove(PathOf(issuer, kTicketFile).c_str()), 0);
   RemoveSharedTickets(dir.path());
@@ -163,9 +164,13 @@ TEST_P(RunConnectionsTest, RequestThatMayHaveArrivedIsNeverSentTwice) {
             "1,9,20123456786,,MI,1,30500000003,0,1,20111111112,,20260301,120,AB123CD,1,ENV,0\r\n");
   WriteFile(PathOf(issuer, "in/vexoitem.csv"), "1.1,,1500,\r\n");
   Served served = Count([&] { Run(issuer, {.command = "G"}); });
-  EXPECT_EQ(served.requests, 2);  // loginCms and one generarRemito
-  EXPECT_EQ(served.connections, 2);
-  EXPECT_EQ(Result(issuer), "");
+  EXPECT_EQ(served.requests, 3);  // loginCms, one generarRemito, one consultarRemito
+  EXPECT_EQ(served.connections, 3);
+  // The issuer holds the goods: generated and emitted, image included.
+  const std::string line = Result(issuer);
+  EXPECT_EQ(Field(line, 6), "EMI") << line;
+  EXPECT_EQ(Field(line, 8), "out/995_0009_00000001.jpg") << line;
+  EXPECT_EQ(Read(issuer, "out/995_0009_00000001.jpg").substr(1, 3), "PNG");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RunConnectionsTest,

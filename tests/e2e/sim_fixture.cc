@@ -73,9 +73,9 @@ Outcome SimTest::Run(const Party& party, const Call& call,
   full["VEXOREC_BOXES"] = PathOf(party, "boxes.jsonl");
   for (const auto& [k, v] : env) full[k] = v;
   std::remove(PathOf(party, "boxes.jsonl").c_str());
-  std::string list = "0,,cert.pfx," + call.silent + "," + call.in + ",out," + call.password + "," +
-                     call.command + "," + call.arg9 + "," + call.arg10 + "," + call.arg11 + "," +
-                     call.source + "," + call.database;
+  std::string list = call.mode + ",,cert.pfx," + call.silent + "," + call.in + ",out," +
+                     call.password + "," + call.command + "," + call.arg9 + "," + call.arg10 + "," +
+                     call.arg11 + "," + call.source + "," + call.database;
   if (!call.arg14.empty()) list += "," + call.arg14;
   std::vector<std::string> argv = wrapper;
   argv.insert(argv.end(), {VEXOREC_BINARY, list});

@@ -44,6 +44,7 @@ struct Party {
 
 // The positions of one run's parameter list that tests vary.
 struct Call {
+  std::string mode = "0";  // position 1: "1" production
   std::string command = "";
   std::string arg9 = "", arg10 = "", arg11 = "";
   std::string silent = "S";
