@@ -25,7 +25,7 @@ ResultRecord CancelWaybill(RunContext& run, const std::string& cuit, const std::
   if (!s.params.silent) {
     run.ui.Inform("REMITO COD. " + code + "\r\n" + "RESULTADO " + result, s.version);
   }
-  AppendLine(run.env, s.files.result, ResultLine({code, result}));
+  WriteResultLine(run, ResultLine({code, result}));
   return {true, {}};
 }
 
