@@ -96,6 +96,8 @@ bool AppendLine(Env* env, const std::string& file, const std::string& text) {
 }
 
 bool AppendOutcome(RunContext& run, const std::string& file, const std::string& data) {
+  // A run that names no such file (vexorec-cert's check) keeps no lines.
+  if (file.empty()) return false;
   if (run.env->AppendFile(file, data, kLinesFileMode)) return true;
   const int number = run.env->LastFileError();
   const bool is_result = file == run.s.files.result;

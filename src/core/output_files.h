@@ -29,7 +29,9 @@ bool AppendLine(Env* env, const std::string& file, const std::string& text);
 // "ERROR nnnn TEXT\r\nAL ESCRIBIR ARCHIVO " + the file, marks the run's
 // outcome as not recorded (RunContext::result_unwritten or
 // error_unwritten) and, for the result file, writes the error line
-// "ERROR nnnn TEXT AL ESCRIBIR " + the file. False then.
+// "ERROR nnnn TEXT AL ESCRIBIR " + the file. False then. An empty file name
+// (a run that names no result or error file) writes nothing and reports
+// nothing.
 bool AppendOutcome(RunContext& run, const std::string& file, const std::string& data);
 
 // Appends one line to the run's result file (vexocae.csv), checked

@@ -84,8 +84,17 @@ TEST_F(OutputFilesTest, AnOutcomeLineThatCannotBeWrittenIsTold) {
     EXPECT_TRUE(run.result_unwritten);
     EXPECT_EQ(run.error_unwritten, c.error_unwritten);
   }
+  // A run that names no such file keeps no lines and reports nothing.
+  env.boxes.clear();
+  run.s.files.result = run.s.files.error = "";
+  run.result_unwritten = run.error_unwritten = false;
+  EXPECT_FALSE(WriteResultLine(run, "1,A"));
+  WriteErrorLine(run, "x");
+  EXPECT_TRUE(env.boxes.empty());
+  EXPECT_FALSE(run.result_unwritten || run.error_unwritten);
+  run.s.files.result = "vexocae.csv";
+  run.s.files.error = "vexoerro.txt";
   env.unappendable.clear();
-  run.result_unwritten = false;
   EXPECT_TRUE(WriteResultLine(run, "1,A"));
   EXPECT_EQ(Read("vexocae.csv"), "1,A\r\n");
   EXPECT_FALSE(run.result_unwritten);

@@ -59,7 +59,8 @@ class SmallDisk {
 
 class OutputFolderTest : public SimTest {
  protected:
-  // Runs vexorec in the party's folder with `out` as its output folder.
+  // Runs vexorec in the party's folder with `out` as its output folder and
+  // call.in as its input folder.
   Outcome RunIn(const Party& party, const std::string& out, const Call& call) {
     auto full = sim().ClientEnv();
     full["VEXOREC_NOW"] = now;
@@ -67,8 +68,8 @@ class OutputFolderTest : public SimTest {
     full["VEXOREC_BOXES"] = PathOf(party, out + ".boxes.jsonl");
     for (const auto& [k, v] : env) full[k] = v;
     std::remove(PathOf(party, out + ".boxes.jsonl").c_str());
-    const std::string list = "0,,cert.pfx,S,in," + out + ",clave," + call.command + "," +
-                             call.arg9 + "," + call.arg10 + "," + call.arg11;
+    const std::string list = "0,,cert.pfx,S," + call.in + "," + out + ",clave," + call.command +
+                             "," + call.arg9 + "," + call.arg10 + "," + call.arg11;
     return RunProgram({VEXOREC_BINARY, list}, dir / party.folder, full, 120);
   }
 
@@ -96,8 +97,8 @@ class OutputFolderTest : public SimTest {
   }
 };
 
-// Ten runs of the same executable at once, each in its own output folder,
-// all complete.
+// Ten runs of the same executable at once, each with its own folders and
+// the same certificate, all complete.
 TEST_F(OutputFolderTest, RunsInTenFoldersAllComplete) {
   IssuerWithTicket();
   const std::string ticket = Read(issuer, std::string("out/") + kTicketName);
@@ -105,13 +106,18 @@ TEST_F(OutputFolderTest, RunsInTenFoldersAllComplete) {
   for (int i = 0; i < kRuns; ++i) {
     const std::string out = PathOf(issuer, "out" + std::to_string(i));
     MakeDir(out);
+    MakeDir(PathOf(issuer, "in" + std::to_string(i)));
     WriteFile(out + "/" + kTicketName, ticket);
     chmod((out + "/" + kTicketName).c_str(), 0600);
   }
   std::vector<Outcome> outcomes(kRuns);
   std::vector<std::thread> runs;
   for (int i = 0; i < kRuns; ++i) {
-    runs.emplace_back([&, i] { outcomes[i] = RunIn(issuer, "out" + std::to_string(i), kLookup); });
+    runs.emplace_back([&, i] {
+      Call lookup = kLookup;
+      lookup.in = "in" + std::to_string(i);
+      outcomes[i] = RunIn(issuer, "out" + std::to_string(i), lookup);
+    });
   }
   for (std::thread& run : runs) run.join();
   for (int i = 0; i < kRuns; ++i) {
