@@ -203,10 +203,11 @@ int RunFilesAndDispatch(RunContext& run) {
   std::unique_ptr<FileLock> folder_lock;
   if (int refused = LockOutputFolder(run, &folder_lock); refused != kExitDone) return refused;
   if (!DeletePreviousOutputs(run)) return kExitNotCleared;
-  if (PreChecks(run)) {
-    Operation operation = ChooseOperation(s);
-    if (operation != Operation::kNone && SetIssuerCuit(run)) Dispatch(run, operation);
-  }
+  if (!PreChecks(run)) return OutcomeStatus(run);
+  Operation operation = ChooseOperation(s);
+  if (operation == Operation::kNone) return OutcomeStatus(run);
+  if (!SetIssuerCuit(run)) return OutcomeStatus(run);
+  Dispatch(run, operation);
   return OutcomeStatus(run);
 }
 
