@@ -71,12 +71,13 @@ TEST_F(MainTest, RunsLockTheirOutputFolder) {
 // run's whole outcome.
 TEST_F(MainTest, ExitStatusSaysWhetherTheOutcomeIsRecorded) {
   Put("out/vexocae.csv", "old result");
-  // A folder that cannot be locked: nothing is touched, nothing sent.
-  EXPECT_EQ(Main("0,,cert.pfx,S,,nofolder,,T"), kExitNotCleared);
-  EXPECT_EQ(env.BoxTexts(),
-            std::vector<std::string>{
-                "ERROR    2 FILE NOT FOUND\r\nAL BLOQUEAR ARCHIVO nofolder/vexorec.lock"});
-  EXPECT_FALSE(env.FileExists("nofolder/vexoerro.txt"));
+  // A folder that cannot be locked (here below a file): nothing is touched,
+  // nothing sent.
+  Put("plain", "not a folder");
+  EXPECT_EQ(Main("0,,cert.pfx,S,,plain/out,,T"), kExitNotCleared);
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"ERROR    3 PATH NOT FOUND\r\nAL BLOQUEAR "
+                                                     "ARCHIVO plain/out/vexorec.lock"});
+  EXPECT_EQ(Read("plain"), "not a folder");
   // An error line that cannot be written.
   env.boxes.clear();
   env.unappendable["out/vexoerro.txt"] = 19;
