@@ -101,6 +101,9 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// What Env::LockShared found.
+enum class LockState { kTaken, kBusy, kUnavailable };
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -125,8 +128,8 @@ class Env {
   // Deletes a file. Returns 0 on success, else the DOS error number
   // (see DosErrorFromErrno), -1 for an error that has no DOS number.
   virtual int DeleteFile(const std::string& path) = 0;
-  // The DOS error number of this thread's last failed ReadFile, WriteFile
-  // or AppendFile: on Windows the system's own (GetLastError), elsewhere
+  // The DOS error number of this thread's last failed ReadFile, WriteFile,
+  // AppendFile or LockShared: on Windows the system's own (GetLastError), elsewhere
   // errno mapped by DosErrorFromErrno.
   virtual int LastFileError() = 0;
   // Reads the whole file into *out; false when it cannot be read.
@@ -170,9 +173,13 @@ class Env {
   // `mode` and writes. A symlink at `path` is followed only to a file inside
   // the folder `path` is in (or a folder below it); a link that leads
   // anywhere else, or to no file, is refused and nothing is created or
-  // written (LastFileError then gives 5, access denied). False when nothing
-  // could be written. WindowsEnv does not judge links yet and, as in
-  // WriteFile, leaves the permissions to the folder.
+  // written (LastFileError then gives 5, access denied). The data reaches
+  // the disk (fsync; FlushFileBuffers) before this returns true. False when
+  // it could not be written whole and flushed (disk full, read-only, folder
+  // gone): then nothing of it stays, the file is cut back to its earlier
+  // size (a file this call created is removed) as far as the system lets,
+  // and LastFileError gives the reason. WindowsEnv does not judge links yet
+  // and, as in WriteFile, leaves the permissions to the folder.
   virtual bool AppendFile(const std::string& path, const std::string& data, int mode = 0644) = 0;
   // Creates a folder and its parents; true when it exists afterwards.
   virtual bool MakeDirs(const std::string& path) = 0;
@@ -186,15 +193,21 @@ class Env {
   // gives exit_code -1 like one that cannot be started.
   virtual ProcessResult RunProcess(const std::vector<std::string>& argv,
                                    const std::string& input = "") = 0;
-  // Takes the single-instance lock for the executable at `exe_path`: a lock
-  // file named after the path ('/' as '_') in the user's own folder
-  // ($XDG_RUNTIME_DIR, else $XDG_CACHE_HOME/vexorec or ~/.cache/vexorec,
-  // made 0700 and refused when another user owns it), so no other user can
-  // take the name. Held until the process ends. False when another process
-  // of this user holds it or no such folder can be had. On Windows: a named
-  // mutex in the session's Local\ namespace (InstanceMutexName) that only
-  // this user may open.
-  virtual bool LockInstance(const std::string& exe_path) = 0;
+  // Takes the lock that processes sharing a folder take turns on: an
+  // exclusive record lock on the whole file at `path` (on Linux an fcntl
+  // open-file-description lock, F_SETLK where the kernel has none, which
+  // NFS carries to the server; on Windows LockFileEx, which SMB carries),
+  // so that processes of any user on any machine that reach the folder
+  // exclude each other. The file is created when missing, never through a
+  // symlink, open to every user who may use the folder (0666 exactly on
+  // Linux; the folder's inherited access list on Windows), holds nothing
+  // and is never read; it stays after the lock is let go. Waits up to
+  // `wait_seconds` for the holder to let go. kTaken sets *lock, held while
+  // it lives (and released by the system when the process ends); kBusy
+  // when another holder kept it all that time; kUnavailable when the file
+  // cannot be opened or locked at all (LastFileError gives the reason).
+  virtual LockState LockShared(const std::string& path, int wait_seconds,
+                               std::unique_ptr<FileLock>* lock) = 0;
   // Waits for an exclusive lock on the file at `path` (created 0600 when
   // missing, never through a symlink) and holds it while the returned
   // object lives. Null when the file cannot be opened or locked. Processes

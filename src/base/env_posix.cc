@@ -110,6 +110,56 @@ class PosixFileLock : public FileLock {
   int fd_;
 };
 
+// True once the monotonic clock has reached `deadline`.
+bool Passed(const timespec& deadline) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec > deadline.tv_sec ||
+         (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+}
+
+// Opens the lock file of a shared folder for writing (a write lock needs
+// it): made 0666 exactly when this call creates it, so that every user of
+// the folder can lock it; never through a symlink; a regular file only.
+int OpenSharedLockFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    fchmod(fd, 0666);
+    return fd;
+  }
+  if (errno != EEXIST) return -1;
+  fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) errno = EACCES;
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+// Tries once for a write lock on the whole file: 0 when taken, EAGAIN or
+// EACCES while another holds it, another errno when locks cannot be had
+// (ENOLCK: no lock service on a network folder).
+int TryRecordLock(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+  // Held by the open file, not the process: nothing else this process
+  // opens and closes on the file lets it go.
+  if (fcntl(fd, F_OFD_SETLK, &whole) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  whole.l_pid = 0;
+#endif
+  if (fcntl(fd, F_SETLK, &whole) == 0) return 0;
+  return errno;
+}
+
 class PosixEnv : public Env {
  public:
   PosixEnv() = default;
@@ -251,6 +301,7 @@ class PosixEnv : public Env {
       errno = EACCES;
       return false;
     }
+    bool created = false;
     if (fd < 0) {
       // Never through a symlink: one that led to an existing file inside
       // the folder was opened above.
@@ -260,10 +311,29 @@ class PosixEnv : public Env {
         if (errno == ELOOP) errno = EACCES;
         return false;
       }
+      created = true;
       fchmod(fd, static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask
     }
-    bool ok = lseek(fd, 0, SEEK_END) >= 0 && WriteAll(fd, data.data(), data.size());
-    return close(fd) == 0 && ok;
+    const off_t before = lseek(fd, 0, SEEK_END);
+    bool ok = before >= 0 && WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
+    if (!ok) {
+      // Nothing of a line that did not reach the disk whole may stay for a
+      // reader to take as complete.
+      const int error = errno;
+      if (created) {
+        unlink(path.c_str());
+      } else if (before >= 0 && ftruncate(fd, before) == 0) {
+        fsync(fd);
+      }
+      close(fd);
+      errno = error;
+      return false;
+    }
+    if (close(fd) == 0) return true;
+    const int error = errno;
+    if (created) unlink(path.c_str());
+    errno = error;
+    return false;
   }
 
   bool MakeDirs(const std::string& path) override {
@@ -280,22 +350,39 @@ class PosixEnv : public Env {
 
   ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
 
-  bool LockInstance(const std::string& exe_path) override {
-    std::string name = exe_path;
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    int dir_fd = OpenLockFolder();
-    if (dir_fd < 0) return false;
-    int fd =
-        openat(dir_fd, (name + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    close(dir_fd);
-    if (fd < 0) return false;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  LockState LockShared(const std::string& path, int wait_seconds,
+                       std::unique_ptr<FileLock>* lock) override {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += wait_seconds > 0 ? wait_seconds : 0;
+    for (;;) {
+      int fd = OpenSharedLockFile(path);
+      if (fd < 0) return LockState::kUnavailable;
+      int error;
+      while ((error = TryRecordLock(fd)) == EAGAIN || error == EACCES) {
+        if (Passed(deadline)) {
+          close(fd);
+          return LockState::kBusy;
+        }
+        timespec pause{0, 100 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+      }
+      if (error != 0) {
+        close(fd);
+        errno = error;
+        return LockState::kUnavailable;
+      }
+      // A holder that removed the file while this run waited on it: the
+      // lock that counts is the one on the file the name gives now.
+      struct stat held {};
+      struct stat named {};
+      if (fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && SameFile(held, named)) {
+        *lock = std::make_unique<PosixFileLock>(fd);
+        return LockState::kTaken;
+      }
       close(fd);
-      return false;
+      if (Passed(deadline)) return LockState::kBusy;
     }
-    return true;  // The descriptor stays open until the process ends.
   }
 
   std::unique_ptr<FileLock> LockFile(const std::string& path) override {
@@ -381,16 +468,6 @@ class PosixEnv : public Env {
   std::string session_binding_;
   std::string session_content_;
   int exchanges_at_import_ = 0;
-
-  // The folder of the instance lock, open, or -1: $XDG_RUNTIME_DIR (the
-  // user's own by definition), else the user's cache folder + "/vexorec",
-  // created 0700, owned by this user and closed to everyone else.
-  int OpenLockFolder() {
-    std::string runtime = GetEnv("XDG_RUNTIME_DIR");
-    if (!runtime.empty()) return open(runtime.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::string cache = CacheFolder();
-    return cache.empty() ? -1 : OpenOwnFolder(cache + "/vexorec");
-  }
 
   // $XDG_CACHE_HOME when absolute, else ~/.cache (made 0700 when missing);
   // "" when the user has no home.

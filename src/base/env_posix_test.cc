@@ -1,14 +1,17 @@
 // The real machine's file contract: whole files replaced atomically with
 // their mode from creation, symlinks replaced rather than followed, leftovers
-// of killed writers swept, and the locks kept to the user's own folder.
+// of killed writers swept, lines appended whole or not at all, and the
+// locks: a folder's shared by all its users, the work lock exclusive.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -183,32 +186,69 @@ TEST(PosixAppendFileTest, ALinkIsFollowedOnlyToAFileInsideItsFolder) {
   }
 }
 
-TEST(PosixLockTest, InstanceLockLivesInTheUsersOwnFolder) {
+TEST(PosixLockTest, SharedLockIsOpenToEveryUserAndHeldOnce) {
   TempDir dir;
-  ScopedVar runtime("XDG_RUNTIME_DIR", nullptr);
-  ScopedVar cache("XDG_CACHE_HOME", nullptr);
-  ScopedVar home("HOME", dir.path().c_str());
   Env* env = DefaultEnv();
-  const std::string exe = dir.path() + "/bin/vexorec";
-  ASSERT_TRUE(env->LockInstance(exe));
-  EXPECT_EQ(Mode(dir.File(".cache/vexorec")), 0700);
-  std::string name = exe;
-  for (char& c : name) {
-    if (c == '/') c = '_';
+  const mode_t old_mask = umask(022);
+  std::unique_ptr<FileLock> first;
+  ASSERT_EQ(env->LockShared("vexorec.lock", 0, &first), LockState::kTaken);
+  umask(old_mask);
+  EXPECT_EQ(Mode("vexorec.lock"), 0666);
+  // Held by the open file: a second taker is refused, in this process too,
+  // and so is another process with a lock of the classic kind.
+  std::unique_ptr<FileLock> second;
+  EXPECT_EQ(env->LockShared("vexorec.lock", 0, &second), LockState::kBusy);
+  EXPECT_EQ(second, nullptr);
+  first.reset();
+  ASSERT_EQ(env->LockShared("vexorec.lock", 0, &second), LockState::kTaken);
+  pid_t child = fork();
+  if (child == 0) {
+    int fd = open("vexorec.lock", O_RDWR);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    _exit(fcntl(fd, F_SETLK, &whole) == 0 ? 0 : 1);
   }
-  EXPECT_EQ(Mode(dir.File(".cache/vexorec/" + name + ".lock")), 0600);
-  // Held: a second taker is refused.
-  EXPECT_FALSE(env->LockInstance(exe));
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  second.reset();
 
-  // A folder another user owns is not used, nor is one the user left open
-  // to others kept open.
-  ASSERT_EQ(chmod(dir.File(".cache/vexorec").c_str(), 0777), 0);
-  ASSERT_TRUE(env->LockInstance(exe + "2"));
-  EXPECT_EQ(Mode(dir.File(".cache/vexorec")), 0700);
-  if (geteuid() == 0) {
-    ASSERT_EQ(chown(dir.File(".cache/vexorec").c_str(), 65534, 65534), 0);
-    EXPECT_FALSE(env->LockInstance(exe + "3"));
+  // A link or a folder at the name is never locked through.
+  std::filesystem::create_symlink("elsewhere", "link.lock");
+  std::filesystem::create_directory("folder.lock");
+  for (const char* name : {"link.lock", "folder.lock", "missing/vexorec.lock"}) {
+    std::unique_ptr<FileLock> lock;
+    EXPECT_EQ(env->LockShared(name, 0, &lock), LockState::kUnavailable) << name;
   }
+  EXPECT_FALSE(std::filesystem::exists("elsewhere"));
+}
+
+TEST(PosixAppendFileTest, ALineThatCannotBeWrittenWholeLeavesNothing) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  ASSERT_TRUE(env->AppendFile("vexocae.csv", "A\r\n", 0600));
+  // The disk fills up in the middle of the next line: the file size limit
+  // lets three more bytes through.
+  struct rlimit old_limit {};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 6;
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool appended = env->AppendFile("vexocae.csv", "0123456789\r\n", 0600);
+  const int error = env->LastFileError();
+  limit.rlim_cur = 0;
+  const bool created = env->AppendFile("vexoerro.txt", "ERROR\r\n", 0600);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(appended);
+  EXPECT_EQ(error, -1);  // EFBIG has no DOS number
+  std::string text;
+  ASSERT_TRUE(env->ReadFile("vexocae.csv", &text));
+  EXPECT_EQ(text, "A\r\n");
+  // A file the failed line created is not left behind empty.
+  EXPECT_FALSE(created);
+  EXPECT_FALSE(std::filesystem::exists("vexoerro.txt"));
 }
 
 TEST(PosixPrivateFolderTest, IsTheUsersAloneOrNone) {

@@ -1,5 +1,5 @@
 // The real machine behind Env on Windows. Error numbers are the system's
-// own (GetLastError); the instance guard is a named mutex; files that the
+// own (GetLastError); runs sharing a folder lock a file in it; files that the
 // Linux build makes 0600 get an access list for the user and SYSTEM only;
 // HTTP goes through WinHTTP (winhttp_client.h).
 #include <windows.h>
@@ -18,7 +18,6 @@
 
 #include "base/box_backend.h"
 #include "base/env.h"
-#include "base/instance_name.h"
 #include "base/program_search.h"
 #include "base/temp_names.h"
 #include "base/wide_text.h"
@@ -347,15 +346,29 @@ class WindowsEnv : public Env {
   bool AppendFile(const std::string& path, const std::string& data, int /*mode*/) override {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool created = false;
     if (file == INVALID_HANDLE_VALUE) {
       file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      created = true;
     }
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER zero{};
-    bool ok =
-        SetFilePointerEx(file, zero, nullptr, FILE_END) && WriteAll(file, data.data(), data.size());
-    return CloseHandle(file) && ok;
+    LARGE_INTEGER before{};
+    bool ok = SetFilePointerEx(file, zero, &before, FILE_END) &&
+              WriteAll(file, data.data(), data.size()) && FlushFileBuffers(file);
+    if (ok && CloseHandle(file)) return true;
+    // Nothing of a line that did not reach the disk whole may stay for a
+    // reader to take as complete.
+    const DWORD error = GetLastError();  // what LastFileError reports
+    if (!ok && !created && SetFilePointerEx(file, before, nullptr, FILE_BEGIN)) {
+      SetEndOfFile(file);
+      FlushFileBuffers(file);
+    }
+    if (!ok) CloseHandle(file);
+    if (created) ::DeleteFileA(path.c_str());
+    SetLastError(error);
+    return false;
   }
 
   bool MakeDirs(const std::string& path) override {
@@ -372,28 +385,41 @@ class WindowsEnv : public Env {
 
   ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
 
-  // A named mutex, owned by this process until it ends, in the session's
-  // Local\ namespace, named after the user and the executable's long path
-  // in lower case (InstanceMutexName), with an access list that lets only
-  // this user open it.
-  bool LockInstance(const std::string& exe_path) override {
-    const std::string& sid = UserSid();
-    if (sid.empty()) return false;
-    std::wstring path = WideFrom(CP_ACP, exe_path);
-    wchar_t long_path[MAX_PATH * 4];
-    DWORD n = GetLongPathNameW(path.c_str(), long_path, MAX_PATH * 4);
-    if (n > 0 && n < MAX_PATH * 4) path.assign(long_path, n);
-    if (!path.empty()) CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
-    const std::wstring name = WideFrom(CP_UTF8, InstanceMutexName(sid, Utf8From(path)));
-    SecurityAttributes security("D:P(A;;0x1f0001;;;" + sid + ")");  // MUTEX_ALL_ACCESS
-    if (!security.get()) return false;
-    HANDLE mutex = CreateMutexW(security.get(), TRUE, name.c_str());
-    if (mutex == nullptr) return false;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-      CloseHandle(mutex);
-      return false;
+  // The file takes the folder's inherited access list, so that every user
+  // of the folder can open it; it is shared for reading and writing but not
+  // for deletion, so it cannot be removed while a run holds it open.
+  LockState LockShared(const std::string& path, int wait_seconds,
+                       std::unique_ptr<FileLock>* lock) override {
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LockState::kUnavailable;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+      CloseHandle(file);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return LockState::kUnavailable;
     }
-    return true;  // The handle stays open until the process ends.
+    const ULONGLONG deadline =
+        GetTickCount64() + static_cast<ULONGLONG>(wait_seconds > 0 ? wait_seconds : 0) * 1000;
+    for (;;) {
+      OVERLAPPED whole{};
+      if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole)) {
+        *lock = std::make_unique<WindowsFileLock>(file);
+        return LockState::kTaken;
+      }
+      const DWORD error = GetLastError();
+      if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION) {
+        CloseHandle(file);
+        SetLastError(error);
+        return LockState::kUnavailable;
+      }
+      if (GetTickCount64() >= deadline) {
+        CloseHandle(file);
+        return LockState::kBusy;
+      }
+      Sleep(100);
+    }
   }
 
   // A file it creates is the user's and SYSTEM's only, as 0600 on Linux.

@@ -1,6 +1,6 @@
 // The real machine on Windows: the system's own error numbers, whole files
-// replaced with nothing left beside them, secret files and the instance
-// mutex for the user only, the host version and child processes.
+// replaced with nothing left beside them, secret files for the user only,
+// the folder lock, the host version and child processes.
 #include <windows.h>
 #undef DeleteFile  // Env::DeleteFile, not the Windows macro.
 #include <aclapi.h>
@@ -52,13 +52,6 @@ std::string FileDacl(const std::string& path) {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
                         nullptr, nullptr, &descriptor);
-  return DaclText(descriptor);
-}
-
-std::string ObjectDacl(HANDLE object) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  GetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-                  nullptr, &descriptor);
   return DaclText(descriptor);
 }
 
@@ -161,31 +154,25 @@ TEST(WindowsEnvTest, ReadsBackOnlyTheUsersOwnFile) {
   EXPECT_EQ(content, "");
 }
 
-TEST(WindowsEnvTest, TheInstanceMutexIsTheUsersAndTakenOnce) {
-  const std::string pid = std::to_string(GetCurrentProcessId());
-  const std::string sid = UserSid();
-  ASSERT_FALSE(sid.empty());
-  // Another user squatting the name of the path alone, with an access list
-  // that lets nobody in, no longer stops a run.
-  SECURITY_ATTRIBUTES deny_all{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
-      "D:P", SDDL_REVISION_1, &deny_all.lpSecurityDescriptor, nullptr));
-  HANDLE squatter = CreateMutexA(&deny_all, FALSE, ("C:_Vexorec_Test-" + pid + ".exe").c_str());
-  LocalFree(deny_all.lpSecurityDescriptor);
-  ASSERT_NE(squatter, nullptr);
-
+TEST(WindowsEnvTest, TheFolderLockIsOpenToTheFolderAndHeldOnce) {
+  TempDir dir;
   Env* env = DefaultEnv();
-  EXPECT_TRUE(env->LockInstance("C:\\Vexorec\\Test-" + pid + ".exe"));
-  EXPECT_FALSE(env->LockInstance("C:\\Vexorec\\Test-" + pid + ".exe"));
-  EXPECT_FALSE(env->LockInstance("c:\\VEXOREC\\test-" + pid + ".EXE"));  // the same path
-  // The name: the session's namespace, the user's SID and the path in
-  // lower case; the access list: this user only.
-  HANDLE same = OpenMutexA(READ_CONTROL | SYNCHRONIZE, FALSE,
-                           ("Local\\" + sid + "_c:_vexorec_test-" + pid + ".exe").c_str());
-  ASSERT_NE(same, nullptr);
-  EXPECT_EQ(ObjectDacl(same), "D:P(A;;0x1f0001;;;" + sid + ")");
-  CloseHandle(same);
-  CloseHandle(squatter);
+  std::unique_ptr<FileLock> first;
+  ASSERT_EQ(env->LockShared("vexorec.lock", 0, &first), LockState::kTaken);
+  // Not the user's alone: the folder's access list.
+  ASSERT_TRUE(env->WriteFile("plain.txt", "x", 0644));
+  EXPECT_EQ(FileDacl("vexorec.lock"), FileDacl("plain.txt"));
+  // Held: a second taker is refused, in this process too; the holder keeps
+  // the file from being removed.
+  std::unique_ptr<FileLock> second;
+  EXPECT_EQ(env->LockShared("vexorec.lock", 0, &second), LockState::kBusy);
+  EXPECT_NE(env->DeleteFile("vexorec.lock"), 0);
+  first.reset();
+  EXPECT_EQ(env->LockShared("vexorec.lock", 0, &second), LockState::kTaken);
+  second.reset();
+  std::unique_ptr<FileLock> none;
+  EXPECT_EQ(env->LockShared("missing\\vexorec.lock", 0, &none), LockState::kUnavailable);
+  EXPECT_EQ(env->LastFileError(), 3);  // path not found
 }
 
 TEST(WindowsEnvTest, HostVersionAndNames) {

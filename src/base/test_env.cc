@@ -26,6 +26,13 @@ int TestEnv::DeleteFile(const std::string& path) {
   return real_->DeleteFile(path);
 }
 
+bool TestEnv::AppendFile(const std::string& path, const std::string& data, int mode) {
+  auto it = unappendable.find(path);
+  append_error_ = it == unappendable.end() ? 0 : it->second;
+  if (append_error_ != 0) return false;
+  return real_->AppendFile(path, data, mode);
+}
+
 std::string TestEnv::PrivateFolder() {
   if (!private_folder.empty()) return private_folder;
   std::string folder = real_->CurrentDir() + "/private";

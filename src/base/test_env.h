@@ -1,8 +1,8 @@
 // An Env for tests. Files are real (tests work in a temporary folder), but
-// the clock, the environment, the host version, the instance lock, child
+// the clock, the environment, the host version, the folder lock, child
 // processes, HTTP and the boxes are under the test's control, and chosen
-// files can be made to refuse deletion with a given DOS error number (which
-// a test running as root cannot arrange on the real machine).
+// files can be made to refuse deletion or appends with a given DOS error
+// number (which a test running as root cannot arrange on the real machine).
 #ifndef VEXOREC_BASE_TEST_ENV_H_
 #define VEXOREC_BASE_TEST_ENV_H_
 
@@ -33,6 +33,7 @@ class TestEnv : public Env {
   int utc_offset_minutes = kArgentinaUtcOffsetMinutes;
   std::map<std::string, std::string> vars;
   HostVersion host{6, 1, 0, 1, ""};
+  // False: another run holds every folder lock (LockShared gives kBusy).
   bool lock_free = true;
   // Answers for yes/no boxes, in order; No once they run out.
   std::vector<bool> answers;
@@ -40,6 +41,9 @@ class TestEnv : public Env {
   bool attended = true;
   // path -> DOS error number that DeleteFile returns for it.
   std::map<std::string, int> undeletable;
+  // path -> DOS error number that AppendFile fails with, writing nothing
+  // (a full or read-only disk).
+  std::map<std::string, int> unappendable;
   // Paths DeleteFile reports as deleted but leaves in place.
   std::set<std::string> sticky;
   std::function<ProcessResult(const std::vector<std::string>&, const std::string&)> process;
@@ -71,7 +75,7 @@ class TestEnv : public Env {
     return real_->ModTime(path, out);
   }
   int DeleteFile(const std::string& path) override;
-  int LastFileError() override { return real_->LastFileError(); }
+  int LastFileError() override { return append_error_ ? append_error_ : real_->LastFileError(); }
   bool ReadFile(const std::string& path, std::string* out) override {
     if (before_read) before_read(path);
     return real_->ReadFile(path, out);
@@ -87,12 +91,14 @@ class TestEnv : public Env {
                       int mode) override {
     return real_->WriteFileParts(path, parts, mode);
   }
-  bool AppendFile(const std::string& path, const std::string& data, int mode) override {
-    return real_->AppendFile(path, data, mode);
-  }
+  bool AppendFile(const std::string& path, const std::string& data, int mode) override;
   bool MakeDirs(const std::string& path) override { return real_->MakeDirs(path); }
   ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
-  bool LockInstance(const std::string&) override { return lock_free; }
+  LockState LockShared(const std::string& path, int wait_seconds,
+                       std::unique_ptr<FileLock>* lock) override {
+    if (!lock_free) return LockState::kBusy;
+    return real_->LockShared(path, wait_seconds, lock);
+  }
   std::unique_ptr<FileLock> LockFile(const std::string& path) override {
     return real_->LockFile(path);
   }
@@ -120,6 +126,8 @@ class TestEnv : public Env {
  private:
   Env* real_;
   size_t next_answer_ = 0;
+  // The error of the last append refused through `unappendable` (0: none).
+  int append_error_ = 0;
 };
 
 // A fresh temporary folder that is removed with the object; the working

@@ -62,7 +62,10 @@ class RootedEnv : public Env {
                            const std::string& input) override {
     return base_->RunProcess(argv, input);
   }
-  bool LockInstance(const std::string& exe_path) override { return base_->LockInstance(exe_path); }
+  LockState LockShared(const std::string& path, int wait_seconds,
+                       std::unique_ptr<FileLock>* lock) override {
+    return base_->LockShared(Resolve(path), wait_seconds, lock);
+  }
   std::unique_ptr<FileLock> LockFile(const std::string& path) override {
     return base_->LockFile(Resolve(path));
   }

@@ -89,22 +89,32 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// "ERROR " + the number right-aligned in 4 characters + " " + its text.
-std::string ErrorPrefix(int number) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%4d", number);
-  return std::string("ERROR ") + buf + " " + ErrorText(number);
-}
-
 }  // namespace
 
 bool AppendLine(Env* env, const std::string& file, const std::string& text) {
-  env->AppendFile(file, text + "\r\n", kLinesFileMode);
-  return true;
+  return env->AppendFile(file, text + "\r\n", kLinesFileMode);
+}
+
+bool AppendOutcome(RunContext& run, const std::string& file, const std::string& data) {
+  // A run that names no such file (vexorec-cert's check) keeps no lines.
+  if (file.empty()) return false;
+  if (run.env->AppendFile(file, data, kLinesFileMode)) return true;
+  const int number = run.env->LastFileError();
+  const bool is_result = file == run.s.files.result;
+  bool& unwritten = is_result ? run.result_unwritten : run.error_unwritten;
+  if (!unwritten) run.ui.Warn(ErrorPrefix(number) + "\r\nAL ESCRIBIR ARCHIVO " + file, "");
+  unwritten = true;
+  // The error file tells why the result line is missing, when it can.
+  if (is_result) WriteErrorLine(run, ErrorPrefix(number) + " AL ESCRIBIR " + file);
+  return false;
+}
+
+bool WriteResultLine(RunContext& run, const std::string& text) {
+  return AppendOutcome(run, run.s.files.result, text + "\r\n");
 }
 
 void WriteErrorLine(RunContext& run, const std::string& text) {
-  AppendLine(run.env, run.s.files.error, LineValue(text));
+  AppendOutcome(run, run.s.files.error, LineValue(text) + "\r\n");
 }
 
 std::string LineValue(std::string_view value) {
@@ -154,6 +164,12 @@ std::string ErrorText(int number) {
   auto it = ErrorTexts().find(number);
   if (it == ErrorTexts().end()) return "ERROR INDETERMINADO";
   return Upper(it->second);
+}
+
+std::string ErrorPrefix(int number) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%4d", number);
+  return std::string("ERROR ") + buf + " " + ErrorText(number);
 }
 
 std::string IsoDate(const std::string& text) {

@@ -19,12 +19,28 @@ inline constexpr int kLinesFileMode = 0600;
 
 // Appends `text` and CR LF to the file (created with kLinesFileMode when it
 // cannot be opened; a symlink at its name is followed only inside its
-// folder, see Env::AppendFile). A line that cannot be written is lost
-// silently. Always returns true.
+// folder, see Env::AppendFile). The line reaches the disk whole or not at
+// all; false when it could not be written.
 bool AppendLine(Env* env, const std::string& file, const std::string& text);
 
-// Appends one line to the run's error file (vexoerro.txt). CR and LF in
-// `text` become blanks (LineValue): one call is always one line.
+// Appends `data` (whole lines, each ended by CR LF) to the run's result or
+// error file as Env::AppendFile does, and checks it: when it cannot be
+// written, shows a warning box (in every mode, once per file and run)
+// "ERROR nnnn TEXT\r\nAL ESCRIBIR ARCHIVO " + the file, marks the run's
+// outcome as not recorded (RunContext::result_unwritten or
+// error_unwritten) and, for the result file, writes the error line
+// "ERROR nnnn TEXT AL ESCRIBIR " + the file. False then. An empty file name
+// (a run that names no result or error file) writes nothing and reports
+// nothing.
+bool AppendOutcome(RunContext& run, const std::string& file, const std::string& data);
+
+// Appends one line to the run's result file (vexocae.csv), checked
+// (AppendOutcome).
+bool WriteResultLine(RunContext& run, const std::string& text);
+
+// Appends one line to the run's error file (vexoerro.txt), checked
+// (AppendOutcome). CR and LF in `text` become blanks (LineValue): one call
+// is always one line.
 void WriteErrorLine(RunContext& run, const std::string& text);
 
 // A value as it may go into a line of an output file: CR and LF become a
@@ -48,6 +64,9 @@ bool DeleteOrReport(RunContext& run, const std::string& file);
 // Upper-case English text of a DOS error number; "ERROR INDETERMINADO" for a
 // number outside the list.
 std::string ErrorText(int number);
+
+// "ERROR " + the number right-aligned in 4 characters + " " + ErrorText.
+std::string ErrorPrefix(int number);
 
 // "YYYYMMDD" -> "YYYY-MM-DD", piece by piece, no check ("" gives "--").
 std::string IsoDate(const std::string& text);

@@ -151,6 +151,11 @@ struct RunContext {
   // result-table writer (input/result_table.h) can use it; empty for a CSV
   // source. It closes when the run ends or a runtime error ends the process.
   std::shared_ptr<OdbcConnection> sql;
+  // Set when a line meant for the result or the error file could not be
+  // written (core/output_files.h): the run's outcome is not recorded whole,
+  // which its exit status tells.
+  bool result_unwritten = false;
+  bool error_unwritten = false;
 };
 
 }  // namespace vexorec

@@ -33,7 +33,7 @@ ResultRecord CancelWaybill(RunContext& run, const std::string& cuit, const std::
         "REMITO COD. " + code + "\r\n" + "RESULTADO " + result + (recovered ? kRecoveredNote : ""),
         s.version);
   }
-  AppendLine(run.env, s.files.result, ResultLine({code, result}));
+  WriteResultLine(run, ResultLine({code, result}));
   return {true, {}};
 }
 

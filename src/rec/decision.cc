@@ -19,7 +19,7 @@ ResultRecord ReportDecision(RunContext& run, const ResponsePairs& pairs,
                            : std::string(texts.rejected),
                   s.version);
   }
-  AppendLine(run.env, s.files.result, ResultLine({code, result}));
+  WriteResultLine(run, ResultLine({code, result}));
   if (!approved) {
     if (texts.rejection_error_line) WriteErrorLine(run, texts.rejected);
     return {true, {"F"}};

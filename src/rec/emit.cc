@@ -88,9 +88,8 @@ ResultRecord EmitWaybill(RunContext& run, const std::string& cuit, const std::st
                         {"estado", e.estado},
                         {"resultado", e.resultado},
                         {"qr", image}});
-  AppendLine(run.env, s.files.result,
-             ResultLine({e.code, e.tipo_comprobante, e.nro_remito, e.cod_autorizacion,
-                         e.fecha_emision, e.fecha_vencimiento, jpg, e.resultado}));
+  WriteResultLine(run, ResultLine({e.code, e.tipo_comprobante, e.nro_remito, e.cod_autorizacion,
+                                   e.fecha_emision, e.fecha_vencimiento, jpg, e.resultado}));
   return {true,
           {"T", e.code, e.tipo_comprobante, e.estado, e.nro_remito, e.cod_autorizacion,
            e.fecha_emision, e.fecha_vencimiento, image, e.resultado}};

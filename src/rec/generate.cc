@@ -180,7 +180,7 @@ ResultRecord GenerateWaybill(RunContext& run, const std::string& cuit,
                         {"estado", g.estado},
                         {"resultado", g.resultado},
                         {"qr", image}});
-  AppendLine(run.env, s.files.result, g.ResultLine());
+  WriteResultLine(run, g.ResultLine());
   return g.Record(true);
 }
 

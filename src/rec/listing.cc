@@ -115,7 +115,7 @@ ResultRecord RunListing(RunContext& run, const std::string& cuit, const std::str
     const std::string page_number = LookupByName(rec.pairs(), "NROPAGINA");
     // One append for the whole page: the same bytes as a AppendLine per line.
     const std::string lines = ListingLines(rec.pairs(), more, page_number);
-    if (!lines.empty()) run.env->AppendFile(run.s.files.result, lines, kLinesFileMode);
+    if (!lines.empty()) AppendOutcome(run, run.s.files.result, lines);
     page = NextListingPage(more, page_number, page);
   }
   return {true, {}};

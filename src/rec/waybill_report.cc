@@ -44,7 +44,7 @@ void ReportWaybill(RunContext& run, const ResponsePairs& pairs) {
                       "\r\nCUIT TITULAR " + data.holder_cuit(),
                   run.s.version);
   }
-  AppendLine(run.env, run.s.files.result, WaybillDataLine(data, image_file));
+  WriteResultLine(run, WaybillDataLine(data, image_file));
 }
 
 void ReportWaybillAnswer(RunContext& run, const ResponsePairs& pairs,

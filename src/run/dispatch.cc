@@ -6,6 +6,7 @@
 #include "input/sql_reader.h"
 #include "rec/operations.h"
 #include "rec/session.h"
+#include "run/folder_lock.h"
 #include "run/vexorec.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/certificate_cuit.h"
@@ -39,6 +40,12 @@ void NameRunFiles(Settings& s) {
   s.files.request_xml = s.paths.output_folder + "xmlrequest.xml";
   s.files.signed_request_xml = s.paths.output_folder + "xmlrequestfirmado.xml";
   s.files.response_xml = s.paths.output_folder + "xmlresponse.xml";
+}
+
+// kExitUnrecorded when a result or error line of the run could not be
+// written, else kExitDone.
+int OutcomeStatus(const RunContext& run) {
+  return run.result_unwritten || run.error_unwritten ? kExitUnrecorded : kExitDone;
 }
 
 bool DeletePreviousOutputs(RunContext& run) {
@@ -173,7 +180,7 @@ void Dispatch(RunContext& run, Operation operation) {
 
 }  // namespace
 
-void RunFilesAndDispatch(RunContext& run) {
+int RunFilesAndDispatch(RunContext& run) {
   Settings& s = run.s;
   s.paths.input_folder = CompleteFolder(s.paths.input_folder);
   s.paths.output_folder = CompleteFolder(s.paths.output_folder);
@@ -192,12 +199,17 @@ void RunFilesAndDispatch(RunContext& run) {
   s.input.headers.clear();
   s.input.items.clear();
   NameRunFiles(s);
-  if (!DeletePreviousOutputs(run)) return;
-  if (!PreChecks(run)) return;
+  // Held until the run's outcome is written: runs that share the folder
+  // never delete or mix each other's files.
+  std::unique_ptr<FileLock> folder_lock;
+  if (int refused = LockOutputFolder(run, &folder_lock); refused != kExitDone) return refused;
+  if (!DeletePreviousOutputs(run)) return kExitNotCleared;
+  if (!PreChecks(run)) return OutcomeStatus(run);
   Operation operation = ChooseOperation(s);
-  if (operation == Operation::kNone) return;
-  if (!SetIssuerCuit(run)) return;
+  if (operation == Operation::kNone) return OutcomeStatus(run);
+  if (!SetIssuerCuit(run)) return OutcomeStatus(run);
   Dispatch(run, operation);
+  return OutcomeStatus(run);
 }
 
 Operation ChooseOperation(const Settings& s) {

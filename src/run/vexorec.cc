@@ -114,16 +114,12 @@ bool StartUp(RunContext& run, const std::vector<std::string>& args) {
 int RunVexorec(Env* env, const std::vector<std::string>& args) {
   RunContext run(env);
   SetErrorLogRun(&run);
-  if (!env->LockInstance(env->ExecutablePath())) {
-    run.ui.Stop("Program is already running!", "");
-    SetErrorLogRun(nullptr);
-    return 1;
-  }
-  if (StartUp(run, args)) RunFilesAndDispatch(run);
+  int status = kExitDone;
+  if (StartUp(run, args)) status = RunFilesAndDispatch(run);
   // The TLS sessions of the run's exchanges, for the next run.
   env->SaveTlsSessions();
   SetErrorLogRun(nullptr);
-  return 0;
+  return status;
 }
 
 }  // namespace vexorec

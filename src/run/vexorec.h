@@ -10,18 +10,35 @@
 
 namespace vexorec {
 
+// The process exit status of a run. The caller learns the operation's
+// outcome from the result and error files; the status says whether those
+// files are this run's and whole.
+// The run ended; what it did is in the result and error files (an
+// operation AFIP refused included), or it ended before any operation as
+// the usage, version and start-up checks do.
+inline constexpr int kExitDone = 0;
+// Nothing was done: another run kept the output folder for the whole wait
+// (or a runtime error ended the run). The files there are not this run's.
+inline constexpr int kExitNotRun = 1;
+// Nothing was sent: the output folder could not be locked or the previous
+// run's outputs could not be deleted. The files there are not this run's.
+inline constexpr int kExitNotCleared = 2;
+// A result or error line could not be written (disk full, read-only, folder
+// gone): the files are incomplete and the operation may have taken effect
+// at AFIP. Query it before repeating it.
+inline constexpr int kExitUnrecorded = 3;
+
 // Runs one transaction for the command-line arguments (only the first 14
-// are read). Returns the process exit status: 1 when another run of the same
-// executable is active, else 0 whatever the outcome (the caller learns that
-// from the result and error files).
+// are read). Returns the process exit status (kExitDone and the others
+// above).
 int RunVexorec(Env* env, const std::vector<std::string>& args);
 
 // The version banner and the build stamp (YYYYMMDD-hh:mm:ss).
 std::string VersionBanner();
 std::string BuildStamp();
 
-// The start-up half of a run: instance guard aside, everything up to the
-// settings derived from the parameter list. False when the run ends here
+// The start-up half of a run: everything up to the settings derived from
+// the parameter list. False when the run ends here
 // (host too old, debug answer No, usage, version).
 bool StartUp(RunContext& run, const std::vector<std::string>& args);
 
@@ -51,9 +68,10 @@ enum class Operation {
 };
 Operation ChooseOperation(const Settings& s);
 
-// The second half: folders, file names, clean-up of the previous outputs,
-// pre-checks and the dispatch to one operation.
-void RunFilesAndDispatch(RunContext& run);
+// The second half: folders, file names, the output folder's lock (held
+// until it returns), clean-up of the previous outputs, pre-checks and the
+// dispatch to one operation. Returns the run's exit status.
+int RunFilesAndDispatch(RunContext& run);
 
 }  // namespace vexorec
 

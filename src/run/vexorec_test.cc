@@ -4,6 +4,7 @@
 
 #include "base/test_env.h"
 #include "core/params.h"
+#include "run/folder_lock.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/test_pki.h"
 
@@ -36,11 +37,67 @@ class MainTest : public ::testing::Test {
 
 TEST_F(MainTest, SecondRunIsRefused) {
   env.lock_free = false;
-  EXPECT_EQ(Main("0,,c.pfx,S,,,,T"), 1);
+  Put("vexocae.csv", "old result");
+  EXPECT_EQ(Main("0,,c.pfx,S,,,,T"), kExitNotRun);
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].kind, BoxKind::kStop);
   EXPECT_EQ(env.boxes[0].caption, "");
   EXPECT_EQ(env.boxes[0].text, "Program is already running!");
+  EXPECT_EQ(Read("vexocae.csv"), "old result");
+}
+
+// The lock is the output folder's: a run whose folder another holds waits
+// for it (here not at all) and is refused, leaving that folder's files
+// alone; a run in another folder goes ahead. Usage and version need none.
+TEST_F(MainTest, RunsLockTheirOutputFolder) {
+  env.vars["VEXOREC_LOCK_WAIT"] = "0";
+  Put("cert.pfx");
+  Put("busy/vexocae.csv", "old result");
+  Put("free/vexocae.csv", "old result");
+  std::unique_ptr<FileLock> other_run;
+  ASSERT_EQ(env.LockShared("busy/vexorec.lock", 0, &other_run), LockState::kTaken);
+  EXPECT_EQ(Main("0,,cert.pfx,S,,busy,,Z"), kExitNotRun);
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"Program is already running!"});
+  EXPECT_EQ(Read("busy/vexocae.csv"), "old result");
+  EXPECT_EQ(Main("0,,cert.pfx,S,,free,,Z"), kExitDone);
+  EXPECT_FALSE(env.FileExists("free/vexocae.csv"));
+  EXPECT_EQ(Main("/v"), kExitDone);
+  other_run.reset();
+  EXPECT_EQ(Main("0,,cert.pfx,S,,busy,,Z"), kExitDone);
+  EXPECT_FALSE(env.FileExists("busy/vexocae.csv"));
+}
+
+// The exit status says when the files in the output folder are not this
+// run's whole outcome.
+TEST_F(MainTest, ExitStatusSaysWhetherTheOutcomeIsRecorded) {
+  Put("out/vexocae.csv", "old result");
+  // A folder that cannot be locked (here below a file): nothing is touched,
+  // nothing sent.
+  Put("plain", "not a folder");
+  EXPECT_EQ(Main("0,,cert.pfx,S,,plain/out,,T"), kExitNotCleared);
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"ERROR    3 PATH NOT FOUND\r\nAL BLOQUEAR "
+                                                     "ARCHIVO plain/out/vexorec.lock"});
+  EXPECT_EQ(Read("plain"), "not a folder");
+  // An error line that cannot be written.
+  env.boxes.clear();
+  env.unappendable["out/vexoerro.txt"] = 19;
+  EXPECT_EQ(Main("0,,cert.pfx,S,,out,,T"), kExitUnrecorded);
+  EXPECT_EQ(env.BoxTexts(),
+            (std::vector<std::string>{
+                "FALTA ARCHIVO CERTIFICADO\r\ncert.pfx",
+                "ERROR   19 ATTEMPT TO WRITE ON WRITE-PROTECTED MEDIA\r\nAL ESCRIBIR ARCHIVO "
+                "out/vexoerro.txt"}));
+  EXPECT_FALSE(env.FileExists("out/vexocae.csv"));
+  EXPECT_FALSE(env.FileExists("out/vexoerro.txt"));
+}
+
+TEST(FolderLockTest, WaitComesFromTheEnvironment) {
+  struct Case {
+    const char* value;
+    int seconds;
+  } cases[] = {{"", 30},     {"0", 0},   {"5", 5},   {"0010", 10}, {"3600", 3600},
+               {"3601", 30}, {"-1", 30}, {"5s", 30}, {" 5", 30},   {"99999", 30}};
+  for (const auto& c : cases) EXPECT_EQ(LockWaitSeconds(c.value), c.seconds) << c.value;
 }
 
 TEST_F(MainTest, UsageLeavesPreviousOutputsAlone) {
@@ -151,7 +208,7 @@ TEST_F(MainTest, CleanUpStopsAtTheFirstFileThatStays) {
   Put("cert.pfx");
   for (const char* name : kOutputs) Put(std::string("out/") + name);
   env.undeletable["out/pedido.xml"] = 32;
-  Main("0,,cert.pfx,S,,out,,T");
+  EXPECT_EQ(Main("0,,cert.pfx,S,,out,,T"), kExitNotCleared);
   EXPECT_FALSE(env.FileExists("out/vexocae.csv"));
   EXPECT_TRUE(env.FileExists("out/respuesta.xml"));  // Never reached.
   EXPECT_EQ(Read("out/vexoerro.txt"), "ERROR   32 SHARING VIOLATION AL BORRAR out/pedido.xml\r\n");
@@ -165,7 +222,7 @@ TEST_F(MainTest, UndeletableResultFileReportsIntoThePreviousErrorFile) {
   Put("vexocae.csv");
   Put("vexoerro.txt", "old\r\n");
   env.undeletable["vexocae.csv"] = 5;
-  Main("0,,cert.pfx,S,,,,T");
+  EXPECT_EQ(Main("0,,cert.pfx,S,,,,T"), kExitNotCleared);
   EXPECT_EQ(Read("vexoerro.txt"), "old\r\nERROR    5 ACCESS DENIED AL BORRAR vexocae.csv\r\n");
 }
 

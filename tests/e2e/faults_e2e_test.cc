@@ -322,9 +322,12 @@ TEST_F(FaultTest, FoldersThatCannotBeWritten) {
   EXPECT_FALSE(e2e::Exists(dir / "out/vexocae.csv"));
   EXPECT_GT(ReadFile(dir / kTicketFile).size(), 1200u);
 
+  // An output folder that cannot be had: nothing is sent, and the exit
+  // status says that no file there is this run's.
   o = Run("U,,,1", {}, "in", "plain/out");
-  EXPECT_EQ(o.exit_code, 0) << o.err;
-  EXPECT_TRUE(BoxesBegin(Boxes(), {R"(TICKET DE ACCESO INCORRECTO\r\n)", kNoTicket}));
+  EXPECT_EQ(o.exit_code, 2) << o.err;
+  EXPECT_TRUE(BoxesBegin(
+      Boxes(), {"ERROR    3 PATH NOT FOUND\\r\\nAL BLOQUEAR ARCHIVO plain/out/vexorec.lock"}));
   EXPECT_EQ(ReadFile(dir / "plain"), "not a folder\r\n");
 }
 

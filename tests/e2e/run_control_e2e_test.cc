@@ -1,7 +1,6 @@
 // The run control of the real binary: usage and version, the clean-up and
-// pre-checks, the single-instance guard and the runtime error log.
+// pre-checks, the output folder's lock and the runtime error log.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <climits>
@@ -120,25 +119,27 @@ TEST_F(RunControlTest, CleanUpThenCertificateCheck) {
   EXPECT_FALSE(Exists(dir / "out/vexoerro.txt"));
 }
 
+// A run whose output folder another run holds (here this test, as any
+// process of any user may) waits for it up to VEXOREC_LOCK_WAIT seconds,
+// then is refused with exit status 1 and leaves the folder's files alone.
 TEST_F(RunControlTest, SecondConcurrentRunIsRefused) {
-  char exe[PATH_MAX];
-  ASSERT_NE(realpath(VEXOREC_BINARY, exe), nullptr);
-  std::string name = exe;
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  // This test holds the lock a first run of the same executable would hold.
-  int fd = open((dir / (name + ".lock")).c_str(), O_RDWR | O_CREAT, 0600);
+  WriteFile(dir / "vexocae.csv", "old result\r\n");
+  int fd = open((dir / "vexorec.lock").c_str(), O_RDWR | O_CREAT, 0666);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &whole), 0);
+  env["VEXOREC_LOCK_WAIT"] = "0";
   auto outcome = Run({"0,,cert.pfx,S,,,,T"});
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(Boxes(),
             std::vector<std::string>{"{\"kind\":\"STOP\",\"caption\":\"\",\"text\":"
                                      "\"Program is already running!\",\"answer\":\"ok\"}"});
+  EXPECT_EQ(ReadFile(dir / "vexocae.csv"), "old result\r\n");
   close(fd);
   // Once the first run has ended the next one goes ahead.
   EXPECT_EQ(Run({"0,,cert.pfx,S,,,,T"}).exit_code, 0);
+  EXPECT_FALSE(Exists(dir / "vexocae.csv"));
 }
 
 class ErrorLogTest : public RunControlTest {

@@ -166,9 +166,9 @@ TEST_F(SecretsTest, ALockSquattedInTheSharedTempFolderDoesNotStopTheRun) {
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
   EXPECT_EQ(Boxes(issuer), std::vector<std::string>{});
-  // The lock is in a folder of the user's own.
-  EXPECT_EQ(Mode(dir / "home/.cache/vexorec"), 0700);
-  EXPECT_EQ(Mode(dir / ("home/.cache/vexorec/" + name + ".lock")), 0600);
+  // The run's lock is its output folder's, open to every user of that
+  // folder (who may use it is the folder's own permissions' say).
+  EXPECT_EQ(Mode(PathOf(issuer, "out/vexorec.lock")), 0666);
 }
 
 TEST_F(SecretsTest, ThePasswordLeavesTheCommandLineAtStart) {

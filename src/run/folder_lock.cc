@@ -1,0 +1,41 @@
+#include "run/folder_lock.h"
+
+#include "core/output_files.h"
+#include "run/vexorec.h"
+
+namespace vexorec {
+
+namespace {
+
+constexpr int kDefaultLockWaitSeconds = 30;
+constexpr int kLongestLockWaitSeconds = 3600;
+
+}  // namespace
+
+int LockWaitSeconds(const std::string& value) {
+  if (value.empty() || value.size() > 4) return kDefaultLockWaitSeconds;
+  int seconds = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return kDefaultLockWaitSeconds;
+    seconds = seconds * 10 + (c - '0');
+  }
+  return seconds <= kLongestLockWaitSeconds ? seconds : kDefaultLockWaitSeconds;
+}
+
+int LockOutputFolder(RunContext& run, std::unique_ptr<FileLock>* lock) {
+  const std::string file = run.s.paths.output_folder + kFolderLockName;
+  const int wait = LockWaitSeconds(run.env->GetEnv("VEXOREC_LOCK_WAIT"));
+  switch (run.env->LockShared(file, wait, lock)) {
+    case LockState::kTaken:
+      return kExitDone;
+    case LockState::kBusy:
+      run.ui.Stop("Program is already running!", "");
+      return kExitNotRun;
+    case LockState::kUnavailable:
+      break;
+  }
+  run.ui.Warn(ErrorPrefix(run.env->LastFileError()) + "\r\nAL BLOQUEAR ARCHIVO " + file, "");
+  return kExitNotCleared;
+}
+
+}  // namespace vexorec
