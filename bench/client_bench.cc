@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // In-process costs of the client's own work on large inputs: flattening a
 // full listing page, reading a long item file, converting a large answer to
 // the run's code page.

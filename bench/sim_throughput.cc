@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Throughput of afip-sim on loopback: a reference-table query and
 // generarRemito, each with 1, 2 and 4 concurrent clients over HTTPS with
 // keep-alive connections. Reports calls per second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A loopback relay that makes a slow network out of loopback: every chunk of
 // data is delivered a fixed one-way delay after it arrived, in each
 // direction, and nothing of a new connection is delivered before one round

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross build of vexorec.exe with Debian's MinGW-w64 toolchain (64-bit,
 # Windows 10 and later, POSIX thread model for std::thread and std::mutex).
 # The libraries come from scripts/win-libs, whose prefix is passed as

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian package of the Linux build (scripts/package): vexorec,
 # vexorec-cert and afip-sim with their manual pages (English, and Spanish
 # where the program speaks it) and the copyright file, the library

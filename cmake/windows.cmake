@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Dependencies of the Windows build: OpenSSL, pugixml and GoogleTest from
 # VEXOREC_WIN_PREFIX (scripts/win-libs), all static; the rest is Windows
 # itself (WinHTTP, CRYPT32, ODBC32, dbghelp, user32, advapi32). afip-sim.exe

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the vexorec-cert fuzz targets share: a working folder holding a
 // password file and a matching certificate and key, and a run of the tool
 // that must end with one of its exit codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A .crt file of any content: vexorec-cert's show, check and pfx must end
 // normally with one of the tool's exit codes, whatever the file holds.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A .key file of any content: vexorec-cert's pfx and show --key must end
 // normally with one of the tool's exit codes, whatever the file holds.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A .pfx file of any content: vexorec-cert's show and check must end
 // normally with one of the tool's exit codes, whatever the file holds.
 #include <cstddef>

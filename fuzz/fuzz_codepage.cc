@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Any bytes through the code-page conversions of the HTTP boundary: neither
 // direction may fail, and a conversion from UTF-8 keeps every printable
 // ASCII byte of the input, in order (a stray byte must not swallow the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Input files of any content: ReadDelimitedFile and the CSV waybill reader must
 // end normally. The bytes up to the first NUL are the header file, the rest
 // the item file (all of them both files when there is no NUL).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A profile file of any content: the INI reader must end normally and give
 // at most the longest value the profile API keeps.
 #include <cstddef>

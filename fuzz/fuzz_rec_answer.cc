@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A REC answer of any content: the flattening (ReadRecAnswer), the report of
 // faults and service errors (ReportRecErrors) and the walk of a listing page
 // must end normally.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Entity and character-reference decoding, tag breaking and the XML walk
 // over any bytes: a decoded text never grows, and the walk with a filter
 // lists exactly the pairs of the whole walk that the filter accepts.

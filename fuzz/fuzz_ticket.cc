@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stored ticket file of any content: the access-ticket reader and the
 // ticket judgement must end normally, whatever the file holds.
 #include <cstddef>

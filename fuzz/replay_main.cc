@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a fuzz target's entry point once on every file named on the command
 // line (or found in a folder named there), outside libFuzzer: the saved
 // crash reproducers become ordinary regression tests of the normal and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AFIP's published service descriptions that the simulator serves and
 // validates requests against: the copies built into the program (taken from
 // the repository's afip/ folder at build time) or those of a folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulator's clock: the system clock, or a fixed instant for tests.
 // Instants are milliseconds since the Unix epoch.
 #ifndef AFIPSIM_CLOCK_H_

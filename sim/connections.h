@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How the simulator's connections are served: each one on a worker of its
 // own, up to a bound, and held to a deadline while it owes a request, so
 // that slow or silent peers cannot keep the workers from everyone else.

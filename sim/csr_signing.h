@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What AFIP's certificate self-service does with a certificate request,
 // against the simulator's CA: the request's subject is checked as AFIP
 // checks it, the certificate is signed and registered for its services.

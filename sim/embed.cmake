@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Writes a C++ source that holds files as byte arrays, so that afip-sim
 # carries AFIP's service descriptions and needs no folder beside it.
 #   cmake -DOUT=file.cc -DDIR=folder -DNAMES="a;b" -P embed.cmake

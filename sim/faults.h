@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Faults armed for coming calls of one operation, so that a client's
 // handling of every kind of failure can be tried on purpose.
 #ifndef AFIPSIM_FAULTS_H_

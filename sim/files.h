@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulator's files: whole-file reads and writes, and its folders. The
 // operating system's side lives in files_posix.cc and files_win.cc.
 #ifndef AFIPSIM_FILES_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // cpp-httplib for the simulator, with OpenSSL told first to read no
 // configuration file. cpp-httplib initializes OpenSSL from a static object
 // of every file that includes it (header-only, as on Windows), before main

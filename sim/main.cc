@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // afip-sim: a local stand-in for AFIP's WSAA and RemCarneService.
 #include <openssl/crypto.h>
 

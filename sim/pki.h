@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keys, certificates and encodings the simulator needs: its own CA, the
 // HTTPS server certificate, client certificates in PKCS#12 files, DN texts
 // in AFIP's style, and base64.

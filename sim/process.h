@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What afip-sim asks of its own process: loading rules, requests to stop
 // and the machine's name. The operating system's side lives in
 // process_posix.cc and process_win.cc.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // QR images of waybills, as PNG bytes.
 #ifndef AFIPSIM_QR_H_
 #define AFIPSIM_QR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RemCarneService as the simulator performs it: SOAP 1.1 document/literal
 // dispatch on the request element, schema validation of every request,
 // the access check of authRequest, the waybill life cycle and the

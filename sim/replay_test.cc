@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every answer recorded from AFIP's servers (afip/recorded/) is matched
 // against what the simulator answers to the request that produced it, the
 // request rebuilt from the answer's operation and data.

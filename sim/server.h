@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The afip-sim program's pieces: the HTTPS server that carries WSAA,
 // RemCarneService and the admin interface (loopback only, with a token); the issuing of client
 // certificates; and the admin client used by the command line.

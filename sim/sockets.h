@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operating system's side of the simulator's connections: finding the
 // sockets cpp-httplib accepted (it does not hand them out), naming their
 // peers and shutting them down. sockets_posix.cc and sockets_win.cc.

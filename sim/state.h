@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulator's state folder: its CA, the HTTPS server certificate, the
 // key that signs access tickets, the database, the endpoint file and the
 // admin token.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stock SOAP client of the simulator, for its tests and benchmarks:
 // HTTPS with libcurl, CMS signing of login ticket requests, and request
 // envelopes written the way the client writes them.

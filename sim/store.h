@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulator's persistent state in one SQLite file: the certificates
 // registered by issue-cert, the tickets WSAA issued, and the waybills with
 // their life cycle. One connection, serialised by the store's mutex;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The service's reference tables and its error texts. The tables that AFIP's
 // service answers are its values in its order, as recorded from its answers
 // (the order is its own, mostly by description); the provinces are ours.

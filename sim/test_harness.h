@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test support: a simulator started on a free port in a temporary folder,
 // driven by the stock client.
 #ifndef AFIPSIM_TEST_HARNESS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The TLS a simulated server speaks. AFIP's own servers speak TLS 1.2 only
 // and, given the choice, pick a finite-field Diffie-Hellman key exchange
 // with a 1024-bit group, which OpenSSL 3 clients at their default security

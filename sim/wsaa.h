@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // WSAA's loginCms as the simulator performs it: verification of the signed
 // login ticket request, AFIP's faults, access tickets in AFIP's shape, and
 // the check of a ticket's token and sign when a business call presents it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Validation of requests against the service's schema, told the way AFIP's
 // Java service tells it: the codes and English texts of the Xerces-J
 // validator, each text with its leading blank, in document order; a value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // XML helpers of the simulator: a one-line writer for answers, a libxml2
 // reader for requests, and XML Schema validation with Xerces-style codes.
 #ifndef AFIPSIM_XML_H_

@@ -1,4 +1,5 @@
 @echo off
+rem SPDX-License-Identifier: Apache-2.0
 rem La cadena completa en este equipo, sin AFIP ni Internet: afip-sim.exe
 rem (el AFIP local) atiende en 127.0.0.1, cada parte prepara su certificado
 rem (vexorec-cert.exe request, afip-sim.exe sign-csr, vexorec-cert.exe pfx y

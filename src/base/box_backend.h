@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a message box reaches the operator on Linux. Two backends:
 //  - tty: drawn on the controlling terminal (/dev/tty); the run waits for
 //    Enter, or for y/n on a question.

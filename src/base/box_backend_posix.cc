@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Linux box backends: the terminal, or headless (box_backend.h).
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows box backends: real system-modal message boxes, or headless
 // (box_backend.h) when VEXOREC_UI is "headless".
 #include <windows.h>

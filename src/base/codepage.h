@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversion of the run's single-byte texts to and from UTF-8 (iconv).
 // Characters the target cannot hold, and bytes that are not valid in the
 // source, become '?'; a conversion never fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Code-page conversion on Linux: glibc's iconv (codepage.h).
 #include <iconv.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Code-page conversion on Windows (codepage.h). The single-byte code pages
 // come from the system (MultiByteToWideChar, one table of 256 characters
 // per code page); UTF-8 is decoded and encoded here, so that invalid bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line the operating system keeps for the running process, as
 // other processes read it. On Linux that is argv's own memory
 // (/proc/PID/cmdline). Windows keeps it apart from the C runtime's argv:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every copy of the command line Windows keeps for the process is masked in
 // place: the process parameters' (what other processes read), and what
 // GetCommandLineW and GetCommandLineA return.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // HTTPS POST through libcurl on OpenSSL, the Linux side of Env::HttpPost.
 // libcurl is the static, minimal build of scripts/linux-libs, linked into
 // the program. One easy handle lives as long as the client (one per Env, so

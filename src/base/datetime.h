@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Local date and time with milliseconds, and the text forms the run uses.
 #ifndef VEXOREC_BASE_DATETIME_H_
 #define VEXOREC_BASE_DATETIME_H_

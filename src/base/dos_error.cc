@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The errno-to-DOS mapping of env.h, shared by both platforms: the C
 // runtime's errno also reaches the run outside Env (the SQL reader).
 #include <cerrno>

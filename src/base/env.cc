@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every Env shares: the defaults of a write in parts and of a read
 // back of the user's own file, and the current instant.
 #include "base/env.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The seam between vexorec and the operating system. Business code never
 // calls the OS directly: it asks an Env. PosixEnv (env_posix.cc) is the real
 // machine; TestEnv (test_env.h) lets tests fix the clock, the environment,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real machine behind Env.
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real machine's file contract: whole files replaced atomically with
 // their mode from creation, symlinks replaced rather than followed, leftovers
 // of killed writers swept, lines appended whole or not at all, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real machine behind Env on Windows. Error numbers are the system's
 // own (GetLastError); runs sharing a folder lock a file in it; files that the
 // Linux build makes 0600 get an access list for the user and SYSTEM only;

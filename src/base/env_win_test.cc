@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real machine on Windows: the system's own error numbers, whole files
 // replaced with nothing left beside them, secret files for the user only,
 // the folder lock, the host version and child processes.

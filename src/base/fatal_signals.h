@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fatal faults of the process, handed to one handler: on Linux the
 // signals SIGSEGV, SIGFPE, SIGBUS, SIGILL and SIGABRT (fatal_signals_posix.cc);
 // on Windows an unhandled hardware exception or an abort, reported as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a program may load from disk. vexorec and vexorec-cert run in
 // folders that other users of the machine can often write to (an ERP's
 // folder on a shared office machine, the working folder of a scheduled

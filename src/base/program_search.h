@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a child program named without a folder is looked for. The working
 // folder is never searched: a run's working folder is often one that other
 // users can write to, and a program planted there would run with the run's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files of the user's private folder (Env::PrivateFolder) that a run takes
 // as its own only when this user's runs wrote them: each carries an HMAC
 // (SHA-256) of its name and content under a random key of the user's, kept

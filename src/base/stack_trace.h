@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The call stack the runtime error log reports: taken by a handler entry
 // point, read as the routines through which the error arose. Each platform
 // reads it its own way: stack_trace_posix.cc with boost's stack trace over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The call stack on Linux: boost's stack trace, header-only over GCC's
 // libbacktrace, which names routines, lines and files from the program's
 // own debug information.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The call stack on Windows: addresses from CaptureStackBackTrace, named
 // from the executable's own COFF symbol table, else by dbghelp.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random bytes straight from the operating system's own generator, for
 // keys that must not be guessable (the key that seals the files of the
 // user's private folder).

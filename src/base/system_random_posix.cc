@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Linux kernel's generator (getrandom: blocks only until it is first
 // seeded at boot). The Windows build has its own (system_random_win.cc).
 #include <sys/random.h>

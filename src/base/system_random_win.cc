@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Windows' generator through RtlGenRandom (advapi32's SystemFunction036,
 // a KnownDLL, so nothing is loaded from the program's folder).
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The names of the temporary files a whole-file write goes through:
 // ".NAME.PID.N.vexorec-tmp" beside the file it will replace. The writer's
 // process id in the name lets a later run tell a dead writer's leftover

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a secret from the user's terminal without echo: the one place
 // the certificate tool asks a person for a password.
 #ifndef VEXOREC_BASE_TERMINAL_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The POSIX terminal prompt: /dev/tty with echo switched off while the
 // line is typed. The Windows build has its own over the console API
 // (terminal_win.cc).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows console prompt: the console's own input with echo switched
 // off while the line is typed. The prompt is shown and the line read as
 // UTF-16, whatever the console's code page; the typed password becomes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/test_env.h"
 
 #include <stdlib.h>

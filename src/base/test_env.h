@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An Env for tests. Files are real (tests work in a temporary folder), but
 // the clock, the environment, the host version, the folder lock, child
 // processes, HTTP and the boxes are under the test's control, and chosen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/tls_session_file.h"
 
 #include <openssl/evp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The file in which a run leaves its TLS sessions for the next run, in the
 // user's private folder, sealed (base/sealed_file.h) so that only a file
 // this user's runs wrote is ever imported. It holds each session as the HTTP client exported it

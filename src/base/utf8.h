@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The UTF-8 form of single characters, for the places that build UTF-8
 // text a character at a time, and the check of text that should be UTF-8.
 #ifndef VEXOREC_BASE_UTF8_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text between the program's byte strings and the UTF-16 the Windows API
 // takes (Windows only; defined in wide_text_win.cc).
 #ifndef VEXOREC_BASE_WIDE_TEXT_H_

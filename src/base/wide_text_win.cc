@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "base/wide_text.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // HTTPS POST through WinHTTP, the Windows side of Env::HttpPost. One
 // WinHTTP session lives as long as the client (one per Env, so one per
 // run): later exchanges of a run with the same host reuse its kept-alive

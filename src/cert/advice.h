@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the certificate tool says about each problem a certificate can have:
 // a short name that stays the same in both languages, what happened, what
 // it means and the step that fixes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vexorec-cert: the AFIP certificate from zero to a working PKCS#12 file.
 // Subcommands request, pfx, show and check; Spanish output, English with
 // --lang en. Passwords come from --password-file or the terminal, never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CUIT, Argentina's tax identification number, as AFIP checks it.
 #ifndef VEXOREC_CERT_CUIT_H_
 #define VEXOREC_CERT_CUIT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a certificate or a certificate request says about itself, judged as
 // WSAA will judge it: subject and CUIT, issuer, validity, key, and the
 // first problem found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How much work opening a password-protected file asks for: the iteration
 // counts of its password-based MAC and ciphers, read from the file's
 // structure without deriving any key, so that a file asking for hours of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A WSAA login with a certificate, through the very code vexorec uses to
 // obtain its access ticket, and the diagnosis of its outcome.
 #ifndef VEXOREC_CERT_LOGIN_CHECK_H_

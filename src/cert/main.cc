@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vexorec-cert: prepares and checks the AFIP certificate vexorec uses.
 #include <iostream>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The certificate tool's OpenSSL work: the key and the certificate request
 // AFIP asks for, reading keys, certificates, requests and PKCS#12 files,
 // and joining a key and its certificate into the PKCS#12 file vexorec reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An Env for running the client's own ticket code inside one folder: every
 // relative path is taken inside that folder, and boxes are kept for the
 // caller instead of being shown.

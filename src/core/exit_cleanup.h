@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A last action before the process ends on a runtime error: the handler of
 // runtime errors runs it, so that a subsystem below the handler (the SQL
 // source's connection) can be closed without knowing the handler.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run's message boxes. Every box goes to the Env's box backend and, when
 // VEXOREC_BOXES names a file, is appended to that file as one JSON line
 // (UTF-8): {"kind":"MSGEXCLAMATION","caption":"...","text":"...","answer":"ok"}.

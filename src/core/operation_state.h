@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state one REC operation carries from its session set-up to its
 // request: the access ticket's token and sign and the SOAP action.
 #ifndef VEXOREC_CORE_OPERATION_STATE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The small file routines every operation uses to leave its outcome: result
 // and error lines, deletion with reporting, whole-file writes and reads, and
 // the text helpers used in requests and settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files a run reads back from the input, output and working folders that
 // steer what it does (the stored ticket, the certificate and key cut from
 // the certificate file): they are the run's own only when Env::ReadOwnFile

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parameter list: how the command line becomes the 14 positions, the
 // letter-option rule, and the settings derived from the positions.
 #ifndef VEXOREC_CORE_PARAMS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Run-wide settings: the values every routine of a run may read, created at
 // start and passed down inside the run context, grouped by what they are.
 #ifndef VEXOREC_CORE_SETTINGS_H_

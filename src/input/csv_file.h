@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ReadDelimitedFile: the reader of the system's comma-separated files.
 //
 // The format, with its quirks kept because the ERPs that write these files

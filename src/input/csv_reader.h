@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The waybill input from the two CSV files of the input folder.
 #ifndef VEXOREC_INPUT_CSV_READER_H_
 #define VEXOREC_INPUT_CSV_READER_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Profile (INI) files read with the semantics of the Windows profile API,
 // which the ERPs' own set-up tools write:
 // - "[name]" lines open a section; "key=value" lines belong to the last

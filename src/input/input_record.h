@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The waybill input record: a header record of 17 texts and item records of
 // 4 texts, whatever source they come from, and the text rules shared by the
 // two readers (the emptiness rule, the whole-number text of a database

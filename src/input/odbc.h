@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A thin RAII layer over unixODBC: connect by connection string, execute a
 // statement with bound parameters, run a query and hold its rows in memory,
 // commit. Every failure gives the driver's native error number and the

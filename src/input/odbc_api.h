@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ODBC driver manager's functions the ODBC layer (odbc.cc) calls. On
 // Linux unixODBC is loaded when the first connection is opened
 // (odbc_api_posix.cc), so that the runs that read and write no database,

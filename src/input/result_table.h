@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The writer of the result table "vexocae" of an SQL source: the one row
 // that generate and emit leave for the ERP, on the connection the SQL
 // reader opened (RunContext::sql).

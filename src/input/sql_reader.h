@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The waybill input from a database reached over ODBC: a MySQL/MariaDB
 // server, an SQL Server, or an Access file, with the connection settings of
 // the INI file vexorec.ini (section CONEXION).

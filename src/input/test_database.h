@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test support: the MariaDB server that scripts/test-services starts for the
 // tests, and scratch databases on it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Values the waybill operations derive from inputs and answers: the
 // numeric value of a text, zero-padded numbers, and the QR image carried in
 // an answer as Base64.

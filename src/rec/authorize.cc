@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AuthorizeWaybill: the receiver authorizes ("A") or denies ("D") a waybill.
 #include "core/output_files.h"
 #include "rec/decision.h"

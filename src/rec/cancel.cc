@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CancelWaybill: cancels a waybill; whatever result letter AFIP gives is
 // shown and written.
 #include "core/output_files.h"

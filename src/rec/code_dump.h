@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The code-description dump: a reference table of an answer written as
 // "code,description" lines.
 #ifndef VEXOREC_REC_CODE_DUMP_H_

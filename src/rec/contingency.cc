@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ReportContingency: an incident on the road (theft, accident, seizure...)
 // reported against a waybill, with an optional observation from the
 // file vexocont.txt of the input folder.

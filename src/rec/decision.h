@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The outcome of an answer in which AFIP approves ("A"), observes ("O") or
 // rejects one waybill's change: authorization or denial, reception, a new
 // trip, a contingency. Each operation supplies its texts; the shape is one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // EmitWaybill: emits a generated waybill and saves its QR image.
 #include "rec/emit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Emission of a waybill generated earlier.
 #ifndef VEXOREC_REC_EMIT_H_
 #define VEXOREC_REC_EMIT_H_

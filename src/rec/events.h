@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The event and observation boxes that the receiver-side operations
 // (authorization, reception) show before their outcome.
 #ifndef VEXOREC_REC_EVENTS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The REC exchange every REC operation performs, written once: session
 // set-up, the request frame around the operation's own lines, the request
 // and response files of the input folder, the post, the flattening and the

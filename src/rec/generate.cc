@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // GenerateWaybill: sends a new waybill and records what AFIP answered.
 #include "rec/generate.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Generation of a waybill from the waybill input record: the request's
 // variant, the testing overrides and the body lines.
 #ifndef VEXOREC_REC_GENERATE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // QueryLastEmitted: the last waybill emitted from a point of emission,
 // reported as a queried waybill is.
 #include "rec/exchange.h"

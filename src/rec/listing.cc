@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ListIssuerWaybills: the issuer's waybills of a point of emission and a range of
 // dates, one result line per waybill, page after page while the service
 // says there are more.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The issuer listing: the waybills emitted from a point of emission within
 // a range of dates, read page by page.
 #ifndef VEXOREC_REC_LISTING_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ListReceiverWaybills and ListAuthorizerWaybills: the waybills addressed to
 // the represented CUIT as receiver, and those that wait for (or had) its
 // authorization as holder or depositary of the goods. Pages and lines as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // QueryMeatTypes, QueryDomiciles and QueryReceivers: three lookups keyed
 // by one value, each writing the service's answer to a file of the output
 // folder named after the key.

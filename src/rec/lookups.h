@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The keyed lookups (meat types of a group, domicile codes of a CUIT, valid
 // receiver check): what they share beyond the operations themselves.
 #ifndef VEXOREC_REC_LOOKUPS_H_

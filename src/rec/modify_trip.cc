@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ModifyTrip: the issuer moves a waybill's load to another carrier, driver
 // or vehicle, with the trip fields of the waybill input's header record.
 #include "rec/answer_values.h"

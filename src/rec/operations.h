@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The REC operations that a run dispatches to, one per command. Each takes
 // the issuer's CUIT, the server type ("H" testing, "P" production), the debug
 // flag and its own positions of the parameter list, leaves its outcome in the

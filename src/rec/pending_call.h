@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record of a call that changes something at AFIP, kept in the output
 // folder from just before the call is sent until its outcome is known, so
 // that a later run of the same command for the same transaction learns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rec/position_check.h"
 
 #include "core/output_files.h"

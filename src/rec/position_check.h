@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checks of parameter-list positions whose values a service field
 // restricts, made before anything is sent. A refused value is told with a
 // warning box (in every mode) and an error line that name the position and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rec/qr_image.h"
 
 #include "rec/answer_values.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The QR image of a waybill: the Base64 text of an answer decoded into a JPG
 // file of the output folder, named after the point of emission and the
 // waybill number.

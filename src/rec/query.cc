@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // QueryWaybill: the current data of one waybill, by its waybill code or by
 // the request id it was generated with.
 #include "rec/exchange.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The requests of the queries and reference tables validate against AFIP's
 // schema of the service (the valid-receivers request is not part of it).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RegisterReception: the receiver registers the reception of a waybill's goods.
 #include "core/output_files.h"
 #include "rec/decision.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calls that change something at AFIP (generate, emit, authorize or deny,
 // reception, cancel, trip change, contingency) sent so that their outcome
 // is never lost. Before the call is sent a record of it goes to the output

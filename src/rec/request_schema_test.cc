@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every request built from valid input is valid for AFIP's schema: the
 // element inside soapenv:Body is validated with libxml2.
 #include <gtest/gtest.h>

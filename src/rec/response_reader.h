@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading of REC answers: the flattening into response pairs that keeps only
 // the service's own element names, the report of faults and service errors,
 // and the scans over the pairs that the operations share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rec/result_row.h"
 
 #include "input/result_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The row an approved waybill leaves in the SQL result table "vexocae" when
 // the run's input source is a database.
 #ifndef VEXOREC_REC_RESULT_ROW_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "rec/session.h"
 
 #include "base/tls_session_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The set-up every REC operation starts with: endpoints of the mode and a
 // valid token and sign.
 #ifndef VEXOREC_REC_SESSION_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DumpReferenceTables: the seven reference tables of the service, each fetched
 // with its own call and exchange files and written as a code-description
 // file of the output folder.

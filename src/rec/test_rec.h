@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test support for REC operations: a run in a temporary folder with input
 // and output folders, a stored access ticket so that the session set-up
 // succeeds without the network, and canned HTTP answers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operations that change a waybill on the road (a new trip, a
 // contingency) and the receiver's and authorizer's listings: what they send,
 // what they write, and the positions they refuse before sending anything.

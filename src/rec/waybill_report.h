@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report of one waybill that the service describes in a query answer
 // (a queried waybill or the last one emitted from a point of emission): the
 // waybill data line of the result file, the QR image and the outcome box.

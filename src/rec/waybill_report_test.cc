@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The waybill report through the two queries that make it: the waybill
 // query (QueryWaybill) and the last emitted waybill (QueryLastEmitted).
 #include "rec/waybill_report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pieces of the waybill requests shared by generation and emission: the
 // positions of an input record and the trip block.
 #ifndef VEXOREC_REC_WAYBILL_REQUEST_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Run files and dispatch: the second half of RunVexorec.
 #include "core/output_files.h"
 #include "core/params.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The handler of unexpected runtime errors: uncaught exceptions and fatal
 // signals are written to ErrorLog.htm in the working folder (newest entry
 // first), shown in a stop box whatever the silent flag, and end the process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "run/folder_lock.h"
 
 #include "core/output_files.h"

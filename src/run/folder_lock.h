@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lock on a run's output folder: runs that share the folder take turns,
 // runs in other folders never wait for each other.
 #ifndef VEXOREC_RUN_FOLDER_LOCK_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // vexorec: one REC transaction per run.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The real vexorec.exe under Windows: another process that reads its
 // command line, as Task Manager and WMI do (from the process parameters in
 // its process environment block), finds the certificate password masked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The entry routine of a run.
 #ifndef VEXOREC_RUN_VEXOREC_H_
 #define VEXOREC_RUN_VEXOREC_H_

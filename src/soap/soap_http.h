@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HTTPS exchange shared by the WSAA login call and the business
 // transport: code-page conversion both ways, trusted CAs and time-outs.
 #ifndef VEXOREC_SOAP_SOAP_HTTP_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text rewrites applied to SOAP answers before they are stored or read.
 #ifndef VEXOREC_SOAP_SOAP_TEXT_H_
 #define VEXOREC_SOAP_SOAP_TEXT_H_

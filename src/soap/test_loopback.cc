@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "soap/test_loopback.h"
 
 #include <arpa/inet.h>

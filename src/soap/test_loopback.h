@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A one-connection HTTP server on 127.0.0.1 for tests of the real HTTP
 // client: it answers with canned bytes, hangs up at once, or stays silent.
 #ifndef VEXOREC_SOAP_TEST_LOOPBACK_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The business SOAP transport: one POST of a REC request.
 #ifndef VEXOREC_SOAP_TRANSPORT_H_
 #define VEXOREC_SOAP_TRANSPORT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Flattening of an XML answer into response pairs {NAME, value}: the walk,
 // the naming and the value rule shared by the access-ticket reader and the
 // REC response reader, which differ only in the names they keep.

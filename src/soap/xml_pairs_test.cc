@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "soap/xml_pairs.h"
 
 #include <gtest/gtest.h>

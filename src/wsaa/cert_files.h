@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Certificate preparation: the PEM certificate and private-key files that
 // signing needs, cut from the user's PKCS#12 file.
 #ifndef VEXOREC_WSAA_CERT_FILES_H_

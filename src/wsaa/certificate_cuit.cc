@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "wsaa/certificate_cuit.h"
 
 #include <openssl/err.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The issuer's CUIT as the user's certificate states it.
 #ifndef VEXOREC_WSAA_CERTIFICATE_CUIT_H_
 #define VEXOREC_WSAA_CERTIFICATE_CUIT_H_

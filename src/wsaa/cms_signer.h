@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Signs a text as CMS SignedData with a PEM certificate and private key.
 #ifndef VEXOREC_WSAA_CMS_SIGNER_H_
 #define VEXOREC_WSAA_CMS_SIGNER_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The private-key file at rest: the key cut from the PKCS#12 file lies on
 // disk encrypted with the certificate password whenever there is one.
 #ifndef VEXOREC_WSAA_KEY_FILE_H_

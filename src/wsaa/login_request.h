@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The login ticket request (TRA): building, signing and sending it to WSAA,
 // and storing WSAA's answer as the ticket file.
 #ifndef VEXOREC_WSAA_LOGIN_REQUEST_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small shared pieces over OpenSSL 3: the providers every run needs and the
 // opening of the user's PKCS#12 file.
 #ifndef VEXOREC_WSAA_OPENSSL_UTIL_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "wsaa/private_ticket_file.h"
 
 #include "base/sealed_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one way in and out of the per-user ticket store's files: every read
 // and write of that store passes through this pair, so that the store's
 // file format and its protection are decided in one place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "wsaa/shared_ticket.h"
 
 #include <openssl/evp.h>

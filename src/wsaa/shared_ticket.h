@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The per-user ticket store: the last ticket WSAA gave for one certificate
 // (its file's exact bytes) in one mode, kept in the user's private folder
 // so that all of the user's runs, for any CUIT the certificate acts for and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Throwaway certificates for tests: a CA and a client certificate whose
 // subject is shaped like AFIP's (C=AR, O=..., CN=alias, serialNumber "CUIT
 // nnnnnnnnnnn"), and PKCS#12 files made from them with current or legacy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // WSAA answers for tests: a loginCms answer carrying a ticket (as WSAA sends
 // it, and as the ticket file stores it), WSAA's faults, and a ticket file
 // that the ticket store accepts without any network.

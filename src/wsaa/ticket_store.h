@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The access-ticket store: WSAA's last answer kept per issuer and mode, and
 // the judgement whether it can be reused.
 #ifndef VEXOREC_WSAA_TICKET_STORE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The access-ticket reader: WSAA's stored answer as response pairs.
 #ifndef VEXOREC_WSAA_TICKET_XML_H_
 #define VEXOREC_WSAA_TICKET_XML_H_

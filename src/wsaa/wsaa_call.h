@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The loginCms call of AFIP's authentication service WSAA.
 #ifndef VEXOREC_WSAA_WSAA_CALL_H_
 #define VEXOREC_WSAA_WSAA_CALL_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A running afip-sim for end-to-end tests: started on a free loopback port
 // with its own state folder, stopped when the object goes away.
 #ifndef VEXOREC_TESTS_E2E_AFIP_SIM_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How boxes reach the operator: on the terminal the run waits for the
 // answer; without one it never waits.
 #include <pty.h>

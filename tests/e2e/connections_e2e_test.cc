@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How a run uses its connections, counted by afip-sim: later connections to
 // the same host resume the first one's TLS session, a run resumes the
 // session the run before it left in the user's private folder, a server that keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hostile and failing servers, damaged ticket files and folders that cannot
 // be written, through the real vexorec against afip-sim: every run ends
 // normally (exit status 0) within the exchange time-out, tells what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Nothing another user can write steers a run: a TLS session planted where
 // the run keeps (or once kept) its sessions is never resumed, so a server
 // with an untrusted certificate is refused and receives nothing; a ticket

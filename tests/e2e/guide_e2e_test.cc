@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The integration guides' worked examples, run as they are written: every
 // example block of docs/guia-integracion.md and docs/integration-guide.md
 // is carried out against afip-sim in document order, and every file the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the real binaries for end-to-end tests: each test works in a fresh
 // temporary folder, runs vexorec with a controlled environment and reads back
 // the files it left.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Answers that are hostile or broken, from a local server standing in for
 // the REC service (the ticket comes from afip-sim): values with line
 // breaks, commas and terminal escapes, numeric character references,

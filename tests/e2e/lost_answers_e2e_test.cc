@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calls that change a waybill whose answer is lost after AFIP acted, or
 // arrives after the run stopped waiting, through the real vexorec against
 // afip-sim: the run asks AFIP with a read-only query and writes the result

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The programs read no OpenSSL configuration: an openssl.cnf that
 // OPENSSL_CONF names and that activates a provider module is loaded by the
 // openssl program, but not by vexorec (which initialises libcurl, whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The output folder as the ERP reads it, through the real vexorec against
 // afip-sim: runs in different folders never wait for each other, runs that
 // share one take turns, and a run whose outcome cannot be written, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The queries and reference tables through the real vexorec against
 // afip-sim: a waybill in each state, the last emitted one, a listing of
 // several pages, the tables dump and the three lookups, compared byte for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Changes on the road and the listings of the other parties, through the
 // real vexorec against afip-sim: a new trip that a later query shows, a
 // contingency with its observation file, the receiver's and the holder's

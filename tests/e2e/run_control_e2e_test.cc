@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The run control of the real binary: usage and version, the clean-up and
 // pre-checks, the output folder's lock and the runtime error log.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Credentials and the files that hold them, against afip-sim: token, sign
 // and signed requests are for the user only, the private key lies on disk
 // encrypted, a symlink planted at a file's name is replaced rather than

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shared fixture of the end-to-end tests that talk to afip-sim: a
 // simulator of its own per test, parties (a CUIT with its certificate and
 // its input and output folders) issued on demand, and one call of vexorec

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The access ticket against afip-sim: obtained once and stored, reused
 // without asking WSAA again, renewed when about to expire, on a client in
 // any zone, a stored refusal offered for a retry or, unattended, waited out,

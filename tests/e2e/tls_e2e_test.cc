@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The TLS the client speaks, against afip-sim's profiles: with AFIP's own
 // servers (TLS 1.2 only, DHE over a 1024-bit group preferred, RSA key
 // exchange offered too) a run settles on RSA key exchange, because the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operations that change a waybill, through the real vexorec against
 // afip-sim: the requests it sends, the result lines and images it leaves,
 // and how service errors, faults, undetermined answers and rejections end.

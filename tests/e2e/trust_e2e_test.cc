@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The server a run talks to must be vouched for by the trusted CAs before it
 // gets a byte of the request: with VEXOREC_CA_FILE set, a server whose
 // certificate another CA issued is refused and receives nothing.

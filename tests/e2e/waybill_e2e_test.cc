@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A waybill's whole life through the real vexorec against afip-sim:
 // generation, authorization by the holder of the goods, emission, reception
 // and the queries that show each state, compared byte for byte.

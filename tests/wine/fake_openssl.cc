@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A program planted as openssl.exe: running it appends its own path and
 // what it read on standard input (where vexorec sends the certificate
 // password) to the file that VEXOREC_LOAD_MARKER names. It then fails, so

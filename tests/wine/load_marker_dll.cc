@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A DLL planted where vexorec must never load one from: under the name of
 // a system DLL beside the program and in its working folder, and as an
 // OpenSSL provider module named by a planted openssl.cnf. Being loaded

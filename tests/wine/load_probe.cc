@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The planting test's control: does what vexorec's start-up must keep
 // from having any effect, with the restriction (argument "restricted") or
 // without it (argument "plain"), in one process each: OpenSSL's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Preloaded into a vexorec run by the end-to-end tests to kill it in the
 // middle of writing a file: the first write(2) into a regular file whose
 // buffer holds the text of KILL_ON_WRITE writes half of it, then the process

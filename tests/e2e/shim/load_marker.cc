@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Planted as an OpenSSL provider module that no run may load: loading it
 // appends a line to the file that VEXOREC_LOAD_MARKER names.
 #include <cstdio>
