@@ -407,7 +407,7 @@ TEST_F(SystemAuthoritiesTest, CaFileReplacesThem) {
 
   env["VEXOREC_CA_FILE"] = "";
   Run(issuer, kLookup);
-  ASSERT_EQ(Errors(issuer), "");
+  ASSERT_EQ(Errors(issuer), "") << testing::PrintToString(Boxes(issuer));
   ASSERT_EQ(Read(issuer, kLookupFile), kLookupLine);
 
   const long before = sim().Counters().at("soap_requests");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +106,12 @@ Outcome RunProgram(const std::vector<std::string>& program, const std::string& c
   Outcome outcome;
   const std::vector<std::string> argv = ProgramCommand(program);
   std::map<std::string, std::string> full = env;
-  if (!program.empty() && (program[0] == VEXOREC_BINARY || program[0] == VEXOREC_CERT_BINARY)) {
+  // The client's clock and zone, also for a client started through a
+  // wrapper program (a mount namespace, say).
+  const bool client = std::any_of(program.begin(), program.end(), [](const std::string& arg) {
+    return arg == VEXOREC_BINARY || arg == VEXOREC_CERT_BINARY;
+  });
+  if (client) {
     if (!full.count("TZ")) full["TZ"] = kDefaultClientZone;
     auto now = full.find("VEXOREC_NOW");
     if (now != full.end()) now->second = ClientClock(now->second, full["TZ"]);
@@ -208,10 +214,29 @@ bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 void MakeDir(const std::string& path) { std::filesystem::create_directories(path); }
 
 void RemoveSharedTickets(const std::string& runtime_dir) {
+  // The Windows build keeps its store in the Wine prefix's local
+  // application data, which Wine sets itself whatever the environment says.
+  std::vector<std::string> folders = {runtime_dir + "/vexorec"};
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(runtime_dir + "/vexorec", ec)) {
-    if (entry.path().filename().string().rfind("ticket_", 0) == 0) {
-      std::filesystem::remove(entry.path(), ec);
+  if (DrivesWindowsBuild()) {
+    // The prefix scripts/wine-run uses.
+    const char* prefix = std::getenv("WINEPREFIX");
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string wine_prefix =
+        prefix ? prefix
+               : (cache ? std::string(cache) : std::string(home ? home : "") + "/.cache") +
+                     "/vexorec/wine";
+    const std::string users = wine_prefix + "/drive_c/users";
+    for (const auto& user : std::filesystem::directory_iterator(users, ec)) {
+      folders.push_back(user.path().string() + "/AppData/Local/vexorec");
+    }
+  }
+  for (const std::string& folder : folders) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      if (entry.path().filename().string().rfind("ticket_", 0) == 0) {
+        std::filesystem::remove(entry.path(), ec);
+      }
     }
   }
 }
