@@ -15,11 +15,20 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace e2e {
 
 namespace {
+
+// Held while the harness reads or changes the process's environment:
+// ClientClock changes TZ for a moment, and tests start clients from
+// several threads at once.
+std::recursive_mutex& EnvironmentMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
 
 // The command that stands for the vexorec binary (VEXOREC_E2E_COMMAND) or
 // for afip-sim (VEXOREC_E2E_SIM_COMMAND): when set, a blank-separated
@@ -59,11 +68,13 @@ std::string LinuxPath(std::string path) {
 }
 
 bool DrivesWindowsBuild() {
+  std::lock_guard<std::recursive_mutex> hold(EnvironmentMutex());
   const char* command = std::getenv("VEXOREC_E2E_COMMAND");
   return command && *command;
 }
 
 std::string ClientClock(const std::string& argentina_time, const std::string& zone) {
+  std::lock_guard<std::recursive_mutex> hold(EnvironmentMutex());
   std::tm tm{};
   int ms = 0;
   if (std::sscanf(argentina_time.c_str(), "%d-%d-%d %d:%d:%d.%d", &tm.tm_year, &tm.tm_mon,
@@ -104,6 +115,7 @@ Outcome RunProgram(const std::vector<std::string>& program, const std::string& c
                    const std::map<std::string, std::string>& env, int timeout_seconds,
                    const std::function<void(int pid)>& on_start) {
   Outcome outcome;
+  std::unique_lock<std::recursive_mutex> environment(EnvironmentMutex());
   const std::vector<std::string> argv = ProgramCommand(program);
   std::map<std::string, std::string> full = env;
   // The client's clock and zone, also for a client started through a
@@ -121,6 +133,7 @@ Outcome RunProgram(const std::vector<std::string>& program, const std::string& c
     const char* value = std::getenv(keep);
     if (value && !full.count(keep)) full[keep] = value;
   }
+  environment.unlock();
   std::vector<std::string> env_text;
   for (const auto& [k, v] : full) env_text.push_back(k + "=" + v);
   int out_pipe[2], err_pipe[2];
@@ -219,6 +232,7 @@ void RemoveSharedTickets(const std::string& runtime_dir) {
   std::vector<std::string> folders = {runtime_dir + "/vexorec"};
   std::error_code ec;
   if (DrivesWindowsBuild()) {
+    std::lock_guard<std::recursive_mutex> hold(EnvironmentMutex());
     // The prefix scripts/wine-run uses.
     const char* prefix = std::getenv("WINEPREFIX");
     const char* cache = std::getenv("XDG_CACHE_HOME");
