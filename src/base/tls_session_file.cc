@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "base/tls_session_file.h"
 
-#include <openssl/evp.h>
+#include "base/digest.h"
 
 namespace vexorec {
 
@@ -17,13 +17,6 @@ constexpr size_t kDigestSize = 32;
 // Bounds that no real file reaches, so that a foreign file costs nothing.
 constexpr uint32_t kMaxSessions = 256;
 constexpr uint32_t kMaxField = 64 * 1024;
-
-std::string Sha256(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr)) return "";
-  return std::string(reinterpret_cast<const char*>(digest), size);
-}
 
 void PutNumber(std::string* out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -83,13 +76,8 @@ std::string TlsSessionBinding(const std::string& certificate_bytes) {
 
 std::string TlsSessionFilePath(const std::string& folder, const std::string& certificate_bytes,
                                bool production) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string name = folder + "vexorec_";
-  for (unsigned char c : TlsSessionBinding(certificate_bytes)) {
-    name += kHex[c >> 4];
-    name += kHex[c & 15];
-  }
-  return name + (production ? "_prod.tls" : "_test.tls");
+  return folder + "vexorec_" + Sha256Hex(certificate_bytes) +
+         (production ? "_prod.tls" : "_test.tls");
 }
 
 std::string EncodeTlsSessions(const std::string& binding, const std::vector<TlsSession>& sessions) {

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "wsaa/shared_ticket.h"
 
-#include <openssl/evp.h>
-
-#include <cstdio>
 #include <cstdlib>
 
+#include "base/digest.h"
 #include "wsaa/private_ticket_file.h"
 
 namespace vexorec {
@@ -14,19 +12,6 @@ namespace {
 
 constexpr const char* kMagic = "vexorec-ticket 1\n";
 constexpr const char* kRefusedAt = "refused-at ";
-
-std::string Sha256Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (!EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr)) return "";
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", digest[i]);
-    hex += two;
-  }
-  return hex;
-}
 
 }  // namespace
 
