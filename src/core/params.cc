@@ -160,28 +160,6 @@ std::string SourceType(const std::string& position12) {
   return "CSV";
 }
 
-CommandFlags CommandFlags::FromText(const std::string& command) {
-  CommandFlags f;
-  f.generate = IsPartOf(command, "Gg");
-  f.authorize = IsPartOf(command, "Aa");
-  f.deny = IsPartOf(command, "Dd");
-  f.receive = IsPartOf(command, "Rr");
-  f.cancel = IsPartOf(command, "Xx");
-  f.emit = IsPartOf(command, "Ee");
-  f.modify_trip = IsPartOf(command, "Mm");
-  f.report_contingency = IsPartOf(command, "Ii");
-  f.last_emitted = IsPartOf(command, "Uu");
-  f.query = IsPartOf(command, "Cc");
-  f.tables = IsPartOf(command, "Tt");
-  f.meat_types = IsPartOf(command, "Nn");
-  f.domiciles = IsPartOf(command, "Oo");
-  f.receivers = IsPartOf(command, "Hh");
-  f.issuer_listing = IsPartOf(command, "L1|l1");
-  f.receiver_listing = IsPartOf(command, "L2|l2");
-  f.authorizer_listing = IsPartOf(command, "L3|l3");
-  return f;
-}
-
 void ApplyParameters(Settings& s) {
   s.params.mode = Position(s, 1) == "1" ? 1 : 0;
   s.params.server_type = s.params.mode == 1 ? "P" : "H";
@@ -190,7 +168,6 @@ void ApplyParameters(Settings& s) {
   s.paths.input_folder = Trim(Position(s, 5));
   s.paths.output_folder = Trim(Position(s, 6));
   s.params.certificate_password = Trim(Position(s, 7));
-  s.commands = CommandFlags::FromText(Trim(Position(s, 8)));
   s.params.distinct_xml_names = true;
   s.params.source_type = SourceType(Trim(Position(s, 12)));
 }

@@ -56,7 +56,8 @@ bool AsksVersion(const Settings& s);
 std::string SourceType(const std::string& position12);
 
 // Sets mode, server_type, certificate, silent, the folders, the
-// password, the command flags, distinct_xml_names and source_type from positions.
+// password, distinct_xml_names and source_type from positions. Position 8,
+// the command, selects the operation (rec/operations.h).
 void ApplyParameters(Settings& s);
 
 // Texts without surrounding blanks.

@@ -157,56 +157,6 @@ TEST(ParamsTest, SilentFlag) {
   }
 }
 
-TEST(ParamsTest, CommandFlags) {
-  struct Case {
-    const char* command;
-    std::vector<bool CommandFlags::*> set;
-  } cases[] = {
-      {"G", {&CommandFlags::generate}},
-      {"g", {&CommandFlags::generate}},
-      {"Gg", {&CommandFlags::generate}},
-      {"", {&CommandFlags::generate}},  // Default command.
-      {"T", {&CommandFlags::tables}},
-      {"x", {&CommandFlags::cancel}},
-      {"l",
-       {&CommandFlags::issuer_listing, &CommandFlags::receiver_listing,
-        &CommandFlags::authorizer_listing}},
-      {"|",
-       {&CommandFlags::issuer_listing, &CommandFlags::receiver_listing,
-        &CommandFlags::authorizer_listing}},
-      {"1", {&CommandFlags::issuer_listing}},
-      {"2", {&CommandFlags::receiver_listing}},
-      {"L1", {&CommandFlags::issuer_listing}},
-      {"GA", {}},
-      {"Z", {}},
-      {"L4", {}},
-  };
-  const std::vector<bool CommandFlags::*> all = {&CommandFlags::generate,
-                                                 &CommandFlags::authorize,
-                                                 &CommandFlags::deny,
-                                                 &CommandFlags::receive,
-                                                 &CommandFlags::cancel,
-                                                 &CommandFlags::emit,
-                                                 &CommandFlags::modify_trip,
-                                                 &CommandFlags::report_contingency,
-                                                 &CommandFlags::last_emitted,
-                                                 &CommandFlags::query,
-                                                 &CommandFlags::tables,
-                                                 &CommandFlags::meat_types,
-                                                 &CommandFlags::domiciles,
-                                                 &CommandFlags::receivers,
-                                                 &CommandFlags::issuer_listing,
-                                                 &CommandFlags::receiver_listing,
-                                                 &CommandFlags::authorizer_listing};
-  for (const auto& c : cases) {
-    Settings s = Parse({std::string("0,,c.pfx,S,,,,") + c.command});
-    for (auto flag : all) {
-      bool expected = std::find(c.set.begin(), c.set.end(), flag) != c.set.end();
-      EXPECT_EQ(s.commands.*flag, expected) << c.command;
-    }
-  }
-}
-
 TEST(ParamsTest, SourceType) {
   struct Case {
     const char* value;
@@ -221,7 +171,7 @@ TEST(ParamsTest, SourceType) {
 
 TEST(ParamsTest, TablesDumpInTestModeNotSilentInCurrentFolder) {
   Settings s = Parse({"0,,cert.pfx,N,,,,T"});
-  EXPECT_TRUE(s.commands.tables);
+  EXPECT_EQ(Position(s, 8), "T");
   EXPECT_EQ(s.params.mode, 0);
   EXPECT_FALSE(s.params.silent);
   EXPECT_EQ(s.paths.input_folder, "");

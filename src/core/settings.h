@@ -22,32 +22,6 @@ using InputRecord = std::vector<std::string>;
 // switches the run to 850.
 enum class CodePage { k437 = 437, k850 = 850 };
 
-// The command letters of position 8, one flag per operation. A letter
-// option is set when the command text is a non-empty part of its pattern, so
-// one text may set several flags ("L" sets the three listings).
-struct CommandFlags {
-  bool generate = false;            // "Gg"
-  bool authorize = false;           // "Aa"
-  bool deny = false;                // "Dd"
-  bool receive = false;             // "Rr"
-  bool cancel = false;              // "Xx"
-  bool emit = false;                // "Ee"
-  bool modify_trip = false;         // "Mm"
-  bool report_contingency = false;  // "Ii"
-  bool last_emitted = false;        // "Uu"
-  bool query = false;               // "Cc"
-  bool tables = false;              // "Tt"
-  bool meat_types = false;          // "Nn"
-  bool domiciles = false;           // "Oo"
-  bool receivers = false;           // "Hh"
-  bool issuer_listing = false;      // "L1|l1"
-  bool receiver_listing = false;    // "L2|l2"
-  bool authorizer_listing = false;  // "L3|l3"
-
-  // The flags a command text sets.
-  static CommandFlags FromText(const std::string& command);
-};
-
 // What the parameter list says, and the list itself.
 struct Parameters {
   // The arguments joined, and positions 1..14 at index 0..13 (a missing
@@ -125,7 +99,6 @@ struct Settings {
   std::string issuer_cuit;
 
   Parameters params;
-  CommandFlags commands;
   Paths paths;
   RunFiles files;
   Endpoints endpoints;

@@ -14,9 +14,9 @@ std::string Code(const std::string& code, const std::string& description) {
 
 class AuthorizeTest : public RecTest {
  protected:
-  ResultRecord Authorize(const std::string& action, const std::string& inner) {
+  Outcome Authorize(const std::string& action, const std::string& inner) {
     AnswerWith(RecAnswer("autorizarRemito", inner));
-    return AuthorizeWaybill(run, kCuit, "H", false, action, "77");
+    return AuthorizeWaybill(run, action, "77");
   }
 };
 
@@ -31,7 +31,7 @@ TEST_F(AuthorizeTest, SendsCodeAndStateLetter) {
 }
 
 TEST_F(AuthorizeTest, EventThenObservationsThenOutcome) {
-  ResultRecord record =
+  Outcome record =
       Authorize("A",
                 "<codRemito>77</codRemito><resultado>O</resultado><evento><codigo> 12</codigo>"
                 "<descripcion>Autorizado </descripcion></evento><arrayObservaciones>" +
@@ -66,7 +66,7 @@ TEST_F(AuthorizeTest, RejectionStillWritesTheLine) {
   for (const Case& c : cases) {
     env.boxes.clear();
     env.DeleteFile(run.s.files.result);
-    ResultRecord record = Authorize("A", c.inner);
+    Outcome record = Authorize("A", c.inner);
     EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"AUTORIZACION RECHAZADA POR AFIP"});
     EXPECT_EQ(Read(run.s.files.result), c.line);
     EXPECT_EQ(record.values, std::vector<std::string>{"F"});
@@ -80,14 +80,14 @@ TEST_F(AuthorizeTest, SilentRunShowsNothingAndWritesAll) {
   EXPECT_TRUE(env.boxes.empty());
   EXPECT_EQ(Read(run.s.files.result), "77,O\r\n");
   AnswerWith("ERROR");
-  AuthorizeWaybill(run, kCuit, "H", false, "A", "77");
+  AuthorizeWaybill(run, "A", "77");
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{
                               "ERROR INDETERMINADO AUTORIZAR REMITO... REVISAR XML RESPUESTA"});
 }
 
 TEST_F(AuthorizeTest, RecordedError2201GivesItsLineOnly) {
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "autorizarRemito-error-2201.xml"));
-  EXPECT_FALSE(AuthorizeWaybill(run, kCuit, "H", false, "A", "30").evaluated);
+  EXPECT_FALSE(AuthorizeWaybill(run, "A", "30").evaluated);
   EXPECT_EQ(ErrorLines(),
             std::vector<std::string>{"2201 - No es un autorizador valido para este remito"});
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{

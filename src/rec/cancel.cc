@@ -2,6 +2,7 @@
 // CancelWaybill: cancels a waybill; whatever result letter AFIP gives is
 // shown and written.
 #include "core/output_files.h"
+#include "core/params.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/recovery.h"
@@ -9,17 +10,15 @@
 
 namespace vexorec {
 
-ResultRecord CancelWaybill(RunContext& run, const std::string& cuit, const std::string& server_type,
-                           bool debug, const std::string& waybill_code) {
+Outcome CancelWaybill(RunContext& run, const std::string& waybill_code) {
   Settings& s = run.s;
   const char* undetermined = "ERROR INDETERMINADO ANULAR REMITO... REVISAR XML RESPUESTA";
-  RecExchange rec(run, cuit, "anularRemito");
+  RecExchange rec(run, "anularRemito");
   RequestLines body;
   body.Element(9, "codRemito", waybill_code);
-  if (!rec.Connect(server_type, debug)) return {};
+  if (!rec.Connect()) return {};
   const SentCall sent = WaybillCall("anularRemito", waybill_code, "", body.text());
-  const GuardedOutcome outcome =
-      SendGuarded(run, rec, server_type, sent, body.text(), undetermined);
+  const GuardedOutcome outcome = SendGuarded(run, rec, sent, body.text(), undetermined);
   if (outcome.kind == GuardedOutcome::kStop) return {};
   const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
   const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
@@ -37,5 +36,7 @@ ResultRecord CancelWaybill(RunContext& run, const std::string& cuit, const std::
   WriteResultLine(run, ResultLine({code, result}));
   return {true, {}};
 }
+
+Outcome CancelCommand(RunContext& run) { return CancelWaybill(run, Position(run.s, 9)); }
 
 }  // namespace vexorec

@@ -9,14 +9,14 @@ namespace {
 
 class CancelTest : public RecTest {
  protected:
-  ResultRecord Cancel(const std::string& inner) {
+  Outcome Cancel(const std::string& inner) {
     AnswerWith(RecAnswer("anularRemito", inner));
-    return CancelWaybill(run, kCuit, "H", false, "30");
+    return CancelWaybill(run, "30");
   }
 };
 
 TEST_F(CancelTest, AnyResultLetterIsShownAndWritten) {
-  ResultRecord record = Cancel("<codRemito>30</codRemito><resultado>R</resultado>");
+  Outcome record = Cancel("<codRemito>30</codRemito><resultado>R</resultado>");
   Cancel("<codRemito>30</codRemito><resultado>A</resultado>");
   Cancel("<codRemito>30</codRemito>");
   EXPECT_EQ(env.BoxTexts(), (std::vector<std::string>{"REMITO COD. 30\r\nRESULTADO R",
@@ -33,7 +33,7 @@ TEST_F(CancelTest, AnyResultLetterIsShownAndWritten) {
 TEST_F(CancelTest, RecordedError170WritesOnlyTheErrorLine) {
   run.s.params.silent = true;
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "anularRemito-error-170.xml"));
-  EXPECT_FALSE(CancelWaybill(run, kCuit, "H", false, "30").evaluated);
+  EXPECT_FALSE(CancelWaybill(run, "30").evaluated);
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"170 - Operaci\xa2n no permitida"});
   EXPECT_FALSE(env.FileExists(run.s.files.result));
   EXPECT_TRUE(env.boxes.empty());
@@ -41,7 +41,7 @@ TEST_F(CancelTest, RecordedError170WritesOnlyTheErrorLine) {
 
 TEST_F(CancelTest, UndeterminedAnswer) {
   AnswerWith("<html><body>Service Unavailable</body></html>");
-  CancelWaybill(run, kCuit, "H", false, "30");
+  CancelWaybill(run, "30");
   const std::string text = "ERROR INDETERMINADO ANULAR REMITO... REVISAR XML RESPUESTA";
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{text});
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{text});

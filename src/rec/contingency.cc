@@ -3,6 +3,7 @@
 // reported against a waybill, with an optional observation from the
 // file vexocont.txt of the input folder.
 #include "core/output_files.h"
+#include "core/params.h"
 #include "rec/decision.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
@@ -31,16 +32,14 @@ std::string ObservationFromFile(RunContext& run) {
 
 }  // namespace
 
-ResultRecord ReportContingency(RunContext& run, const std::string& cuit,
-                               const std::string& server_type, bool debug,
-                               const std::string& waybill_code,
-                               const std::string& contingency_type) {
+Outcome ReportContingency(RunContext& run, const std::string& waybill_code,
+                          const std::string& contingency_type) {
   if (!IsNumber(contingency_type)) {
     RefusePosition(run, 10, contingency_type, "TIPO DE CONTINGENCIA: UN NUMERO");
     return {};
   }
   const char* undetermined = "ERROR INDETERMINADO INFORMAR CONTINGENCIA... REVISAR XML RESPUESTA";
-  RecExchange rec(run, cuit, "informarContingencia");
+  RecExchange rec(run, "informarContingencia");
   const std::string observation = ObservationFromFile(run);
   RequestLines body;
   body.Element(9, "codRemito", waybill_code);
@@ -48,11 +47,10 @@ ResultRecord ReportContingency(RunContext& run, const std::string& cuit,
   body.Element(12, "tipoContingencia", contingency_type);
   body.ElementUnlessEmpty(12, "observacion", observation);
   body.Line(9, "</contingencia>");
-  if (!rec.Connect(server_type, debug)) return {};
+  if (!rec.Connect()) return {};
   const SentCall sent = WaybillCall("informarContingencia", waybill_code, contingency_type,
                                     body.text(), {observation});
-  const GuardedOutcome outcome =
-      SendGuarded(run, rec, server_type, sent, body.text(), undetermined);
+  const GuardedOutcome outcome = SendGuarded(run, rec, sent, body.text(), undetermined);
   if (outcome.kind == GuardedOutcome::kStop) return {};
   const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
   const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
@@ -60,13 +58,17 @@ ResultRecord ReportContingency(RunContext& run, const std::string& cuit,
     ReportAnswerProblem(run, undetermined);
     return {true, {}};
   }
-  ResultRecord record =
+  Outcome record =
       ReportDecision(run, pairs,
                      {"CONTINGENCIA", "APROBADA", "OBSERVADA", "CONTINGENCIA RECHAZADA POR AFIP",
                       true, recovered ? kRecoveredNote : ""});
   RecordResultRow(run, {{"codremito", LookupByName(pairs, "CODREMITO")},
                         {"resultado", LookupByName(pairs, "RESULTADO")}});
   return record;
+}
+
+Outcome ContingencyCommand(RunContext& run) {
+  return ReportContingency(run, Position(run.s, 9), Trim(Position(run.s, 10)));
 }
 
 }  // namespace vexorec

@@ -7,8 +7,7 @@
 
 namespace vexorec {
 
-ResultRecord ReportDecision(RunContext& run, const ResponsePairs& pairs,
-                            const DecisionTexts& texts) {
+Outcome ReportDecision(RunContext& run, const ResponsePairs& pairs, const DecisionTexts& texts) {
   const Settings& s = run.s;
   const std::string code = LookupByName(pairs, "CODREMITO");
   const std::string result = LookupByName(pairs, "RESULTADO");

@@ -26,8 +26,7 @@ struct DecisionTexts {
 // "REMITO CODIGO <code>\r\n<label> <approved|observed>" or the rejection
 // text, and appends the result line "<code>,<resultado>". Returns {true,
 // {"T", code, resultado}} when approved or observed, else {true, {"F"}}.
-ResultRecord ReportDecision(RunContext& run, const ResponsePairs& pairs,
-                            const DecisionTexts& texts);
+Outcome ReportDecision(RunContext& run, const ResponsePairs& pairs, const DecisionTexts& texts);
 
 }  // namespace vexorec
 

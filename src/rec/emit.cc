@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // EmitWaybill: emits a generated waybill and saves its QR image.
 #include "rec/emit.h"
+#include "core/params.h"
+#include "input/csv_reader.h"
+#include "input/input_record.h"
+#include "input/sql_reader.h"
 
 #include "core/output_files.h"
 #include "rec/answer_values.h"
@@ -45,15 +49,14 @@ std::string EmitBody(const std::string& waybill_code, const std::vector<InputRec
   return b.text();
 }
 
-ResultRecord EmitWaybill(RunContext& run, const std::string& cuit, const std::string& server_type,
-                         bool debug, const std::string& waybill_code,
-                         const std::vector<InputRecord>& headers) {
+Outcome EmitWaybill(RunContext& run, const std::string& waybill_code,
+                    const std::vector<InputRecord>& headers) {
   Settings& s = run.s;
-  RecExchange rec(run, cuit, "emitirRemito");
-  if (!rec.Connect(server_type, debug)) return {};
+  RecExchange rec(run, "emitirRemito");
+  if (!rec.Connect()) return {};
   const std::string body = EmitBody(waybill_code, headers);
   const SentCall sent = WaybillCall("emitirRemito", waybill_code, "", body);
-  const GuardedOutcome outcome = SendGuarded(run, rec, server_type, sent, body, kUndetermined);
+  const GuardedOutcome outcome = SendGuarded(run, rec, sent, body, kUndetermined);
   if (outcome.kind == GuardedOutcome::kStop) return {};
   const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
   const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
@@ -94,6 +97,14 @@ ResultRecord EmitWaybill(RunContext& run, const std::string& cuit, const std::st
   return {true,
           {"T", e.code, e.tipo_comprobante, e.estado, e.nro_remito, e.cod_autorizacion,
            e.fecha_emision, e.fecha_vencimiento, image, e.resultado}};
+}
+
+Outcome EmitCommand(RunContext& run) {
+  Settings& s = run.s;
+  if (s.params.source_type == "CSV" && run.env->FileExists(s.files.header_csv)) ReadCsvInput(run);
+  // The trip data goes into the request: refused (and reported) above.
+  if (HoldsUnsendable(s.input.headers)) return {};
+  return EmitWaybill(run, Position(s, 9), s.input.headers);
 }
 
 }  // namespace vexorec

@@ -40,9 +40,9 @@ TEST(EmitBodyTest, ShortHeaderRecordSendsEmptyTripValues) {
 
 class EmitTest : public RecTest {
  protected:
-  ResultRecord Emit(const std::string& inner) {
+  Outcome Emit(const std::string& inner) {
     AnswerWith(RecAnswer("emitirRemito", inner));
-    return EmitWaybill(run, kCuit, "H", false, "123", {});
+    return EmitWaybill(run, "123", {});
   }
   std::string jpg() const { return run.s.paths.output_folder + "995_0000000123_00000045.jpg"; }
 };
@@ -54,7 +54,7 @@ const char kEmitted[] =
     "<fechaVencimiento>2022-05-21</fechaVencimiento><qr>/9gAJyJKUEc=</qr>";
 
 TEST_F(EmitTest, EmittedWaybillWritesImageAndItsOwnLine) {
-  ResultRecord record = Emit(std::string(kEmitted) + "<resultado>A</resultado>");
+  Outcome record = Emit(std::string(kEmitted) + "<resultado>A</resultado>");
   const std::string image("\xff\xd8\x00'\"JPG", 8);
   EXPECT_EQ(Read(jpg()), image + "\x1a");
   EXPECT_EQ(Read(run.s.files.result), "123,995,45,7123,11/05/2022,21/05/2022," + jpg() + ",A\r\n");
@@ -77,7 +77,7 @@ TEST_F(EmitTest, ObservedEmissionIsEmittedToo) {
 }
 
 TEST_F(EmitTest, ApprovedWithoutNumberIsAnErrorLine) {
-  ResultRecord record = Emit("<codRemito>123</codRemito><resultado>A</resultado>");
+  Outcome record = Emit("<codRemito>123</codRemito><resultado>A</resultado>");
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"EMISION RECHAZADA... REVISAR XML RESPUESTA"});
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"EMISION RECHAZADA... REVISAR XML RESPUESTA"});
   EXPECT_FALSE(env.FileExists(run.s.files.result));
@@ -99,7 +99,7 @@ TEST_F(EmitTest, OtherResultsAreRejectedWithoutFiles) {
 TEST_F(EmitTest, SilentUndeterminedAnswerStillWritesItsErrorLine) {
   run.s.params.silent = true;
   AnswerWith("<html><body>Service Unavailable</body></html>");
-  ResultRecord record = EmitWaybill(run, kCuit, "H", false, "123", {});
+  Outcome record = EmitWaybill(run, "123", {});
   EXPECT_TRUE(record.evaluated);
   EXPECT_TRUE(record.values.empty());
   EXPECT_TRUE(env.boxes.empty());
@@ -109,7 +109,7 @@ TEST_F(EmitTest, SilentUndeterminedAnswerStillWritesItsErrorLine) {
 
 TEST_F(EmitTest, RecordedServiceErrorGivesItsLine) {
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "emitirRemito-error-4030.xml"));
-  EXPECT_FALSE(EmitWaybill(run, kCuit, "H", false, "123", {}).evaluated);
+  EXPECT_FALSE(EmitWaybill(run, "123", {}).evaluated);
   ASSERT_EQ(ErrorLines().size(), 1u);
   EXPECT_EQ(ErrorLines()[0].substr(0, 21), "4030 - Error: 219379.");
   EXPECT_FALSE(env.FileExists(run.s.files.result));

@@ -91,9 +91,9 @@ bool IsCutAnswer(std::string_view response, const ResponsePairs& pairs) {
          FindExact(pairs, "RESULTADO") == std::string::npos;
 }
 
-RecExchange::RecExchange(RunContext& run, std::string cuit, std::string operation)
+RecExchange::RecExchange(RunContext& run, std::string operation)
     : run_(run),
-      cuit_(std::move(cuit)),
+      cuit_(run.s.issuer_cuit),
       operation_(std::move(operation)),
       request_file_(StandardRequestFile(run.s, cuit_)),
       response_file_(StandardResponseFile(run.s, cuit_)) {}
@@ -103,20 +103,19 @@ void RecExchange::SetFiles(std::string request_file, std::string response_file) 
   response_file_ = std::move(response_file);
 }
 
-bool RecExchange::Connect(const std::string& server_type, bool debug) {
-  debug_ = debug;
+bool RecExchange::Connect() {
   op_ = OperationState{};
   op_.soap_action = kRecNamespace + operation_;
   request_.clear();
   response_.clear();
   pairs_.clear();
   answer_lost_ = false;
-  return OpenSession(run_, op_, cuit_, server_type, debug);
+  return OpenSession(run_, op_);
 }
 
 bool RecExchange::Send(const std::string& body) {
   request_ = RecRequest(operation_, op_, cuit_, body);
-  const bool keep_files = run_.s.params.distinct_xml_names || debug_;
+  const bool keep_files = run_.s.params.distinct_xml_names || run_.s.debug;
   // The request carries token and sign: for the user only.
   if (keep_files && !run_.env->WriteFile(request_file_, request_, 0600)) {
     run_.ui.Inform("NO SE PUDO CREAR " + request_file_, run_.s.version);
@@ -144,9 +143,7 @@ bool RecExchange::Send(const std::string& body) {
   return !service_errors;
 }
 
-bool RecExchange::Run(const std::string& server_type, bool debug, const std::string& body) {
-  return Connect(server_type, debug) && Send(body);
-}
+bool RecExchange::Run(const std::string& body) { return Connect() && Send(body); }
 
 void ReportAnswerProblem(RunContext& run, const std::string& text) {
   if (!run.s.params.silent) run.ui.Inform(text, run.s.version);

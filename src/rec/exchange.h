@@ -5,8 +5,8 @@
 // error check. An operation is then: Connect, build its body lines with
 // RequestLines, Send, and evaluate pairs().
 //
-//   RecExchange rec(run, cuit, "anularRemito");
-//   if (!rec.Connect(server_type, debug)) return {};          // {false}
+//   RecExchange rec(run, "anularRemito");
+//   if (!rec.Connect()) return {};                             // {false}
 //   RequestLines body;
 //   body.Element(9, "codRemito", code);
 //   if (!rec.Send(body.text())) return {};                     // {false}
@@ -85,22 +85,23 @@ void ReportAnswerProblem(RunContext& run, const std::string& text);
 
 class RecExchange {
  public:
-  // `operation` is the service operation ("generarRemito"); the exchange
-  // files are the standard ones until SetFiles replaces them.
-  RecExchange(RunContext& run, std::string cuit, std::string operation);
+  // `operation` is the service operation ("generarRemito"), called for the
+  // run's issuer CUIT; the exchange files are the standard ones until
+  // SetFiles replaces them.
+  RecExchange(RunContext& run, std::string operation);
 
   // Full paths of the request and response files to use instead of the
   // standard ones (a table or lookup with files of its own).
   void SetFiles(std::string request_file, std::string response_file);
 
   // Creates fresh per-operation state (empty token and sign, the SOAP
-  // action) and sets up the session with OpenSession. False when the set-up
+  // action) and sets up the session of the run's mode with OpenSession. False when the set-up
   // failed (it has reported why): nothing was sent or written, and the
   // operation returns {false}.
-  bool Connect(const std::string& server_type, bool debug);
+  bool Connect();
 
   // Builds the request around `body`, writes the request file (when
-  // distinct_xml_names or debug; mode 0600, as it holds token and sign),
+  // distinct_xml_names or the run's debug; mode 0600, as it holds token and sign),
   // posts it with PostRecRequest, writes the response file followed by 0x1A,
   // flattens the answer with ReadRecAnswer and checks it with
   // ReportRecErrors; AFIP's event and observations go to the observations
@@ -117,7 +118,7 @@ class RecExchange {
   bool Send(const std::string& body);
 
   // Connect, then Send.
-  bool Run(const std::string& server_type, bool debug, const std::string& body);
+  bool Run(const std::string& body);
 
   // After Send: true when the request may have reached AFIP but no whole
   // answer came back (the connection broke or timed out once open, or the
@@ -138,7 +139,6 @@ class RecExchange {
   RunContext& run_;
   std::string cuit_;
   std::string operation_;
-  bool debug_ = false;
   OperationState op_;
   std::string request_file_;
   std::string response_file_;

@@ -47,10 +47,10 @@ class ExchangeTest : public RecTest {};
 
 TEST_F(ExchangeTest, SavesBothFilesAndFlattensTheAnswer) {
   AnswerWith(RecAnswer("anularRemito", "<codRemito>30</codRemito><resultado>A</resultado>"));
-  RecExchange rec(run, kCuit, "anularRemito");
+  RecExchange rec(run, "anularRemito");
   RequestLines body;
   body.Element(9, "codRemito", "30");
-  ASSERT_TRUE(rec.Run("H", false, body.text()));
+  ASSERT_TRUE(rec.Run(body.text()));
   EXPECT_EQ(rec.state().soap_action, "http://ar.gob.afip.wsremcarne/RemCarneService/anularRemito");
   EXPECT_FALSE(rec.state().token.empty());
   const std::string request_file = run.s.paths.input_folder + "pedidorec_20111111112.xml";
@@ -83,8 +83,8 @@ TEST_F(ExchangeTest, OnlyReadingOperationsArePostedAsRepeatable) {
   };
   for (const auto& c : cases) {
     AnswerWith(RecAnswer(c.operation, "<resultado>A</resultado>"));
-    RecExchange rec(run, kCuit, c.operation);
-    rec.Run("H", false, "");
+    RecExchange rec(run, c.operation);
+    rec.Run("");
     ASSERT_FALSE(env.http_requests.empty());
     EXPECT_EQ(env.http_requests.back().repeatable, c.repeatable) << c.operation;
   }
@@ -92,8 +92,8 @@ TEST_F(ExchangeTest, OnlyReadingOperationsArePostedAsRepeatable) {
 
 TEST_F(ExchangeTest, ServiceErrorsEndTheExchange) {
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "anularRemito-error-170.xml"));
-  RecExchange rec(run, kCuit, "anularRemito");
-  EXPECT_FALSE(rec.Run("H", false, ""));
+  RecExchange rec(run, "anularRemito");
+  EXPECT_FALSE(rec.Run(""));
   ASSERT_EQ(ErrorLines().size(), 1u);
   EXPECT_EQ(ErrorLines()[0].substr(0, 6), "170 - ");
 }
@@ -116,8 +116,8 @@ TEST_F(ExchangeTest, UndeterminedAnswersAreLeftToTheOperation) {
   for (const auto& c : cases) {
     env.DeleteFile(run.s.files.error);
     AnswerWith(c.body);
-    RecExchange rec(run, kCuit, "emitirRemito");
-    EXPECT_TRUE(rec.Run("H", false, "")) << c.body;
+    RecExchange rec(run, "emitirRemito");
+    EXPECT_TRUE(rec.Run("")) << c.body;
     EXPECT_EQ(rec.pairs().size(), c.pairs) << c.body;
     EXPECT_EQ(ErrorLines(), c.errors) << c.body;
   }
@@ -127,8 +127,8 @@ TEST_F(ExchangeTest, RequestFileThatCannotBeCreatedStopsBeforeSending) {
   run.s.params.silent = true;
   run.s.paths.input_folder = dir.path() + "/missing/";
   AnswerWith(RecAnswer("anularRemito", ""));
-  RecExchange rec(run, kCuit, "anularRemito");
-  EXPECT_FALSE(rec.Run("H", false, ""));
+  RecExchange rec(run, "anularRemito");
+  EXPECT_FALSE(rec.Run(""));
   EXPECT_TRUE(env.http_requests.empty());
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"NO SE PUDO CREAR " + dir.path() +
                                                      "/missing/pedidorec_20111111112.xml"});
@@ -136,10 +136,10 @@ TEST_F(ExchangeTest, RequestFileThatCannotBeCreatedStopsBeforeSending) {
 
 TEST_F(ExchangeTest, OwnFilesReplaceTheStandardOnes) {
   AnswerWith(RecAnswer("consultarTiposEstado", ""));
-  RecExchange rec(run, kCuit, "consultarTiposEstado");
+  RecExchange rec(run, "consultarTiposEstado");
   rec.SetFiles(run.s.paths.input_folder + "pedido_tiposestado.xml",
                run.s.paths.input_folder + "respuesta_tiposestado.xml");
-  ASSERT_TRUE(rec.Run("H", false, ""));
+  ASSERT_TRUE(rec.Run(""));
   EXPECT_TRUE(env.FileExists(run.s.paths.input_folder + "pedido_tiposestado.xml"));
   EXPECT_TRUE(env.FileExists(run.s.paths.input_folder + "respuesta_tiposestado.xml"));
   EXPECT_FALSE(env.FileExists(run.s.paths.input_folder + "pedidorec_20111111112.xml"));

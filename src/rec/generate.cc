@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // GenerateWaybill: sends a new waybill and records what AFIP answered.
 #include "rec/generate.h"
+#include "core/params.h"
+#include "input/csv_reader.h"
+#include "input/sql_reader.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,7 +44,7 @@ struct Generated {
         qr(LookupExact(pairs, "QR")),
         resultado(LookupExact(pairs, "RESULTADO")) {}
 
-  ResultRecord Record(bool success) const {
+  Outcome Record(bool success) const {
     return {true,
             {success ? "T" : "F", nro_remito, punto_emision, estado, resultado, cod_remito,
              cod_autorizacion, image_file, fecha_emision, fecha_vencimiento}};
@@ -121,28 +124,27 @@ std::string GenerateBody(const InputRecord& header, const std::vector<InputRecor
   return b.text();
 }
 
-ResultRecord GenerateWaybill(RunContext& run, const std::string& cuit,
-                             const std::string& server_type, bool debug) {
+Outcome GenerateWaybill(RunContext& run) {
   Settings& s = run.s;
   if (s.input.headers.empty()) s.input.headers.emplace_back();
   InputRecord& header = s.input.headers.front();
-  RecExchange rec(run, cuit, GenerateOperation(header));
-  if (!rec.Connect(server_type, debug)) return {};
+  RecExchange rec(run, GenerateOperation(header));
+  if (!rec.Connect()) return {};
   // The transaction is the ERP's request id and the waybill as the ERP
   // gave it, before the testing overrides change both on every run.
   SentCall sent = GenerationCall(GenerateOperation(header), TrimText(Field(header, 15)),
                                  GenerateBody(header, s.input.items));
-  if (server_type == "H") {
+  if (s.params.server_type == "H") {
     // The trip starts "today" on Argentina's calendar, whatever the machine's zone.
     ApplyTestingOverrides(header, AtOffset(CurrentInstantMs(run.env), kArgentinaUtcOffsetMinutes));
     // A generation whose outcome an earlier run never learnt goes with the
     // request id it was sent with, so that AFIP knows it.
-    const std::string earlier = EarlierRequestId(run, cuit, server_type, sent);
+    const std::string earlier = EarlierRequestId(run, sent);
     if (!earlier.empty()) header[14] = earlier;
   }
   sent.call.request_id = TrimText(Field(header, 15));
   const GuardedOutcome outcome =
-      SendGuarded(run, rec, server_type, sent, GenerateBody(header, s.input.items), kUndetermined);
+      SendGuarded(run, rec, sent, GenerateBody(header, s.input.items), kUndetermined);
   if (outcome.kind == GuardedOutcome::kStop) return {};
   const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
   const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
@@ -183,6 +185,13 @@ ResultRecord GenerateWaybill(RunContext& run, const std::string& cuit,
                         {"qr", image}});
   WriteResultLine(run, g.ResultLine());
   return g.Record(true);
+}
+
+Outcome GenerateCommand(RunContext& run) {
+  Settings& s = run.s;
+  const bool read =
+      s.params.source_type == "CSV" ? ReadCsvInput(run) : ReadSqlInput(run, s.params.source_type);
+  return read ? GenerateWaybill(run) : Outcome{};
 }
 
 }  // namespace vexorec

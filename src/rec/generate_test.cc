@@ -115,9 +115,10 @@ class GenerateTest : public RecTest {
     run.s.input.items = {{"1.1", "123", "1000", "4"}};
   }
 
-  ResultRecord Generate(const std::string& inner, const std::string& server = "P") {
+  Outcome Generate(const std::string& inner, const std::string& server = "P") {
     AnswerWith(RecAnswer("generarRemito", inner));
-    return GenerateWaybill(run, kCuit, server, false);
+    run.s.params.server_type = server;
+    return GenerateWaybill(run);
   }
 
   std::string jpg() const { return run.s.paths.output_folder + "995_0005_00001234.jpg"; }
@@ -130,7 +131,7 @@ const char kEmittedAnswer[] =
     "<qr>/9gAJyJK\r\nUEc=</qr><resultado>A</resultado>";
 
 TEST_F(GenerateTest, EmittedWaybillWritesImageAndResultLine) {
-  ResultRecord record = Generate(kEmittedAnswer);
+  Outcome record = Generate(kEmittedAnswer);
   EXPECT_EQ(Read(jpg()), std::string("\xff\xd8\x00'\"JPG\x1a", 9));
   EXPECT_EQ(Read(run.s.files.result),
             "123,5,00001234,71234567890123,11/05/2022,21/05/2022,EMI,A," + jpg() + "\r\n");
@@ -161,7 +162,7 @@ TEST_F(GenerateTest, TestingServersGetAGeneratedIdentifierAndToday) {
 }
 
 TEST_F(GenerateTest, GeneratedWithoutNumberWaitsForAcceptance) {
-  ResultRecord record = Generate(
+  Outcome record = Generate(
       "<codRemito>123</codRemito><puntoEmision>5</puntoEmision><estado>PAT</estado>"
       "<resultado>A</resultado>");
   EXPECT_EQ(Read(run.s.files.result), "123,5,,,,,PAT,A,\r\n");
@@ -184,7 +185,7 @@ TEST_F(GenerateTest, NumberWithoutQrWritesAnImageOfOneByte) {
 TEST_F(GenerateTest, ObservedWithACodeIsWrittenRejectedIsNot) {
   run.s.params.silent = false;
   const std::string kept = "OPERACION RECHAZADA U OBSERVADA POR AFIP... REVISAR RESPUESTA XML";
-  ResultRecord record = Generate(
+  Outcome record = Generate(
       "<codRemito>123</codRemito><puntoEmision>5</puntoEmision><nroRemito>1234</nroRemito>"
       "<qr>/9gA</qr><resultado>O</resultado>");
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{kept});
@@ -216,7 +217,8 @@ TEST_F(GenerateTest, UndeterminedAnswerShowsABoxAndWritesNothing) {
   for (const char* body : {"ERROR", "<html><body>Bad Gateway</body></html>"}) {
     env.boxes.clear();
     AnswerWith(body);
-    ResultRecord record = GenerateWaybill(run, kCuit, "P", false);
+    run.s.params.server_type = "P";
+    Outcome record = GenerateWaybill(run);
     EXPECT_FALSE(record.evaluated);
     EXPECT_EQ(env.BoxTexts(),
               std::vector<std::string>{"ERROR INDETERMINADO... REVISAR XML RESPUESTA"});
@@ -228,7 +230,8 @@ TEST_F(GenerateTest, UndeterminedAnswerShowsABoxAndWritesNothing) {
 TEST_F(GenerateTest, FormatErrorsGiveErrorLinesOnly) {
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "generarRemito-format-errors.xml"));
   run.s.params.silent = true;
-  ResultRecord record = GenerateWaybill(run, kCuit, "P", false);
+  run.s.params.server_type = "P";
+  Outcome record = GenerateWaybill(run);
   EXPECT_FALSE(record.evaluated);
   EXPECT_EQ(ErrorLines().size(), 3u);
   EXPECT_TRUE(env.boxes.empty());

@@ -3,6 +3,7 @@
 // dates, one result line per waybill, page after page while the service
 // says there are more.
 #include "rec/listing.h"
+#include "core/params.h"
 
 #include <array>
 #include <functional>
@@ -92,17 +93,16 @@ long NextListingPage(const std::string& more, const std::string& page_number, lo
   return next;
 }
 
-ResultRecord RunListing(RunContext& run, const std::string& cuit, const std::string& server_type,
-                        bool debug, const std::string& operation,
-                        const std::function<std::string(long page)>& body) {
+Outcome RunListing(RunContext& run, const std::string& operation,
+                   const std::function<std::string(long page)>& body) {
   // Each page is a whole exchange of its own (session set-up, call, the
   // same exchange files, replaced page after page).
   for (long page = 1; page != 0;) {
-    RecExchange rec(run, cuit, operation);
-    if (!rec.Run(server_type, debug, body(page))) {
+    RecExchange rec(run, operation);
+    if (!rec.Run(body(page))) {
       // Only the first page's failure is the listing's result; later pages
       // end the listing with the lines written so far.
-      return page == 1 ? ResultRecord{} : ResultRecord{true, {}};
+      return page == 1 ? Outcome{} : Outcome{true, {}};
     }
     bool answered = false;
     LookupByName(rec.pairs(), "CONSULTARREMITOSRETURN", &answered);
@@ -122,13 +122,17 @@ ResultRecord RunListing(RunContext& run, const std::string& cuit, const std::str
   return {true, {}};
 }
 
-ResultRecord ListIssuerWaybills(RunContext& run, const std::string& cuit,
-                                const std::string& server_type, bool debug,
-                                const std::string& point_of_emission, const std::string& state,
-                                const std::string& first_date, const std::string& last_date) {
-  return RunListing(run, cuit, server_type, debug, "consultarRemitosEmisor", [&](long page) {
+Outcome ListIssuerWaybills(RunContext& run, const std::string& point_of_emission,
+                           const std::string& state, const std::string& first_date,
+                           const std::string& last_date) {
+  return RunListing(run, "consultarRemitosEmisor", [&](long page) {
     return ListingBody(point_of_emission, state, first_date, last_date, page);
   });
+}
+
+Outcome IssuerListingCommand(RunContext& run) {
+  const Settings& s = run.s;
+  return ListIssuerWaybills(run, Position(s, 9), " ", Position(s, 10), Position(s, 11));
 }
 
 }  // namespace vexorec

@@ -43,9 +43,8 @@ std::string ListingLines(const ResponsePairs& pairs, const std::string& more,
 // file, until NextListingPage ends it. An answer without the listing's
 // answer element ends it with a box unless silent. The record is {false}
 // when page 1 failed, else empty.
-ResultRecord RunListing(RunContext& run, const std::string& cuit, const std::string& server_type,
-                        bool debug, const std::string& operation,
-                        const std::function<std::string(long page)>& body);
+Outcome RunListing(RunContext& run, const std::string& operation,
+                   const std::function<std::string(long page)>& body);
 
 }  // namespace vexorec
 

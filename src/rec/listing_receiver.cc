@@ -37,10 +37,9 @@ std::optional<DateRange> CheckRange(RunContext& run, int position, const std::st
 
 }  // namespace
 
-ResultRecord ListReceiverWaybills(RunContext& run, const std::string& cuit,
-                                  const std::string& server_type, bool debug,
-                                  const std::string& reception_state, const std::string& first_date,
-                                  const std::string& last_date, const std::string& issuer_cuit) {
+Outcome ListReceiverWaybills(RunContext& run, const std::string& reception_state,
+                             const std::string& first_date, const std::string& last_date,
+                             const std::string& issuer_cuit) {
   const auto state = EnumeratedPosition(run, 9, reception_state, "ESTADO DE RECEPCION",
                                         {"ACE", "ACP", "NAC", "PEN"}, "PEN");
   if (!state) return {};
@@ -49,7 +48,7 @@ ResultRecord ListReceiverWaybills(RunContext& run, const std::string& cuit,
                  "POSICIONES 10 Y 11: FECHA DESDE Y HASTA AAAAMMDD, AMBAS O NINGUNA");
   if (!range) return {};
   const std::string issuer = Trim(issuer_cuit);
-  return RunListing(run, cuit, server_type, debug, "consultarRemitosReceptor", [&](long page) {
+  return RunListing(run, "consultarRemitosReceptor", [&](long page) {
     RequestLines body;
     body.Element(9, "estadoRecepcion", *state);
     body.ElementUnlessEmpty(9, "cuitEmisor", issuer);
@@ -59,10 +58,9 @@ ResultRecord ListReceiverWaybills(RunContext& run, const std::string& cuit,
   });
 }
 
-ResultRecord ListAuthorizerWaybills(RunContext& run, const std::string& cuit,
-                                    const std::string& server_type, bool debug,
-                                    const std::string& role, const std::string& authorization_state,
-                                    const std::string& dates, const std::string& issuer_cuit) {
+Outcome ListAuthorizerWaybills(RunContext& run, const std::string& role,
+                               const std::string& authorization_state, const std::string& dates,
+                               const std::string& issuer_cuit) {
   const auto rol = EnumeratedPosition(run, 9, role, "ROL", {"TIT", "DEP"}, "TIT");
   if (!rol) return {};
   const auto state = EnumeratedPosition(run, 10, authorization_state, "ESTADO DE AUTORIZACION",
@@ -74,7 +72,7 @@ ResultRecord ListAuthorizerWaybills(RunContext& run, const std::string& cuit,
   const auto range = CheckRange(run, 11, dates, given, "FECHAS: AAAAMMDD-AAAAMMDD O NINGUNA");
   if (!range) return {};
   const std::string issuer = Trim(issuer_cuit);
-  return RunListing(run, cuit, server_type, debug, "consultarRemitosAutorizador", [&](long page) {
+  return RunListing(run, "consultarRemitosAutorizador", [&](long page) {
     RequestLines body;
     body.Element(9, "rolAutorizador", *rol);
     body.Element(9, "estadoAutorizacion", *state);
@@ -83,6 +81,18 @@ ResultRecord ListAuthorizerWaybills(RunContext& run, const std::string& cuit,
     body.Element(9, "nroPagina", std::to_string(page));
     return body.text();
   });
+}
+
+Outcome ReceiverListingCommand(RunContext& run) {
+  const Settings& s = run.s;
+  return ListReceiverWaybills(run, Position(s, 9), Position(s, 10), Position(s, 11),
+                              Position(s, 14));
+}
+
+Outcome AuthorizerListingCommand(RunContext& run) {
+  const Settings& s = run.s;
+  return ListAuthorizerWaybills(run, Position(s, 9), Position(s, 10), Position(s, 11),
+                                Position(s, 14));
 }
 
 }  // namespace vexorec

@@ -62,8 +62,7 @@ TEST_F(ListingTest, ThreePagesAreFetchedAndWrittenInOrder) {
       return Page(Record("103", "3", "ACE"), "<nroPagina>2</nroPagina><hayMas>S</hayMas>");
     return Page(Record("104", "4", "PEM"), "<nroPagina>3</nroPagina><hayMas>N</hayMas>");
   });
-  ResultRecord result =
-      ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "20240101", "20240131");
+  Outcome result = ListIssuerWaybills(run, "12", " ", "20240101", "20240131");
   EXPECT_TRUE(result.evaluated);
   EXPECT_TRUE(result.values.empty());
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "2", "3"}));
@@ -103,7 +102,7 @@ TEST_F(ListingTest, AnythingButExactlySEndsTheListing) {
     env.http_requests.clear();
     env.DeleteFile(run.s.files.result);
     AnswerPages([tail](const std::string&) { return Page(Record("7", "7", "EMI"), tail); });
-    ListIssuerWaybills(run, kCuit, "H", false, "12", "EMI", "", "2024");
+    ListIssuerWaybills(run, "12", "EMI", "", "2024");
     EXPECT_EQ(env.http_requests.size(), 1u) << tail;
     EXPECT_EQ(Read(run.s.files.result).substr(0, 15), "20111111112,7,9") << tail;
   }
@@ -120,7 +119,7 @@ TEST_F(ListingTest, PageWithoutRecordsStillFollowsTheFlag) {
       return RecAnswer("consultarRemitos", "<nroPagina>1</nroPagina><hayMas>S</hayMas>");
     return Page(Record("9", "9", "EMI"), "<nroPagina>2</nroPagina><hayMas>N</hayMas>");
   });
-  ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "20240101", "20240131");
+  ListIssuerWaybills(run, "12", " ", "20240101", "20240131");
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(Read(run.s.files.result), "20111111112,9,995,12,9,EMI,90,05/01/2024,N,2\r\n");
 }
@@ -136,7 +135,7 @@ TEST_F(ListingTest, MissingPageNumberOrShortLastRecordNeitherCrashesNorLoops) {
                      "<cuitEmisor>20111111112</cuitEmisor><codRemito>2</codRemito>"
                      "</remitosConsulta></arrayRemitos>");
   });
-  ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "20240101", "20240131");
+  ListIssuerWaybills(run, "12", " ", "20240101", "20240131");
   EXPECT_EQ(PagesAsked(), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(Read(run.s.files.result),
             "20111111112,1,995,12,1,EMI,10,05/01/2024,S,\r\n"
@@ -154,7 +153,7 @@ TEST_F(ListingTest, FieldsAWaybillLacksStayEmptyInTheirPlace) {
             Record("4", "7", "EMI"),
         "<nroPagina>1</nroPagina><hayMas>N</hayMas>");
   });
-  ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "20240101", "20240131");
+  ListIssuerWaybills(run, "12", " ", "20240101", "20240131");
   EXPECT_EQ(Read(run.s.files.result),
             "20111111112,3,995,12,,PAT,30,05/01/2024,N,1\r\n"
             "20111111112,4,995,12,7,EMI,40,05/01/2024,N,1\r\n");
@@ -194,7 +193,7 @@ TEST_F(ListingTest, FailureOnTheFirstPageIsTheResultOnLaterPagesItOnlyEndsTheLis
                 "</descripcion></codigoDescripcion></arrayErrores>");
   run.s.params.silent = true;
   AnswerPages([&](const std::string&) { return errors; });
-  EXPECT_FALSE(ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "", "").evaluated);
+  EXPECT_FALSE(ListIssuerWaybills(run, "12", " ", "", "").evaluated);
   EXPECT_FALSE(env.FileExists(run.s.files.result));
 
   for (const std::string& second : {errors, std::string("ERROR")}) {
@@ -205,7 +204,7 @@ TEST_F(ListingTest, FailureOnTheFirstPageIsTheResultOnLaterPagesItOnlyEndsTheLis
                  ? Page(Record("1", "1", "EMI"), "<nroPagina>1</nroPagina><hayMas>S</hayMas>")
                  : second;
     });
-    EXPECT_TRUE(ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "", "").evaluated);
+    EXPECT_TRUE(ListIssuerWaybills(run, "12", " ", "", "").evaluated);
     EXPECT_EQ(env.http_requests.size(), 2u);
     EXPECT_EQ(Read(run.s.files.result), "20111111112,1,995,12,1,EMI,10,05/01/2024,S,1\r\n");
   }
@@ -216,7 +215,7 @@ TEST_F(ListingTest, UndeterminedPageShowsItsBoxUnlessSilent) {
     return page == "1" ? Page(Record("1", "1", "EMI"), "<nroPagina>1</nroPagina><hayMas>S</hayMas>")
                        : std::string("<html>Gateway Timeout</html>");
   });
-  ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "", "");
+  ListIssuerWaybills(run, "12", " ", "", "");
   EXPECT_EQ(env.BoxTexts(),
             std::vector<std::string>{"ERROR INDETERMINADO... REVISAR XML RESPUESTA"});
   EXPECT_EQ(Read(run.s.files.result), "20111111112,1,995,12,1,EMI,10,05/01/2024,S,1\r\n");

@@ -41,18 +41,18 @@ constexpr Lookup kReceivers = {
 
 // The steps the three share: delete the old output file, exchange, write
 // the answer or report the undetermined one.
-ResultRecord RunLookup(RunContext& run, const Lookup& lookup, const std::string& key,
-                       const std::string& body, const std::string& cuit,
-                       const std::string& server_type, bool debug) {
+Outcome RunLookup(RunContext& run, const Lookup& lookup, const std::string& key,
+                  const std::string& body) {
   const Settings& s = run.s;
+  const std::string& cuit = s.issuer_cuit;
   const std::string file_key = KeyForFileName(key);
   const std::string output_file = s.paths.output_folder + lookup.file_prefix + file_key + ".csv";
   DeleteOrReport(run, output_file);  // reported by DeleteOrReport; the lookup goes on
 
-  RecExchange rec(run, cuit, lookup.operation);
+  RecExchange rec(run, lookup.operation);
   rec.SetFiles(s.paths.input_folder + "pedido_" + lookup.xml_name + cuit + ".xml",
                s.paths.input_folder + "respuesta_" + lookup.xml_name + cuit + ".xml");
-  if (!rec.Run(server_type, debug, body)) return {};
+  if (!rec.Run(body)) return {};
 
   const size_t answer = FindByName(rec.pairs(), lookup.answer_pair);
   if (answer == std::string::npos) {
@@ -89,29 +89,32 @@ std::string KeyForFileName(const std::string& key) {
   return safe;
 }
 
-ResultRecord QueryMeatTypes(RunContext& run, const std::string& meat_group, const std::string& cuit,
-                            const std::string& server_type, bool debug) {
+Outcome QueryMeatTypes(RunContext& run, const std::string& meat_group) {
   RequestLines body;
   body.Element(9, "codGrupoCarne", meat_group);
-  return RunLookup(run, kMeatTypes, meat_group, body.text(), cuit, server_type, debug);
+  return RunLookup(run, kMeatTypes, meat_group, body.text());
 }
 
-ResultRecord QueryDomiciles(RunContext& run, const std::string& domicile_cuit,
-                            const std::string& cuit, const std::string& server_type, bool debug) {
+Outcome QueryDomiciles(RunContext& run, const std::string& domicile_cuit) {
   RequestLines body;
   body.Element(9, "cuitTitularDomicilio", domicile_cuit);
-  return RunLookup(run, kDomiciles, domicile_cuit, body.text(), cuit, server_type, debug);
+  return RunLookup(run, kDomiciles, domicile_cuit, body.text());
 }
 
-ResultRecord QueryReceivers(RunContext& run, const std::string& receiver_cuit,
-                            const std::string& cuit, const std::string& server_type, bool debug) {
+Outcome QueryReceivers(RunContext& run, const std::string& receiver_cuit) {
   RequestLines body;
   body.Line(9, "<arrayReceptores>");
   body.Line(12, "<receptores>");
   body.Element(15, "cuitReceptor", receiver_cuit);
   body.Line(12, "</receptores>");
   body.Line(9, "</arrayReceptores>");
-  return RunLookup(run, kReceivers, receiver_cuit, body.text(), cuit, server_type, debug);
+  return RunLookup(run, kReceivers, receiver_cuit, body.text());
 }
+
+Outcome MeatTypesCommand(RunContext& run) { return QueryMeatTypes(run, Position(run.s, 9)); }
+
+Outcome DomicilesCommand(RunContext& run) { return QueryDomiciles(run, Position(run.s, 9)); }
+
+Outcome ReceiversCommand(RunContext& run) { return QueryReceivers(run, Position(run.s, 9)); }
 
 }  // namespace vexorec

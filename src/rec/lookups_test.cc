@@ -9,8 +9,7 @@
 namespace vexorec {
 namespace {
 
-using Lookup = ResultRecord (*)(RunContext&, const std::string&, const std::string&,
-                                const std::string&, bool);
+using Lookup = Outcome (*)(RunContext&, const std::string&);
 
 class LookupsTest : public RecTest {
  protected:
@@ -30,7 +29,7 @@ TEST_F(LookupsTest, MeatTypesOfARecordedGroupAndTheBoxInSilentMode) {
   run.s.params.silent = true;
   env.WriteFile(run.s.paths.output_folder + "vexorec_tiposcarne_10.csv", "stale\r\n", 0644);
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "consultarTiposCarne-grupo10.xml"));
-  ResultRecord result = QueryMeatTypes(run, " 10 ", kCuit, "H", false);
+  Outcome result = QueryMeatTypes(run, " 10 ");
   EXPECT_TRUE(result.evaluated);
   EXPECT_TRUE(result.values.empty());
   EXPECT_EQ(SoapAction(), "http://ar.gob.afip.wsremcarne/RemCarneService/consultarTiposCarne");
@@ -55,7 +54,7 @@ TEST_F(LookupsTest, RecordedEmptyDomicileListLeavesNoFileAndNoMessage) {
   env.WriteFile(run.s.paths.output_folder + "vexorec_domicilios_30222222223.csv", "stale\r\n",
                 0644);
   AnswerWith(RecordedAnswer(VEXOREC_AFIP_DIR, "consultarCodigosDomicilio-empty.xml"));
-  EXPECT_TRUE(QueryDomiciles(run, "30222222223", kCuit, "H", false).evaluated);
+  EXPECT_TRUE(QueryDomiciles(run, "30222222223").evaluated);
   EXPECT_EQ(SoapAction(),
             "http://ar.gob.afip.wsremcarne/RemCarneService/consultarCodigosDomicilio");
   EXPECT_NE(LastPosted().find("<rem:consultarCodigosDomicilioRequest>"), std::string::npos);
@@ -74,7 +73,7 @@ TEST_F(LookupsTest, DomicileCodesAreDumpedUnchanged) {
                        "Ruta 5 km 200, Pehuaj\xc3\xb3</descripcion></codigoDescripcion>"
                        "<codigoDescripcion><codigo>2</codigo><descripcion>Calle 9</descripcion>"
                        "</codigoDescripcion></arrayDomicilios>"));
-  QueryDomiciles(run, "30222222223", kCuit, "H", false);
+  QueryDomiciles(run, "30222222223");
   EXPECT_EQ(Out("vexorec_domicilios_30222222223.csv"),
             "1,Ruta 5 km 200, Pehuaj\xa2\r\n2,Calle 9\r\n");
   EXPECT_TRUE(env.boxes.empty());
@@ -83,7 +82,7 @@ TEST_F(LookupsTest, DomicileCodesAreDumpedUnchanged) {
 TEST_F(LookupsTest, ReceiversWriteOneLineWithTheFirstResult) {
   AnswerWith(
       RecAnswer("consultarReceptoresValidos", "<resultado>S</resultado><resultado>N</resultado>"));
-  EXPECT_TRUE(QueryReceivers(run, " 30222222223", kCuit, "H", false).evaluated);
+  EXPECT_TRUE(QueryReceivers(run, " 30222222223").evaluated);
   EXPECT_EQ(SoapAction(),
             "http://ar.gob.afip.wsremcarne/RemCarneService/consultarReceptoresValidos");
   EXPECT_NE(LastPosted().find("</authRequest>\r\n"
@@ -120,7 +119,7 @@ TEST_F(LookupsTest, UndeterminedAnswerGoesToTheErrorFile) {
       env.DeleteFile(run.s.files.error);
       env.WriteFile(run.s.paths.output_folder + c.file, "stale\r\n", 0644);
       run.s.params.silent = silent;
-      EXPECT_TRUE(c.lookup(run, "7", kCuit, "H", false).evaluated);
+      EXPECT_TRUE(c.lookup(run, "7").evaluated);
       EXPECT_EQ(ErrorLines(), std::vector<std::string>{c.message});
       EXPECT_EQ(env.BoxTexts(),
                 silent ? std::vector<std::string>{} : std::vector<std::string>{c.message});
@@ -136,7 +135,7 @@ TEST_F(LookupsTest, FailedExchangeLeavesTheFileDeleted) {
                        "<arrayErroresFormato><codigoDescripcionString><codigo>F1</codigo>"
                        "<descripcion>codGrupoCarne invalido</descripcion>"
                        "</codigoDescripcionString></arrayErroresFormato>"));
-  EXPECT_FALSE(QueryMeatTypes(run, "1", kCuit, "H", false).evaluated);
+  EXPECT_FALSE(QueryMeatTypes(run, "1").evaluated);
   EXPECT_FALSE(OutExists("vexorec_tiposcarne_1.csv"));
   EXPECT_TRUE(env.boxes.empty());
 }
@@ -164,7 +163,7 @@ TEST_F(LookupsTest, HostileKeyCannotNameAFileOutsideTheOutputFolder) {
   // With this folder present, the key taken as it is would name
   // <temp>/x.csv, outside the output folder.
   env.MakeDirs(run.s.paths.output_folder + "vexorec_receptores_");
-  QueryReceivers(run, "/../../x", kCuit, "H", false);
+  QueryReceivers(run, "/../../x");
   EXPECT_FALSE(env.FileExists(dir.path() + "/x.csv"));
   EXPECT_EQ(Out("vexorec_receptores__.._.._x.csv"), "/../../x,RESULTADO,N\r\n");
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // ModifyTrip: the issuer moves a waybill's load to another carrier, driver
 // or vehicle, with the trip fields of the waybill input's header record.
+#include "core/params.h"
+#include "input/csv_reader.h"
+#include "input/sql_reader.h"
 #include "rec/answer_values.h"
 #include "rec/decision.h"
 #include "rec/exchange.h"
@@ -30,19 +33,18 @@ std::string TripChangeBody(const std::string& waybill_code, const InputRecord& h
 
 }  // namespace
 
-ResultRecord ModifyTrip(RunContext& run, const std::string& cuit, const std::string& server_type,
-                        bool debug, const std::string& waybill_code,
-                        const std::vector<InputRecord>& headers) {
+Outcome ModifyTrip(RunContext& run, const std::string& waybill_code,
+                   const std::vector<InputRecord>& headers) {
   static const InputRecord kNoHeader;
   const InputRecord& header = headers.empty() ? kNoHeader : headers.front();
   const char* undetermined = "ERROR INDETERMINADO MODIFICAR VIAJE... REVISAR XML RESPUESTA";
-  RecExchange rec(run, cuit, "modificarViaje");
-  if (!rec.Connect(server_type, debug)) return {};
+  RecExchange rec(run, "modificarViaje");
+  if (!rec.Connect()) return {};
   const std::string body = TripChangeBody(waybill_code, header);
   const SentCall sent =
       WaybillCall("modificarViaje", waybill_code, "", body,
                   {Field(header, 10), Field(header, 11), TrimText(Field(header, 14))});
-  const GuardedOutcome outcome = SendGuarded(run, rec, server_type, sent, body, undetermined);
+  const GuardedOutcome outcome = SendGuarded(run, rec, sent, body, undetermined);
   if (outcome.kind == GuardedOutcome::kStop) return {};
   const bool recovered = outcome.kind == GuardedOutcome::kRecovered;
   const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
@@ -50,13 +52,20 @@ ResultRecord ModifyTrip(RunContext& run, const std::string& cuit, const std::str
     ReportAnswerProblem(run, undetermined);
     return {true, {}};
   }
-  ResultRecord record = ReportDecision(
+  Outcome record = ReportDecision(
       run, pairs,
       {"MODIFICACION DE VIAJE", "APROBADA", "OBSERVADA", "MODIFICACION DE VIAJE RECHAZADA POR AFIP",
        true, recovered ? kRecoveredNote : ""});
   RecordResultRow(run, {{"codremito", LookupByName(pairs, "CODREMITO")},
                         {"resultado", LookupByName(pairs, "RESULTADO")}});
   return record;
+}
+
+Outcome ModifyTripCommand(RunContext& run) {
+  Settings& s = run.s;
+  const bool read =
+      s.params.source_type == "CSV" ? ReadCsvHeader(run) : ReadSqlInput(run, s.params.source_type);
+  return read ? ModifyTrip(run, Position(s, 9), s.input.headers) : Outcome{};
 }
 
 }  // namespace vexorec

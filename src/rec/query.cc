@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // QueryWaybill: the current data of one waybill, by its waybill code or by
 // the request id it was generated with.
+#include "core/params.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
 #include "rec/position_check.h"
@@ -9,24 +10,27 @@
 
 namespace vexorec {
 
-ResultRecord QueryWaybill(RunContext& run, const std::string& cuit, const std::string& server_type,
-                          bool debug, const std::string& waybill_code,
-                          const std::string& request_id) {
+Outcome QueryWaybill(RunContext& run, const std::string& waybill_code,
+                     const std::string& request_id) {
   const bool by_request_id = IsEmptyText(waybill_code) && !IsEmptyText(request_id);
   if (by_request_id && !IsNumber(TrimText(request_id))) {
     RefusePosition(run, 10, request_id, "ID REQ DEL REMITO: UN NUMERO");
     return {};
   }
-  RecExchange rec(run, cuit, "consultarRemito");
+  RecExchange rec(run, "consultarRemito");
   RequestLines body;
   if (by_request_id) {
     body.Element(9, "idReq", TrimText(request_id));
   } else {
     body.Element(9, "codRemito", waybill_code);
   }
-  if (!rec.Run(server_type, debug, body.text())) return {};
+  if (!rec.Run(body.text())) return {};
   ReportWaybillAnswer(run, rec.pairs(), "CONSULTARREMITORETURN");
   return {true, {}};
+}
+
+Outcome QueryCommand(RunContext& run) {
+  return QueryWaybill(run, Position(run.s, 9), Position(run.s, 10));
 }
 
 }  // namespace vexorec

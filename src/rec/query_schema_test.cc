@@ -51,13 +51,13 @@ TEST_F(QuerySchemaTest, RequestsFollowTheServiceSchema) {
   run.s.params.silent = true;
   AnswerWith("");
   const std::vector<std::function<void()>> calls = {
-      [&] { QueryWaybill(run, kCuit, "H", false, "30000123"); },
-      [&] { QueryLastEmitted(run, kCuit, "H", false, "", "12"); },
-      [&] { ListIssuerWaybills(run, kCuit, "H", false, "12", " ", "20240101", "20240131"); },
-      [&] { ListIssuerWaybills(run, kCuit, "H", false, "12", "EMI", "20240101", "20240131"); },
-      [&] { DumpReferenceTables(run, kCuit, "H", false); },
-      [&] { QueryMeatTypes(run, "10", kCuit, "H", false); },
-      [&] { QueryDomiciles(run, "30222222223", kCuit, "H", false); },
+      [&] { QueryWaybill(run, "30000123"); },
+      [&] { QueryLastEmitted(run, "", "12"); },
+      [&] { ListIssuerWaybills(run, "12", " ", "20240101", "20240131"); },
+      [&] { ListIssuerWaybills(run, "12", "EMI", "20240101", "20240131"); },
+      [&] { DumpReferenceTables(run); },
+      [&] { QueryMeatTypes(run, "10"); },
+      [&] { QueryDomiciles(run, "30222222223"); },
   };
   for (const auto& call : calls) call();
   ASSERT_EQ(env.http_requests.size(), 13u);

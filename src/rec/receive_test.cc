@@ -9,10 +9,10 @@ namespace {
 
 class ReceiveTest : public RecTest {
  protected:
-  ResultRecord Receive(const std::string& inner, const std::string& state = "ACE",
-                       const std::string& category = "4") {
+  Outcome Receive(const std::string& inner, const std::string& state = "ACE",
+                  const std::string& category = "4") {
     AnswerWith(RecAnswer("registrarRecepcion", inner));
-    return RegisterReception(run, kCuit, "H", false, state, "77", category);
+    return RegisterReception(run, state, "77", category);
   }
 };
 
@@ -26,7 +26,7 @@ TEST_F(ReceiveTest, SendsCodeStateAndCategoryEvenWhenEmpty) {
 }
 
 TEST_F(ReceiveTest, ApprovedReceptionIsTheLastBox) {
-  ResultRecord record = Receive(
+  Outcome record = Receive(
       "<codRemito>77</codRemito><resultado>A</resultado><evento><codigo>1</codigo>"
       "<descripcion>Recibido</descripcion></evento>");
   EXPECT_EQ(env.BoxTexts(), (std::vector<std::string>{"EVENTO : 1\r\nRecibido",
@@ -38,7 +38,7 @@ TEST_F(ReceiveTest, ApprovedReceptionIsTheLastBox) {
 TEST_F(ReceiveTest, ObservedAndRejectedReceptions) {
   Receive("<codRemito>77</codRemito><resultado>O</resultado>");
   EXPECT_EQ(env.BoxTexts().back(), "REMITO CODIGO 77\r\nRECEPCION OBSERVADA");
-  ResultRecord record = Receive("<codRemito>77</codRemito><resultado>R</resultado>");
+  Outcome record = Receive("<codRemito>77</codRemito><resultado>R</resultado>");
   EXPECT_EQ(env.BoxTexts().back(), "RECEPCION RECHAZADA POR AFIP");
   EXPECT_EQ(Read(run.s.files.result), "77,O\r\n77,R\r\n");
   EXPECT_EQ(record.values, std::vector<std::string>{"F"});
@@ -46,7 +46,7 @@ TEST_F(ReceiveTest, ObservedAndRejectedReceptions) {
 
 TEST_F(ReceiveTest, UndeterminedAnswer) {
   AnswerWith(RecAnswer("autorizarRemito", "<resultado>A</resultado>"));
-  ResultRecord record = RegisterReception(run, kCuit, "H", false, "ACE", "77", "4");
+  Outcome record = RegisterReception(run, "ACE", "77", "4");
   EXPECT_FALSE(record.evaluated);
   const std::string text = "ERROR INDETERMINADO RECEPCION REMITO... REVISAR XML RESPUESTA";
   EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{text});

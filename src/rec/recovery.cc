@@ -6,6 +6,7 @@
 
 #include "core/output_files.h"
 #include "rec/answer_values.h"
+#include "rec/operations.h"
 #include "rec/response_reader.h"
 #include "soap/transport.h"
 
@@ -15,20 +16,6 @@ namespace {
 
 // The service's error for a query that finds no waybill.
 constexpr char kNothingFound[] = "4010";
-
-// One operation's recovery: how the query asks for its waybill and what the
-// waybill must show for the operation to have taken effect.
-struct Recovery {
-  const char* operation;    // the service operation
-  const char* action;       // the action the row is for ("" any)
-  const char* answer_pair;  // the answer element the operation's evaluation looks for
-  const char* words;        // how the error lines name the operation
-  bool by_request_id;       // consultarRemito by idReq (else by codRemito)
-  bool waybill_answer;      // the answer carries the waybill's data (else its code)
-  // Whether the queried waybill (its pairs) shows the call done; the issuer
-  // CUIT is the one the call was made for.
-  bool (*done)(const ResponsePairs& waybill, const std::string& cuit, const SentCall& sent);
-};
 
 std::string Value(const ResponsePairs& pairs, const char* name) {
   return TrimText(LookupByName(pairs, name));
@@ -110,27 +97,8 @@ bool ContingencyReported(const ResponsePairs& w, const std::string&, const SentC
   return false;
 }
 
-constexpr Recovery kRecoveries[] = {
-    {"generarRemito", "", "GENERARREMITORETURN", "GENERAR REMITO", true, true, Generated},
-    {"generarRemitoImporte", "", "GENERARREMITORETURN", "GENERAR REMITO", true, true, Generated},
-    {"emitirRemito", "", "EMITIRREMITORETURN", "EMITIR REMITO", false, true, Emitted},
-    {"autorizarRemito", "D", "AUTORIZARREMITORETURN", "DENEGAR REMITO", false, false, Denied},
-    {"autorizarRemito", "", "AUTORIZARREMITORETURN", "AUTORIZAR REMITO", false, false, Authorized},
-    {"registrarRecepcion", "", "REGISTRARRECEPCIONRETURN", "RECEPCION REMITO", false, false,
-     Received},
-    {"anularRemito", "", "ANULARREMITORETURN", "ANULAR REMITO", false, false, Cancelled},
-    {"modificarViaje", "", "MODIFICARVIAJERETURN", "MODIFICAR VIAJE", false, false, TripChanged},
-    {"informarContingencia", "", "INFORMARCONTINGENCIARETURN", "INFORMAR CONTINGENCIA", false,
-     false, ContingencyReported},
-};
-
 const Recovery* RecoveryOf(const SentCall& sent) {
-  for (const Recovery& r : kRecoveries) {
-    if (sent.call.operation == r.operation && (*r.action == '\0' || sent.call.action == r.action)) {
-      return &r;
-    }
-  }
-  return nullptr;
+  return RecoveryOfCall(sent.call.operation, sent.call.action);
 }
 
 // "GENERAR REMITO ID REQ 123" / "ANULAR REMITO CODIGO REMITO 45".
@@ -198,6 +166,21 @@ std::string RecordTime(Env* env) {
 
 }  // namespace
 
+const Recovery kRecoverGeneration = {"GENERARREMITORETURN", "GENERAR REMITO", true, true,
+                                     Generated};
+const Recovery kRecoverEmission = {"EMITIRREMITORETURN", "EMITIR REMITO", false, true, Emitted};
+const Recovery kRecoverAuthorization = {"AUTORIZARREMITORETURN", "AUTORIZAR REMITO", false, false,
+                                        Authorized};
+const Recovery kRecoverDenial = {"AUTORIZARREMITORETURN", "DENEGAR REMITO", false, false, Denied};
+const Recovery kRecoverReception = {"REGISTRARRECEPCIONRETURN", "RECEPCION REMITO", false, false,
+                                    Received};
+const Recovery kRecoverCancellation = {"ANULARREMITORETURN", "ANULAR REMITO", false, false,
+                                       Cancelled};
+const Recovery kRecoverTripChange = {"MODIFICARVIAJERETURN", "MODIFICAR VIAJE", false, false,
+                                     TripChanged};
+const Recovery kRecoverContingency = {"INFORMARCONTINGENCIARETURN", "INFORMAR CONTINGENCIA", false,
+                                      false, ContingencyReported};
+
 SentCall WaybillCall(const std::string& operation, const std::string& code,
                      const std::string& action, const std::string& body,
                      std::vector<std::string> details) {
@@ -256,20 +239,19 @@ ResponsePairs RecoveredAnswer(const ResponsePairs& query, const SentCall& sent) 
   return pairs;
 }
 
-std::string EarlierRequestId(RunContext& run, const std::string& cuit,
-                             const std::string& server_type, const SentCall& sent) {
+std::string EarlierRequestId(RunContext& run, const SentCall& sent) {
   PendingCall earlier;
-  const std::string file = PendingCallFile(run.s, cuit, server_type, sent.call);
+  const std::string file =
+      PendingCallFile(run.s, run.s.issuer_cuit, run.s.params.server_type, sent.call);
   if (!LoadPendingCall(run.env, file, &earlier) || !SameTransaction(earlier, sent.call)) return "";
   return earlier.request_id;
 }
 
-GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const std::string& server_type,
-                           const SentCall& sent, const std::string& body,
-                           const std::string& undetermined) {
+GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const SentCall& sent,
+                           const std::string& body, const std::string& undetermined) {
   const Recovery* r = RecoveryOf(sent);
   const std::string& cuit = rec.cuit();
-  const std::string file = PendingCallFile(run.s, cuit, server_type, sent.call);
+  const std::string file = PendingCallFile(run.s, cuit, run.s.params.server_type, sent.call);
   PendingCall earlier;
   if (r != nullptr && LoadPendingCall(run.env, file, &earlier) &&
       SameTransaction(earlier, sent.call)) {

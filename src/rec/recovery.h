@@ -15,7 +15,8 @@
 // AFIP shows that the earlier attempt did not take effect.
 //
 // How each operation is recovered (which query, and how its answer shows
-// that the operation took effect) is one row of kRecoveries, recovery.cc.
+// that the operation took effect) is a Recovery in its row of the operation
+// table (rec/operations.cc).
 #ifndef VEXOREC_REC_RECOVERY_H_
 #define VEXOREC_REC_RECOVERY_H_
 
@@ -40,6 +41,29 @@ struct SentCall {
   // observation.
   std::vector<std::string> details;
 };
+
+// How one operation's lost answer is recovered: how the query asks for its
+// waybill and what the waybill must show for the operation to have taken
+// effect.
+struct Recovery {
+  const char* answer_pair;  // the answer element the operation's evaluation looks for
+  const char* words;        // how the error lines name the operation
+  bool by_request_id;       // consultarRemito by idReq (else by codRemito)
+  bool waybill_answer;      // the answer carries the waybill's data (else its code)
+  // Whether the queried waybill (its pairs) shows the call done; the issuer
+  // CUIT is the one the call was made for.
+  bool (*done)(const ResponsePairs& waybill, const std::string& cuit, const SentCall& sent);
+};
+
+// The recoveries of the operations that change something.
+extern const Recovery kRecoverGeneration;
+extern const Recovery kRecoverEmission;
+extern const Recovery kRecoverAuthorization;
+extern const Recovery kRecoverDenial;
+extern const Recovery kRecoverReception;
+extern const Recovery kRecoverCancellation;
+extern const Recovery kRecoverTripChange;
+extern const Recovery kRecoverContingency;
 
 // A call on the waybill `code` (its key and its codRemito), asking
 // `action`, with `body` (the request's own lines) as its fingerprint.
@@ -70,8 +94,7 @@ struct GuardedOutcome {
 // operation, key and fingerprint) and left unresolved, or "" when there is
 // no such record. Generation in testing mode sends it again instead of a
 // new one, so that AFIP can tell it is the same waybill.
-std::string EarlierRequestId(RunContext& run, const std::string& cuit,
-                             const std::string& server_type, const SentCall& sent);
+std::string EarlierRequestId(RunContext& run, const SentCall& sent);
 
 // Sends `body` through `rec` (connected) as a state-changing call:
 // resolves an earlier run's record of the same transaction first (when AFIP
@@ -84,9 +107,8 @@ std::string EarlierRequestId(RunContext& run, const std::string& cuit,
 // AFIP has not shown that the call took effect (a call cut off by a
 // time-out may still be carried out after the query), so the next run of
 // the same command asks again before it sends.
-GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const std::string& server_type,
-                           const SentCall& sent, const std::string& body,
-                           const std::string& undetermined);
+GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const SentCall& sent,
+                           const std::string& body, const std::string& undetermined);
 
 // Judges a consultarRemito answer (its pairs) for `sent`: kTookEffect when
 // the waybill shows the operation done, kNotDone when it shows it not done

@@ -152,7 +152,7 @@ class LostCancelTest : public RecTest {
 
 TEST_F(LostCancelTest, RecoveredFromTheQuery) {
   Serve(Waybill("ANU"));
-  CancelWaybill(run, kCuit, "H", false, "30");
+  CancelWaybill(run, "30");
   EXPECT_EQ(Read(run.s.files.result), "30,A\r\n");
   EXPECT_EQ(env.BoxTexts().back(), std::string("REMITO COD. 30\r\nRESULTADO A") + kRecoveredNote);
   EXPECT_FALSE(env.http_requests.back().repeatable);  // a connection of its own
@@ -174,7 +174,7 @@ TEST_F(LostCancelTest, CutAnswerIsRecovered) {
     return r;
   };
   run.s.params.silent = true;
-  CancelWaybill(run, kCuit, "H", false, "30");
+  CancelWaybill(run, "30");
   EXPECT_EQ(Read(run.s.files.result), "30,A\r\n");
   EXPECT_FALSE(env.FileExists(run.s.files.error));
   EXPECT_EQ(Posted(), (std::vector<std::string>{"anularRemitoRequest", "consultarRemitoRequest"}));
@@ -183,7 +183,7 @@ TEST_F(LostCancelTest, CutAnswerIsRecovered) {
 TEST_F(LostCancelTest, NotCarriedOutAndThenSentAgain) {
   run.s.params.silent = true;
   Serve(Waybill("PAT"));
-  CancelWaybill(run, kCuit, "H", false, "30");
+  CancelWaybill(run, "30");
   EXPECT_EQ(ErrorLines(),
             std::vector<std::string>{"OPERACION NO REALIZADA: ANULAR REMITO CODIGO REMITO 30. SE "
                                      "PERDIO LA RESPUESTA Y AFIP INFORMA QUE NO SE REALIZO; "
@@ -195,7 +195,7 @@ TEST_F(LostCancelTest, NotCarriedOutAndThenSentAgain) {
   // The same command again: asked first, then sent, then known.
   env.DeleteFile(run.s.files.error);
   Serve(Waybill("PAT"), "<codRemito>30</codRemito><resultado>A</resultado>");
-  CancelWaybill(run, kCuit, "H", false, "30");
+  CancelWaybill(run, "30");
   EXPECT_EQ(Posted(), (std::vector<std::string>{"consultarRemitoRequest", "anularRemitoRequest"}));
   EXPECT_EQ(Read(run.s.files.result), "30,A\r\n");
   EXPECT_FALSE(Pending());
@@ -204,7 +204,7 @@ TEST_F(LostCancelTest, NotCarriedOutAndThenSentAgain) {
 TEST_F(LostCancelTest, UnknownThenResolvedWithoutSendingAgain) {
   run.s.params.silent = true;
   Serve("");
-  CancelWaybill(run, kCuit, "H", false, "30");
+  CancelWaybill(run, "30");
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{
                               "RESULTADO DESCONOCIDO: ANULAR REMITO CODIGO REMITO 30. SE PERDIO "
                               "LA RESPUESTA Y AFIP NO CONFIRMO SI SE REALIZO; EJECUTE EL MISMO "
@@ -214,7 +214,7 @@ TEST_F(LostCancelTest, UnknownThenResolvedWithoutSendingAgain) {
 
   env.DeleteFile(run.s.files.error);
   Serve(Waybill("ANU"));
-  CancelWaybill(run, kCuit, "H", false, "30");
+  CancelWaybill(run, "30");
   EXPECT_EQ(Posted(), std::vector<std::string>{"consultarRemitoRequest"});
   EXPECT_EQ(Read(run.s.files.result), "30,A\r\n");
   EXPECT_FALSE(env.FileExists(run.s.files.error));
@@ -226,10 +226,10 @@ TEST_F(LostCancelTest, UnknownThenResolvedWithoutSendingAgain) {
 TEST_F(LostCancelTest, ARecordServesOnlyItsOwnTransaction) {
   run.s.params.silent = true;
   Serve("");
-  CancelWaybill(run, kCuit, "H", false, "30");
+  CancelWaybill(run, "30");
   Posted();
   Serve("", "<codRemito>31</codRemito><resultado>A</resultado>");
-  CancelWaybill(run, kCuit, "H", false, "31");
+  CancelWaybill(run, "31");
   EXPECT_EQ(Posted(), std::vector<std::string>{"anularRemitoRequest"});
   EXPECT_TRUE(Pending());
 }

@@ -93,58 +93,49 @@ INSTANTIATE_TEST_SUITE_P(
         SchemaCase{"Generate",
                    [](RunContext& run) {
                      run.s.input.headers = {ValidHeader("0")};
-                     GenerateWaybill(run, kCuit, "P", false);
+                     run.s.params.server_type = "P";
+                     GenerateWaybill(run);
                    }},
         SchemaCase{"GenerateWithAmount",
                    [](RunContext& run) {
                      run.s.input.headers = {ValidHeader("150.50")};
-                     GenerateWaybill(run, kCuit, "P", false);
+                     run.s.params.server_type = "P";
+                     GenerateWaybill(run);
                    }},
         SchemaCase{"GenerateOnTestingServers",
                    [](RunContext& run) {
                      run.s.input.headers = {ValidHeader("")};
-                     GenerateWaybill(run, kCuit, "H", false);
+                     GenerateWaybill(run);
                    }},
-        SchemaCase{"Emit", [](RunContext& run) { EmitWaybill(run, kCuit, "H", false, "123", {}); }},
-        SchemaCase{
-            "EmitWithTrip",
-            [](RunContext& run) { EmitWaybill(run, kCuit, "H", false, "123", {ValidHeader("")}); }},
-        SchemaCase{"Authorize",
-                   [](RunContext& run) { AuthorizeWaybill(run, kCuit, "H", false, "A", "123"); }},
-        SchemaCase{"Deny",
-                   [](RunContext& run) { AuthorizeWaybill(run, kCuit, "H", false, "D", "123"); }},
-        SchemaCase{
-            "Receive",
-            [](RunContext& run) { RegisterReception(run, kCuit, "H", false, "ACE", "123", "4"); }},
-        SchemaCase{"Cancel", [](RunContext& run) { CancelWaybill(run, kCuit, "H", false, "123"); }},
-        SchemaCase{
-            "ModifyTrip",
-            [](RunContext& run) { ModifyTrip(run, kCuit, "H", false, "123", {ValidHeader("")}); }},
+        SchemaCase{"Emit", [](RunContext& run) { EmitWaybill(run, "123", {}); }},
+        SchemaCase{"EmitWithTrip",
+                   [](RunContext& run) { EmitWaybill(run, "123", {ValidHeader("")}); }},
+        SchemaCase{"Authorize", [](RunContext& run) { AuthorizeWaybill(run, "A", "123"); }},
+        SchemaCase{"Deny", [](RunContext& run) { AuthorizeWaybill(run, "D", "123"); }},
+        SchemaCase{"Receive", [](RunContext& run) { RegisterReception(run, "ACE", "123", "4"); }},
+        SchemaCase{"Cancel", [](RunContext& run) { CancelWaybill(run, "123"); }},
+        SchemaCase{"ModifyTrip",
+                   [](RunContext& run) { ModifyTrip(run, "123", {ValidHeader("")}); }},
         SchemaCase{"ReportContingency",
                    [](RunContext& run) {
                      run.env->WriteFile(run.s.paths.input_folder + "vexocont.txt",
                                         "Robo en ruta 5\r\nsegunda linea\r\n");
-                     ReportContingency(run, kCuit, "H", false, "123", "5");
+                     ReportContingency(run, "123", "5");
                    }},
         SchemaCase{"ReportContingencyWithoutObservation",
-                   [](RunContext& run) { ReportContingency(run, kCuit, "H", false, "123", "4"); }},
+                   [](RunContext& run) { ReportContingency(run, "123", "4"); }},
         SchemaCase{"ReceiverListing",
                    [](RunContext& run) {
-                     ListReceiverWaybills(run, kCuit, "H", false, "acp", "20220101", "20220131",
-                                          "20333333334");
+                     ListReceiverWaybills(run, "acp", "20220101", "20220131", "20333333334");
                    }},
-        SchemaCase{
-            "ReceiverListingDefaults",
-            [](RunContext& run) { ListReceiverWaybills(run, kCuit, "H", false, "", "", "", ""); }},
+        SchemaCase{"ReceiverListingDefaults",
+                   [](RunContext& run) { ListReceiverWaybills(run, "", "", "", ""); }},
         SchemaCase{"AuthorizerListing",
                    [](RunContext& run) {
-                     ListAuthorizerWaybills(run, kCuit, "H", false, "DEP", "AU",
-                                            "20220101-20220131", "20333333334");
+                     ListAuthorizerWaybills(run, "DEP", "AU", "20220101-20220131", "20333333334");
                    }},
         SchemaCase{"AuthorizerListingDefaults",
-                   [](RunContext& run) {
-                     ListAuthorizerWaybills(run, kCuit, "H", false, "", "", "", "");
-                   }}),
+                   [](RunContext& run) { ListAuthorizerWaybills(run, "", "", "", ""); }}),
     [](const ::testing::TestParamInfo<SchemaCase>& info) { return info.param.name; });
 
 }  // namespace

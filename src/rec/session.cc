@@ -68,9 +68,10 @@ void SetEndpoints(RunContext& run, const std::string& server_type) {
   s.endpoints.unique_id = "1417549073";
 }
 
-bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
-                 const std::string& server_type, bool /*debug: no effect here*/) {
+bool OpenSession(RunContext& run, OperationState& op) {
   Settings& s = run.s;
+  const std::string& cuit = s.issuer_cuit;
+  const std::string& server_type = s.params.server_type;
   SetEndpoints(run, server_type);
 
   UseKeptTlsSessions(run, cuit, server_type);

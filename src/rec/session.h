@@ -17,17 +17,17 @@ namespace vexorec {
 void SetEndpoints(RunContext& run, const std::string& server_type);
 
 // Sets rec_url, wsaa_url, destination_dn, service and unique_id for the
-// server type ("P" production, anything else testing; VEXOREC_WSAA_URL and
-// VEXOREC_REC_URL replace the URLs of both) and obtains token and sign into
-// `op`, reusing the ticket file output_folder + "vexorec_" + CUIT + "_prod.tkt" /
+// run's server type ("P" production, anything else testing; VEXOREC_WSAA_URL
+// and VEXOREC_REC_URL replace the URLs of both) and obtains token and sign
+// for the run's issuer CUIT into `op`, reusing the ticket file
+// output_folder + "vexorec_" + CUIT + "_prod.tkt" /
 // "_test.tkt" while it is valid. The run's TLS sessions are kept in the
 // user's private folder, sealed and bound to the certificate
 // (TlsSessionFilePath, Env::UseTlsSessionFile); the ".tls" file of the
 // ticket's name an earlier version kept beside it is deleted. False, after its box, when no usable
 // token and sign are at hand (with the error line "PROBLEMAS CON EL TICKET DE ACCESO" when the
 // ticket store failed).
-bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
-                 const std::string& server_type, bool debug);
+bool OpenSession(RunContext& run, OperationState& op);
 
 // The warning and the error line "PROBLEMAS CON EL TICKET DE ACCESO" with
 // which OpenSession reports that no ticket could be had; when WSAA refused

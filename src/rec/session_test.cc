@@ -25,7 +25,8 @@ class SessionTest : public ::testing::Test {
   }
   bool Connect(const std::string& server_type) {
     run.s.params.server_type = server_type;
-    return OpenSession(run, op, kCuit, server_type, false);
+    run.s.issuer_cuit = kCuit;
+    return OpenSession(run, op);
   }
 
   static constexpr const char* kCuit = "20123456789";

@@ -3,6 +3,7 @@
 // with its own call and exchange files and written as a code-description
 // file of the output folder.
 #include "core/output_files.h"
+#include "core/params.h"
 #include "rec/code_dump.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
@@ -43,19 +44,19 @@ constexpr ReferenceTable kTables[] = {
 
 }  // namespace
 
-ResultRecord DumpReferenceTables(RunContext& run, const std::string& cuit,
-                                 const std::string& server_type, bool debug) {
+Outcome DumpReferenceTables(RunContext& run) {
   const Settings& s = run.s;
+  const std::string& cuit = s.issuer_cuit;
   // Old files go first, so a table that fails now is not left with stale
   // content; a file that cannot be deleted is reported and the dump goes on.
   for (const ReferenceTable& table : kTables)
     DeleteOrReport(run, s.paths.output_folder + table.output_file);
 
   for (const ReferenceTable& table : kTables) {
-    RecExchange rec(run, cuit, table.operation);
+    RecExchange rec(run, table.operation);
     rec.SetFiles(s.paths.input_folder + "pedido_" + table.xml_name + "_" + cuit + ".xml",
                  s.paths.input_folder + "respuesta_" + table.xml_name + "_" + cuit + ".xml");
-    if (!rec.Run(server_type, debug, "")) return {};
+    if (!rec.Run("")) return {};
     const size_t answer = FindByName(rec.pairs(), table.answer_pair);
     if (answer != std::string::npos) {
       DumpCodes(run.env, rec.pairs(), answer, s.paths.output_folder + table.output_file);
@@ -67,5 +68,7 @@ ResultRecord DumpReferenceTables(RunContext& run, const std::string& cuit,
   run.ui.Inform("SE HAN GENERADO ARCHIVOS VEXOREC_*.CSV CON EL CONTENIDO DE LAS TABLAS", s.version);
   return {true, {}};
 }
+
+Outcome TablesCommand(RunContext& run) { return DumpReferenceTables(run); }
 
 }  // namespace vexorec

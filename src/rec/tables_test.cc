@@ -74,7 +74,7 @@ class TablesTest : public RecTest {
 
 TEST_F(TablesTest, WritesTheSevenTablesInOrderWithTheirOwnExchangeFiles) {
   run.s.params.silent = true;
-  ResultRecord result = DumpReferenceTables(run, kCuit, "H", false);
+  Outcome result = DumpReferenceTables(run);
   EXPECT_TRUE(result.evaluated);
   EXPECT_TRUE(result.values.empty());
   std::vector<std::string> expected_actions;
@@ -122,7 +122,7 @@ TEST_F(TablesTest, UndeterminedTableIsReportedAndTheOthersGoOn) {
     env.WriteFile(run.s.paths.output_folder + t.output, "stale\r\n", 0644);
   answers["consultarPuntosEmision"] = "<html>Service Unavailable</html>";
   answers["consultarTiposEstado"] = RecAnswer("consultarTiposEstado", "");
-  EXPECT_TRUE(DumpReferenceTables(run, kCuit, "H", false).evaluated);
+  EXPECT_TRUE(DumpReferenceTables(run).evaluated);
   EXPECT_EQ(actions.size(), 7u);
   EXPECT_EQ(ErrorLines(), (std::vector<std::string>{
                               "ERROR INDETERMINADO PUNTOS EMISION... REVISAR XML RESPUESTA",
@@ -145,7 +145,7 @@ TEST_F(TablesTest, FailedTableStopsTheDump) {
       RecAnswer("consultarTiposComprobante",
                 "<arrayErrores><codigoDescripcion><codigo>600</codigo><descripcion>No autorizado"
                 "</descripcion></codigoDescripcion></arrayErrores>");
-  EXPECT_FALSE(DumpReferenceTables(run, kCuit, "H", false).evaluated);
+  EXPECT_FALSE(DumpReferenceTables(run).evaluated);
   EXPECT_EQ(actions.size(), 3u);
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"600 - No autorizado"});
   EXPECT_TRUE(env.boxes.empty());

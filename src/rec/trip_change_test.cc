@@ -22,7 +22,7 @@ class TripChangeTest : public RecTest {
 
 TEST_F(TripChangeTest, NewTripSendsCarrierDriverAndPlate) {
   AnswerWith(RecAnswer("modificarViaje", "<codRemito>77</codRemito><resultado>A</resultado>"));
-  ResultRecord record = ModifyTrip(run, kCuit, "H", false, "77", {Header()});
+  Outcome record = ModifyTrip(run, "77", {Header()});
   EXPECT_NE(LastPosted().find("         <codRemito>77</codRemito>\r\n"
                               "         <cuitTransportista>30555555556</cuitTransportista>\r\n"
                               "         <cuitConductor>20666666667</cuitConductor>\r\n"
@@ -42,13 +42,12 @@ TEST_F(TripChangeTest, NewTripSendsCarrierDriverAndPlate) {
 TEST_F(TripChangeTest, RejectionsWriteTheResultAndAnErrorLine) {
   struct Case {
     const char* operation;
-    std::function<ResultRecord()> call;
+    std::function<Outcome()> call;
     const char* rejected;
   } cases[] = {
-      {"modificarViaje", [this] { return ModifyTrip(run, kCuit, "H", false, "77", {Header()}); },
+      {"modificarViaje", [this] { return ModifyTrip(run, "77", {Header()}); },
        "MODIFICACION DE VIAJE RECHAZADA POR AFIP"},
-      {"informarContingencia",
-       [this] { return ReportContingency(run, kCuit, "H", false, "77", "5"); },
+      {"informarContingencia", [this] { return ReportContingency(run, "77", "5"); },
        "CONTINGENCIA RECHAZADA POR AFIP"},
   };
   for (const Case& c : cases) {
@@ -67,7 +66,7 @@ TEST_F(TripChangeTest, ContingencyObservationIsTheFirstLineOfItsFileCutTo250) {
   run.env->WriteFile(run.s.paths.input_folder + "vexocont.txt", long_line + "\r\notra linea\r\n");
   AnswerWith(
       RecAnswer("informarContingencia", "<codRemito>77</codRemito><resultado>A</resultado>"));
-  ReportContingency(run, kCuit, "H", false, "77", "5");
+  ReportContingency(run, "77", "5");
   const std::string expected = "Robo " + std::string(245, 'x');
   EXPECT_NE(LastPosted().find("         <contingencia>\r\n"
                               "            <tipoContingencia>5</tipoContingencia>\r\n"
@@ -83,37 +82,25 @@ TEST_F(TripChangeTest, ContingencyObservationIsTheFirstLineOfItsFileCutTo250) {
 TEST_F(TripChangeTest, BadPositionsAreRefusedBeforeAnythingIsSent) {
   struct Case {
     const char* name;
-    std::function<ResultRecord(RunContext&)> call;
+    std::function<Outcome(RunContext&)> call;
     const char* error_line;
   } cases[] = {
-      {"contingency type",
-       [](RunContext& r) { return ReportContingency(r, kCuit, "H", false, "77", "5a"); },
+      {"contingency type", [](RunContext& r) { return ReportContingency(r, "77", "5a"); },
        "POSICION 10 INVALIDA. TIPO DE CONTINGENCIA: UN NUMERO"},
-      {"empty contingency type",
-       [](RunContext& r) { return ReportContingency(r, kCuit, "H", false, "77", ""); },
+      {"empty contingency type", [](RunContext& r) { return ReportContingency(r, "77", ""); },
        "POSICION 10 INVALIDA. TIPO DE CONTINGENCIA: UN NUMERO"},
-      {"reception state",
-       [](RunContext& r) { return ListReceiverWaybills(r, kCuit, "H", false, "XYZ", "", "", ""); },
+      {"reception state", [](RunContext& r) { return ListReceiverWaybills(r, "XYZ", "", "", ""); },
        "POSICION 9 INVALIDA. ESTADO DE RECEPCION: ACE/ACP/NAC/PEN"},
       {"one date alone",
-       [](RunContext& r) {
-         return ListReceiverWaybills(r, kCuit, "H", false, "", "20220101", "", "");
-       },
+       [](RunContext& r) { return ListReceiverWaybills(r, "", "20220101", "", ""); },
        "POSICION 10 INVALIDA. POSICIONES 10 Y 11: FECHA DESDE Y HASTA AAAAMMDD, AMBAS O NINGUNA"},
-      {"role",
-       [](RunContext& r) {
-         return ListAuthorizerWaybills(r, kCuit, "H", false, "REC", "", "", "");
-       },
+      {"role", [](RunContext& r) { return ListAuthorizerWaybills(r, "REC", "", "", ""); },
        "POSICION 9 INVALIDA. ROL: TIT/DEP"},
       {"authorization state",
-       [](RunContext& r) {
-         return ListAuthorizerWaybills(r, kCuit, "H", false, "TIT", "PEN", "", "");
-       },
+       [](RunContext& r) { return ListAuthorizerWaybills(r, "TIT", "PEN", "", ""); },
        "POSICION 10 INVALIDA. ESTADO DE AUTORIZACION: PE/AU/RE"},
       {"range without dash",
-       [](RunContext& r) {
-         return ListAuthorizerWaybills(r, kCuit, "H", false, "", "", "20220101", "");
-       },
+       [](RunContext& r) { return ListAuthorizerWaybills(r, "", "", "20220101", ""); },
        "POSICION 11 INVALIDA. FECHAS: AAAAMMDD-AAAAMMDD O NINGUNA"},
   };
   for (const Case& c : cases) {

@@ -44,7 +44,7 @@ class WaybillReportTest : public RecTest {
 
 TEST_F(WaybillReportTest, QueryWritesTheLineTheImageAndTheBox) {
   AnswerWith(RecAnswer("consultarRemito", kWaybill));
-  ResultRecord result = QueryWaybill(run, kCuit, "H", false, "30000123");
+  Outcome result = QueryWaybill(run, "30000123");
   EXPECT_TRUE(result.evaluated);
   EXPECT_TRUE(result.values.empty());
   ASSERT_EQ(env.http_requests.size(), 1u);
@@ -71,7 +71,7 @@ TEST_F(WaybillReportTest, SparseAnswerLeavesFieldsEmptyAndStillWritesImageAndLin
                        "<remito><estadoActual>ANU</estadoActual><estado>EMI</estado></remito>"));
   const std::string image = run.s.paths.output_folder + "995_0000_00000000.jpg";
   env.WriteFile(image, "an image of an earlier query", 0644);
-  QueryWaybill(run, kCuit, "H", false, "30000123");
+  QueryWaybill(run, "30000123");
   EXPECT_EQ(Read(run.s.files.result), ",,,,,,,,ANU,,,,," + image + "\r\n");
   EXPECT_EQ(Read(image), "\x1a");
   EXPECT_TRUE(env.boxes.empty());
@@ -85,7 +85,7 @@ TEST_F(WaybillReportTest, UndeterminedAnswerWritesNothing) {
       env.boxes.clear();
       run.s.params.silent = silent;
       AnswerWith(body);
-      ResultRecord result = QueryWaybill(run, kCuit, "H", false, "1");
+      Outcome result = QueryWaybill(run, "1");
       EXPECT_TRUE(result.evaluated);
       EXPECT_TRUE(result.values.empty());
       std::vector<std::string> expected;
@@ -106,14 +106,14 @@ TEST_F(WaybillReportTest, ServiceErrorsStopTheQueryWithoutLineOrImage) {
   AnswerWith(RecAnswer("consultarRemito",
                        "<arrayErrores><codigoDescripcion><codigo>2001</codigo><descripcion>"
                        "Remito inexistente</descripcion></codigoDescripcion></arrayErrores>"));
-  EXPECT_FALSE(QueryWaybill(run, kCuit, "H", false, "9").evaluated);
+  EXPECT_FALSE(QueryWaybill(run, "9").evaluated);
   EXPECT_EQ(ErrorLines(), std::vector<std::string>{"2001 - Remito inexistente"});
   EXPECT_FALSE(env.FileExists(run.s.files.result));
 }
 
 TEST_F(WaybillReportTest, LastEmittedAsksForVoucherType995AndReportsTheSameWay) {
   AnswerWith(RecAnswer("consultarUltimoRemito", kWaybill));
-  ResultRecord result = QueryLastEmitted(run, kCuit, "H", false, "91", "12");
+  Outcome result = QueryLastEmitted(run, "91", "12");
   EXPECT_TRUE(result.evaluated);
   EXPECT_EQ(SoapAction(),
             "http://ar.gob.afip.wsremcarne/RemCarneService/consultarUltimoRemitoEmitido");
@@ -130,7 +130,7 @@ TEST_F(WaybillReportTest, LastEmittedAsksForVoucherType995AndReportsTheSameWay) 
 
 TEST_F(WaybillReportTest, LastEmittedWithoutItsAnswerElementIsUndetermined) {
   AnswerWith(RecAnswer("consultarRemito", kWaybill));
-  QueryLastEmitted(run, kCuit, "H", false, "995", "12");
+  QueryLastEmitted(run, "995", "12");
   EXPECT_EQ(env.BoxTexts(),
             std::vector<std::string>{"ERROR INDETERMINADO... REVISAR XML RESPUESTA"});
   EXPECT_FALSE(env.FileExists(run.s.files.result));

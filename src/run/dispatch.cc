@@ -2,9 +2,6 @@
 // Run files and dispatch: the second half of RunVexorec.
 #include "core/output_files.h"
 #include "core/params.h"
-#include "input/csv_reader.h"
-#include "input/input_record.h"
-#include "input/sql_reader.h"
 #include "rec/operations.h"
 #include "rec/session.h"
 #include "run/folder_lock.h"
@@ -66,16 +63,18 @@ bool Missing(RunContext& run, const std::string& what, const std::string& path) 
   return false;
 }
 
-bool PreChecks(RunContext& run) {
+// The certificate, and the CSV files `operation` (none: nullptr) reads.
+bool PreChecks(RunContext& run, const Operation* operation) {
   Settings& s = run.s;
   if (!run.env->FileExists(s.params.certificate)) {
     return Missing(run, "FALTA ARCHIVO CERTIFICADO", s.params.certificate);
   }
-  if (s.params.source_type != "CSV") return true;
-  if ((s.commands.generate || s.commands.modify_trip) && !run.env->FileExists(s.files.header_csv)) {
+  const CsvNeeds needs = operation ? operation->csv_needs : CsvNeeds::kNone;
+  if (s.params.source_type != "CSV" || needs == CsvNeeds::kNone) return true;
+  if (!run.env->FileExists(s.files.header_csv)) {
     return Missing(run, "FALTA ARCHIVO CABECERA", s.files.header_csv);
   }
-  if (s.commands.generate && !run.env->FileExists(s.files.items_csv)) {
+  if (needs == CsvNeeds::kHeaderAndItems && !run.env->FileExists(s.files.items_csv)) {
     return Missing(run, "FALTA ARCHIVO ITEMS", s.files.items_csv);
   }
   return true;
@@ -106,79 +105,6 @@ bool SetIssuerCuit(RunContext& run) {
   return false;
 }
 
-void Dispatch(RunContext& run, Operation operation) {
-  Settings& s = run.s;
-  const std::string& cuit = s.issuer_cuit;
-  const std::string& server = s.params.server_type;
-  const bool debug = s.debug;
-  auto pos = [&](int n) { return Position(s, n); };
-  switch (operation) {
-    case Operation::kGenerate:
-      if (s.params.source_type == "CSV" ? ReadCsvInput(run)
-                                        : ReadSqlInput(run, s.params.source_type)) {
-        GenerateWaybill(run, cuit, server, debug);
-      }
-      break;
-    case Operation::kAuthorize:
-      AuthorizeWaybill(run, cuit, server, debug, "A", pos(9));
-      break;
-    case Operation::kDeny:
-      AuthorizeWaybill(run, cuit, server, debug, "D", pos(9));
-      break;
-    case Operation::kReceive:
-      RegisterReception(run, cuit, server, debug, pos(10), pos(9), pos(11));
-      break;
-    case Operation::kCancel:
-      CancelWaybill(run, cuit, server, debug, pos(9));
-      break;
-    case Operation::kEmit:
-      if (s.params.source_type == "CSV" && run.env->FileExists(s.files.header_csv))
-        ReadCsvInput(run);
-      // The trip data goes into the request: refused (and reported) above.
-      if (HoldsUnsendable(s.input.headers)) break;
-      EmitWaybill(run, cuit, server, debug, pos(9), s.input.headers);
-      break;
-    case Operation::kTables:
-      DumpReferenceTables(run, cuit, server, debug);
-      break;
-    case Operation::kMeatTypes:
-      QueryMeatTypes(run, pos(9), cuit, server, debug);
-      break;
-    case Operation::kDomiciles:
-      QueryDomiciles(run, pos(9), cuit, server, debug);
-      break;
-    case Operation::kLastEmitted:
-      QueryLastEmitted(run, cuit, server, debug, pos(10), pos(11));
-      break;
-    case Operation::kQuery:
-      QueryWaybill(run, cuit, server, debug, pos(9), pos(10));
-      break;
-    case Operation::kReceivers:
-      QueryReceivers(run, pos(9), cuit, server, debug);
-      break;
-    case Operation::kListing:
-      ListIssuerWaybills(run, cuit, server, debug, pos(9), " ", pos(10), pos(11));
-      break;
-    case Operation::kModifyTrip:
-      if (s.params.source_type == "CSV" ? ReadCsvHeader(run)
-                                        : ReadSqlInput(run, s.params.source_type)) {
-        ModifyTrip(run, cuit, server, debug, pos(9), s.input.headers);
-      }
-      break;
-    case Operation::kContingency:
-      ReportContingency(run, cuit, server, debug, pos(9), Trim(pos(10)));
-      break;
-    case Operation::kReceiverListing:
-      ListReceiverWaybills(run, cuit, server, debug, pos(9), pos(10), pos(11), pos(14));
-      break;
-    case Operation::kAuthorizerListing:
-      ListAuthorizerWaybills(run, cuit, server, debug, pos(9), pos(10), pos(11), pos(14));
-      break;
-    case Operation::kNone:
-      break;
-  }
-}
-
 }  // namespace
 
 int RunFilesAndDispatch(RunContext& run) {
@@ -205,37 +131,12 @@ int RunFilesAndDispatch(RunContext& run) {
   std::unique_ptr<FileLock> folder_lock;
   if (int refused = LockOutputFolder(run, &folder_lock); refused != kExitDone) return refused;
   if (!DeletePreviousOutputs(run)) return kExitNotCleared;
-  if (!PreChecks(run)) return OutcomeStatus(run);
-  Operation operation = ChooseOperation(s);
-  if (operation == Operation::kNone) return OutcomeStatus(run);
+  const Operation* operation = FindOperation(Trim(Position(s, 8)));
+  if (!PreChecks(run, operation)) return OutcomeStatus(run);
+  if (operation == nullptr) return OutcomeStatus(run);
   if (!SetIssuerCuit(run)) return OutcomeStatus(run);
-  Dispatch(run, operation);
+  operation->handler(run);
   return OutcomeStatus(run);
-}
-
-Operation ChooseOperation(const Settings& s) {
-  const std::pair<bool, Operation> table[] = {
-      {s.commands.generate, Operation::kGenerate},
-      {s.commands.authorize, Operation::kAuthorize},
-      {s.commands.deny, Operation::kDeny},
-      {s.commands.receive, Operation::kReceive},
-      {s.commands.cancel, Operation::kCancel},
-      {s.commands.emit, Operation::kEmit},
-      {s.commands.tables, Operation::kTables},
-      {s.commands.meat_types, Operation::kMeatTypes},
-      {s.commands.domiciles, Operation::kDomiciles},
-      {s.commands.last_emitted, Operation::kLastEmitted},
-      {s.commands.query, Operation::kQuery},
-      {s.commands.receivers, Operation::kReceivers},
-      {s.commands.issuer_listing, Operation::kListing},
-      {s.commands.modify_trip, Operation::kModifyTrip},
-      {s.commands.report_contingency, Operation::kContingency},
-      {s.commands.receiver_listing, Operation::kReceiverListing},
-      {s.commands.authorizer_listing, Operation::kAuthorizerListing}};
-  for (const auto& [flag, operation] : table) {
-    if (flag) return operation;
-  }
-  return Operation::kNone;
 }
 
 }  // namespace vexorec

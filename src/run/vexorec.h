@@ -43,35 +43,10 @@ std::string BuildStamp();
 // (host too old, debug answer No, usage, version).
 bool StartUp(RunContext& run, const std::vector<std::string>& args);
 
-// The operation a run dispatches to: the first command flag that is set,
-// in the order generate, authorize, deny, receive, cancel, emit, tables, meat
-// types, domiciles, last emitted, query, receivers, issuer listing, trip
-// change, contingency, receiver listing, authorizer listing.
-enum class Operation {
-  kNone,
-  kGenerate,
-  kAuthorize,
-  kDeny,
-  kReceive,
-  kCancel,
-  kEmit,
-  kTables,
-  kMeatTypes,
-  kDomiciles,
-  kLastEmitted,
-  kQuery,
-  kReceivers,
-  kListing,
-  kModifyTrip,
-  kContingency,
-  kReceiverListing,
-  kAuthorizerListing
-};
-Operation ChooseOperation(const Settings& s);
-
 // The second half: folders, file names, the output folder's lock (held
 // until it returns), clean-up of the previous outputs, pre-checks and the
-// dispatch to one operation. Returns the run's exit status.
+// handler of the one operation position 8 selects (rec/operations.h).
+// Returns the run's exit status.
 int RunFilesAndDispatch(RunContext& run);
 
 }  // namespace vexorec

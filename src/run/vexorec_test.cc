@@ -303,40 +303,5 @@ TEST_F(MainTest, CertificateRefusingThePasswordIsToldAsSuch) {
   EXPECT_EQ(env.boxes[1].text, "PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...");
 }
 
-TEST(DispatchTest, FirstSetFlagWins) {
-  struct Case {
-    const char* command;
-    Operation operation;
-  } cases[] = {
-      {"G", Operation::kGenerate},
-      {"A", Operation::kAuthorize},
-      {"D", Operation::kDeny},
-      {"R", Operation::kReceive},
-      {"X", Operation::kCancel},
-      {"E", Operation::kEmit},
-      {"T", Operation::kTables},
-      {"N", Operation::kMeatTypes},
-      {"O", Operation::kDomiciles},
-      {"U", Operation::kLastEmitted},
-      {"C", Operation::kQuery},
-      {"H", Operation::kReceivers},
-      {"L1", Operation::kListing},
-      {"l", Operation::kListing},
-      {"Z", Operation::kNone},
-      {"M", Operation::kModifyTrip},
-      {"I", Operation::kContingency},
-      {"2", Operation::kReceiverListing},
-      {"L2", Operation::kReceiverListing},
-      {"3", Operation::kAuthorizerListing},
-      {"l3", Operation::kAuthorizerListing},
-  };
-  for (const auto& c : cases) {
-    Settings s;
-    s.params.positions = SplitParameters(std::string("0,,c,S,,,,") + c.command);
-    ApplyParameters(s);
-    EXPECT_EQ(ChooseOperation(s), c.operation) << c.command;
-  }
-}
-
 }  // namespace
 }  // namespace vexorec

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "rec/operations.h"
+
+#include "core/params.h"
+#include "rec/recovery.h"
+
+namespace vexorec {
+
+// The handlers, each in its operation's file: they read the operation's
+// positions and call it.
+Outcome GenerateCommand(RunContext& run);
+Outcome AuthorizeCommand(RunContext& run);
+Outcome DenyCommand(RunContext& run);
+Outcome ReceiveCommand(RunContext& run);
+Outcome CancelCommand(RunContext& run);
+Outcome EmitCommand(RunContext& run);
+Outcome TablesCommand(RunContext& run);
+Outcome MeatTypesCommand(RunContext& run);
+Outcome DomicilesCommand(RunContext& run);
+Outcome LastEmittedCommand(RunContext& run);
+Outcome QueryCommand(RunContext& run);
+Outcome ReceiversCommand(RunContext& run);
+Outcome IssuerListingCommand(RunContext& run);
+Outcome ModifyTripCommand(RunContext& run);
+Outcome ContingencyCommand(RunContext& run);
+Outcome ReceiverListingCommand(RunContext& run);
+Outcome AuthorizerListingCommand(RunContext& run);
+
+namespace {
+
+using N = CsvNeeds;
+
+// In the order a command text is matched against: "L" is part of the three
+// listings' letters and selects the first.
+constexpr Operation kOperations[] = {
+    {"Gg", "generarRemito", "generarRemitoImporte", "", &kRecoverGeneration, N::kHeaderAndItems,
+     GenerateCommand},
+    {"Aa", "autorizarRemito", nullptr, "A", &kRecoverAuthorization, N::kNone, AuthorizeCommand},
+    {"Dd", "autorizarRemito", nullptr, "D", &kRecoverDenial, N::kNone, DenyCommand},
+    {"Rr", "registrarRecepcion", nullptr, "", &kRecoverReception, N::kNone, ReceiveCommand},
+    {"Xx", "anularRemito", nullptr, "", &kRecoverCancellation, N::kNone, CancelCommand},
+    {"Ee", "emitirRemito", nullptr, "", &kRecoverEmission, N::kNone, EmitCommand},
+    {"Tt", "", nullptr, "", nullptr, N::kNone, TablesCommand},
+    {"Nn", "consultarTiposCarne", nullptr, "", nullptr, N::kNone, MeatTypesCommand},
+    {"Oo", "consultarCodigosDomicilio", nullptr, "", nullptr, N::kNone, DomicilesCommand},
+    {"Uu", "consultarUltimoRemitoEmitido", nullptr, "", nullptr, N::kNone, LastEmittedCommand},
+    {"Cc", "consultarRemito", nullptr, "", nullptr, N::kNone, QueryCommand},
+    {"Hh", "consultarReceptoresValidos", nullptr, "", nullptr, N::kNone, ReceiversCommand},
+    {"L1|l1", "consultarRemitosEmisor", nullptr, "", nullptr, N::kNone, IssuerListingCommand},
+    {"Mm", "modificarViaje", nullptr, "", &kRecoverTripChange, N::kHeader, ModifyTripCommand},
+    {"Ii", "informarContingencia", nullptr, "", &kRecoverContingency, N::kNone, ContingencyCommand},
+    {"L2|l2", "consultarRemitosReceptor", nullptr, "", nullptr, N::kNone, ReceiverListingCommand},
+    {"L3|l3", "consultarRemitosAutorizador", nullptr, "", nullptr, N::kNone,
+     AuthorizerListingCommand},
+};
+
+bool CallsService(const Operation& row, std::string_view service) {
+  return service == row.service || (row.amount_service != nullptr && service == row.amount_service);
+}
+
+}  // namespace
+
+const Operation* FindOperation(std::string_view command) {
+  for (const Operation& row : kOperations) {
+    if (IsPartOf(std::string(command), row.letters)) return &row;
+  }
+  return nullptr;
+}
+
+const Recovery* RecoveryOfCall(std::string_view service, std::string_view action) {
+  for (const Operation& row : kOperations) {
+    if (row.recovery == nullptr || !CallsService(row, service)) continue;
+    if (*row.action == '\0' || action == row.action) return row.recovery;
+  }
+  return nullptr;
+}
+
+}  // namespace vexorec
