@@ -11,6 +11,7 @@
 #include "input/csv_reader.h"
 #include "rec/listing.h"
 #include "rec/response_reader.h"
+#include "run/run_reporter.h"
 #include "soap/soap_text.h"
 
 namespace vexorec {
@@ -45,7 +46,7 @@ std::string ListingPage(int count) {
 void BM_FlattenListingPage(benchmark::State& state) {
   TempDir dir;
   TestEnv env;
-  RunContext run(&env);
+  ReportedRun run(&env);
   run.s.files.error = dir.File("vexoerro.txt");
   const std::string page = ListingPage(static_cast<int>(state.range(0)));
   size_t lines = 0;
@@ -65,7 +66,7 @@ BENCHMARK(BM_FlattenListingPage)->Arg(2000)->Unit(benchmark::kMillisecond);
 void BM_CsvItemFile(benchmark::State& state) {
   TempDir dir;
   TestEnv env;
-  RunContext run(&env);
+  ReportedRun run(&env);
   run.s.files.header_csv = dir.File("vexocabe.csv");
   run.s.files.items_csv = dir.File("vexoitem.csv");
   run.s.files.error = dir.File("vexoerro.txt");

@@ -7,9 +7,10 @@
 #include <string>
 
 #include "base/test_env.h"
+#include "core/output_files.h"
 #include "input/csv_file.h"
 #include "input/csv_reader.h"
-#include "core/output_files.h"
+#include "run/run_reporter.h"
 
 using namespace vexorec;
 
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string items = nul == std::string::npos ? bytes : bytes.substr(nul + 1);
 
   TestEnv env;
-  RunContext run(&env);
+  ReportedRun run(&env);
   run.s.version = "VEXOREC";
   run.s.files.header_csv = dir.File("vexocabe.csv");
   run.s.files.items_csv = dir.File("vexoitem.csv");

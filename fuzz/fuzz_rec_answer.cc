@@ -9,6 +9,7 @@
 #include "base/test_env.h"
 #include "rec/listing.h"
 #include "rec/response_reader.h"
+#include "run/run_reporter.h"
 
 using namespace vexorec;
 
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TempDir dir;  // also the working folder (valores.txt)
   std::string text(reinterpret_cast<const char*>(data), size);
   TestEnv env;
-  RunContext run(&env);
+  ReportedRun run(&env);
   run.s.version = "VEXOREC";
   run.s.files.error = dir.File("vexoerro.txt");
   run.s.params.silent = size % 2 == 0;

@@ -7,6 +7,7 @@
 
 #include "base/test_env.h"
 #include "core/output_files.h"
+#include "run/run_reporter.h"
 #include "wsaa/ticket_store.h"
 #include "wsaa/ticket_xml.h"
 
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return r;
   };
   env.process = [](const std::vector<std::string>&, const std::string&) { return ProcessResult{}; };
-  RunContext run(&env);
+  ReportedRun run(&env);
   run.s.version = "VEXOREC";
   run.s.files.error = "vexoerro.txt";
   ReadTicketXml(run, text, "TA");

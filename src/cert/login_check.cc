@@ -69,7 +69,9 @@ LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request) {
   }
   env->MakeDirs(root);
   RootedEnv rooted(env, root);
-  RunContext run(&rooted);
+  // The check keeps the boxes (RootedEnv) and has no result or error file.
+  Reporter reporter(&rooted);
+  RunContext run(&rooted, reporter);
   Settings& s = run.s;
   s.version = "vexorec-cert";
   s.params.mode = request.mode;

@@ -96,28 +96,6 @@ bool AppendLine(Env* env, const std::string& file, const std::string& text) {
   return env->AppendFile(file, text + "\r\n", kLinesFileMode);
 }
 
-bool AppendOutcome(RunContext& run, const std::string& file, const std::string& data) {
-  // A run that names no such file (vexorec-cert's check) keeps no lines.
-  if (file.empty()) return false;
-  if (run.env->AppendFile(file, data, kLinesFileMode)) return true;
-  const int number = run.env->LastFileError();
-  const bool is_result = file == run.s.files.result;
-  bool& unwritten = is_result ? run.result_unwritten : run.error_unwritten;
-  if (!unwritten) run.ui.Warn(ErrorPrefix(number) + "\r\nAL ESCRIBIR ARCHIVO " + file, "");
-  unwritten = true;
-  // The error file tells why the result line is missing, when it can.
-  if (is_result) WriteErrorLine(run, ErrorPrefix(number) + " AL ESCRIBIR " + file);
-  return false;
-}
-
-bool WriteResultLine(RunContext& run, const std::string& text) {
-  return AppendOutcome(run, run.s.files.result, text + "\r\n");
-}
-
-void WriteErrorLine(RunContext& run, const std::string& text) {
-  AppendOutcome(run, run.s.files.error, LineValue(text) + "\r\n");
-}
-
 std::string LineValue(std::string_view value) {
   std::string out(value);
   for (char& c : out) {
@@ -149,13 +127,13 @@ bool DeleteOrReport(RunContext& run, const std::string& file) {
   if (!run.env->FileExists(file)) return true;
   int number = run.env->DeleteFile(file);
   if (number != 0) {
-    run.ui.Warn(ErrorPrefix(number) + "\r\nAL BORRAR ARCHIVO " + file, "");
-    WriteErrorLine(run, ErrorPrefix(number) + " AL BORRAR " + file);
+    run.report.Warn(ErrorPrefix(number) + "\r\nAL BORRAR ARCHIVO " + file, "");
+    run.report.ErrorLine(ErrorPrefix(number) + " AL BORRAR " + file);
     return false;
   }
   if (run.env->FileExists(file)) {
-    run.ui.Warn("ERROR AL BORRAR ARCHIVO\r\n" + file, "");
-    WriteErrorLine(run, "ERROR AL BORRAR " + file);
+    run.report.Warn("ERROR AL BORRAR ARCHIVO\r\n" + file, "");
+    run.report.ErrorLine("ERROR AL BORRAR " + file);
     return false;
   }
   return true;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The small file routines every operation uses to leave its outcome: result
-// and error lines, deletion with reporting, whole-file writes and reads, and
-// the text helpers used in requests and settings.
+// The small file routines every operation uses to leave its outcome: the
+// values of result and error lines (the lines themselves go through the
+// run's reporter, core/reporter.h), deletion with reporting, whole-file
+// writes and reads, and the text helpers used in requests and settings.
 #ifndef VEXOREC_CORE_OUTPUT_FILES_H_
 #define VEXOREC_CORE_OUTPUT_FILES_H_
 
@@ -23,26 +24,6 @@ inline constexpr int kLinesFileMode = 0600;
 // folder, see Env::AppendFile). The line reaches the disk whole or not at
 // all; false when it could not be written.
 bool AppendLine(Env* env, const std::string& file, const std::string& text);
-
-// Appends `data` (whole lines, each ended by CR LF) to the run's result or
-// error file as Env::AppendFile does, and checks it: when it cannot be
-// written, shows a warning box (in every mode, once per file and run)
-// "ERROR nnnn TEXT\r\nAL ESCRIBIR ARCHIVO " + the file, marks the run's
-// outcome as not recorded (RunContext::result_unwritten or
-// error_unwritten) and, for the result file, writes the error line
-// "ERROR nnnn TEXT AL ESCRIBIR " + the file. False then. An empty file name
-// (a run that names no result or error file) writes nothing and reports
-// nothing.
-bool AppendOutcome(RunContext& run, const std::string& file, const std::string& data);
-
-// Appends one line to the run's result file (vexocae.csv), checked
-// (AppendOutcome).
-bool WriteResultLine(RunContext& run, const std::string& text);
-
-// Appends one line to the run's error file (vexoerro.txt), checked
-// (AppendOutcome). CR and LF in `text` become blanks (LineValue): one call
-// is always one line.
-void WriteErrorLine(RunContext& run, const std::string& text);
 
 // A value as it may go into a line of an output file: CR and LF become a
 // blank, so a value (a text from an answer) can never add lines. Table and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/test_env.h"
+#include "run/run_reporter.h"
 
 namespace vexorec {
 namespace {
@@ -20,7 +21,7 @@ class OutputFilesTest : public ::testing::Test {
 
   TempDir dir;
   TestEnv env;
-  RunContext run;
+  ReportedRun run;
 };
 
 TEST_F(OutputFilesTest, AppendLineAppendsLinesEndedByCrLf) {
@@ -37,8 +38,8 @@ TEST_F(OutputFilesTest, ValuesCannotAddLinesOrFields) {
   EXPECT_EQ(FieldValue("AB 123,CD\r\nX,R"), "AB 123;CD  X;R");
   EXPECT_EQ(ResultLine({"123", "", "AA,1\r\n5,R", "A"}), "123,,AA;1  5;R,A");
   EXPECT_EQ(ResultLine({}), "");
-  WriteErrorLine(run, "170 - Descripci\xA2n\r\n1,A,ROTA");
-  WriteErrorLine(run, "otra");
+  run.report.ErrorLine("170 - Descripci\xA2n\r\n1,A,ROTA");
+  run.report.ErrorLine("otra");
   EXPECT_EQ(Read("vexoerro.txt"), "170 - Descripci\xA2n  1,A,ROTA\r\notra\r\n");
 }
 
@@ -46,59 +47,6 @@ TEST_F(OutputFilesTest, AppendLineIntoMissingFolderFails) {
   EXPECT_FALSE(AppendLine(&env, "nofolder/out.txt", "A"));
   EXPECT_FALSE(env.FileExists("nofolder/out.txt"));
   EXPECT_TRUE(env.boxes.empty());
-}
-
-// A result or error line that cannot be written is told in a box (once per
-// file, in every mode) and marks the run's outcome as not recorded; a
-// missing result line is told in the error file when that can be written.
-TEST_F(OutputFilesTest, AnOutcomeLineThatCannotBeWrittenIsTold) {
-  run.s.files.result = "vexocae.csv";
-  run.s.params.silent = true;
-  struct Case {
-    bool error_file_full;
-    std::vector<std::string> boxes;
-    const char* errors;
-    bool error_unwritten;
-  } cases[] = {
-      {false,
-       {"ERROR   19 ATTEMPT TO WRITE ON WRITE-PROTECTED MEDIA\r\nAL ESCRIBIR ARCHIVO vexocae.csv"},
-       "ERROR   19 ATTEMPT TO WRITE ON WRITE-PROTECTED MEDIA AL ESCRIBIR vexocae.csv\r\n",
-       false},
-      {true,
-       {"ERROR   19 ATTEMPT TO WRITE ON WRITE-PROTECTED MEDIA\r\nAL ESCRIBIR ARCHIVO vexocae.csv",
-        "ERROR   19 ATTEMPT TO WRITE ON WRITE-PROTECTED MEDIA\r\nAL ESCRIBIR ARCHIVO vexoerro.txt"},
-       "",
-       true},
-  };
-  for (const Case& c : cases) {
-    env.DeleteFile("vexoerro.txt");
-    env.boxes.clear();
-    run.result_unwritten = run.error_unwritten = false;
-    env.unappendable = {{"vexocae.csv", 19}};
-    if (c.error_file_full) env.unappendable["vexoerro.txt"] = 19;
-    EXPECT_FALSE(WriteResultLine(run, "1,A"));
-    EXPECT_FALSE(WriteResultLine(run, "2,A"));
-    EXPECT_EQ(env.BoxTexts(), c.boxes);
-    EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
-    EXPECT_EQ(Read("vexoerro.txt"), c.error_file_full ? "" : std::string(c.errors) + c.errors);
-    EXPECT_FALSE(env.FileExists("vexocae.csv"));
-    EXPECT_TRUE(run.result_unwritten);
-    EXPECT_EQ(run.error_unwritten, c.error_unwritten);
-  }
-  // A run that names no such file keeps no lines and reports nothing.
-  env.boxes.clear();
-  run.s.files.result = run.s.files.error = "";
-  run.result_unwritten = run.error_unwritten = false;
-  EXPECT_FALSE(WriteResultLine(run, "1,A"));
-  WriteErrorLine(run, "x");
-  EXPECT_TRUE(env.boxes.empty());
-  EXPECT_FALSE(run.result_unwritten || run.error_unwritten);
-  run.s.files.result = "vexocae.csv";
-  run.s.files.error = "vexoerro.txt";
-  env.unappendable.clear();
-  EXPECT_TRUE(WriteResultLine(run, "1,A"));
-  EXPECT_EQ(Read("vexocae.csv"), "1,A\r\n");
-  EXPECT_FALSE(run.result_unwritten);
 }
 
 TEST_F(OutputFilesTest, DeleteOrReportOfMissingFileReportsNothing) {

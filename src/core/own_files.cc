@@ -14,7 +14,7 @@ bool ReportForeignFile(RunContext& run, const std::string& path) {
   bool foreign = false;
   run.env->ReadOwnFile(path, &content, &foreign);
   content.clear();
-  if (foreign) run.ui.Warn(ForeignFileWarning(path), run.s.version);
+  if (foreign) run.report.Warn(ForeignFileWarning(path), run.s.version);
   return foreign;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/test_env.h"
+#include "run/run_reporter.h"
 
 namespace vexorec {
 namespace {
@@ -25,7 +26,7 @@ class OwnFilesTest : public ::testing::Test {
 
   TempDir dir;
   PlantingEnv env;
-  RunContext run;
+  ReportedRun run;
 };
 
 TEST_F(OwnFilesTest, OnlyAFileThatIsNotTheUsersIsReported) {

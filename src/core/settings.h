@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/env.h"
-#include "core/messages.h"
+#include "core/reporter.h"
 
 namespace vexorec {
 
@@ -114,22 +114,21 @@ struct Settings {
 class OdbcConnection;  // input/odbc.h
 
 // Everything a routine of the run can reach: the operating system, the
-// message boxes and the settings. Owned by RunVexorec for the whole run.
+// reporter of boxes, questions and result and error lines, and the
+// settings. Owned by RunVexorec for the whole run (run/run_reporter.h,
+// ReportedRun).
 struct RunContext {
-  RunContext(Env* e) : env(e), ui(e) {}
+  RunContext(Env* e, Reporter& r) : env(e), report(r) {}
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
   Env* env;
-  Messages ui;
+  Reporter& report;
   Settings s;
   // The database connection of an SQL source, opened by the SQL reader
   // (input/sql_reader.h) and kept for the rest of the run so that the
   // result-table writer (input/result_table.h) can use it; empty for a CSV
   // source. It closes when the run ends or a runtime error ends the process.
   std::shared_ptr<OdbcConnection> sql;
-  // Set when a line meant for the result or the error file could not be
-  // written (core/output_files.h): the run's outcome is not recorded whole,
-  // which its exit status tells.
-  bool result_unwritten = false;
-  bool error_unwritten = false;
 };
 
 }  // namespace vexorec

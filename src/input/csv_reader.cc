@@ -16,20 +16,21 @@ constexpr int64_t kMinimumHeaderBytes = 70;
 constexpr char kLineEndReference[] = "https://en.wikipedia.org/wiki/Newline";
 
 void MissingLineEnd(RunContext& run, const std::string& shown_name) {
-  run.ui.Beep();
-  run.ui.Warn("FALTA CARACTER DE FIN DE LINEA EN ARCHIVO \"" + shown_name +
-                  "\".\r\n\r\nCADA REGISTRO DEBE FINALIZAR CON UN CARACTER DE FIN DE "
-                  "LINEA,\r\nHABITUALMENTE CHR(10)+CHR(13).\r\n" +
-                  kLineEndReference,
-              run.s.version);
+  run.report.Beep();
+  run.report.Warn("FALTA CARACTER DE FIN DE LINEA EN ARCHIVO \"" + shown_name +
+                      "\".\r\n\r\nCADA REGISTRO DEBE FINALIZAR CON UN CARACTER DE FIN DE "
+                      "LINEA,\r\nHABITUALMENTE CHR(10)+CHR(13).\r\n" +
+                      kLineEndReference,
+                  run.s.version);
 }
 
 // The count warning, the listing box (shown in every mode) and the line.
 bool WrongFieldCount(RunContext& run, const std::string& shown_name, const std::string& rule,
                      const std::string& listing) {
-  run.ui.Warn("CANTIDAD INCORRECTA DE CAMPOS EN " + shown_name + "\r\n\r\n" + rule, run.s.version);
-  run.ui.Warn(listing, shown_name);
-  WriteErrorLine(run, "ERROR EN CANTIDAD DE CAMPOS " + shown_name);
+  run.report.Warn("CANTIDAD INCORRECTA DE CAMPOS EN " + shown_name + "\r\n\r\n" + rule,
+                  run.s.version);
+  run.report.Warn(listing, shown_name);
+  run.report.ErrorLine("ERROR EN CANTIDAD DE CAMPOS " + shown_name);
   return false;
 }
 
@@ -44,8 +45,8 @@ void ApplyHeaderDefaults(InputRecord& header) {
 bool ReadHeader(RunContext& run) {
   Settings& s = run.s;
   if (run.env->FileSize(s.files.header_csv) < kMinimumHeaderBytes) {
-    run.ui.Beep();
-    run.ui.Warn("ARCHIVO " + s.files.header_csv + " CON TAMA\xD1O INCONSISTENTE", s.version);
+    run.report.Beep();
+    run.report.Warn("ARCHIVO " + s.files.header_csv + " CON TAMA\xD1O INCONSISTENTE", s.version);
     return false;
   }
   s.input.headers = ReadDelimitedFile(run.env, s.files.header_csv);
@@ -56,7 +57,7 @@ bool ReadHeader(RunContext& run) {
   InputRecord& header = s.input.headers.front();
   ApplyHeaderDefaults(header);
   const std::string listing = FieldListing("DEBEN SER 16 O MAS CAMPOS\r\n", header);
-  if (s.debug) run.ui.Warn(listing, "VEXOCABE.CSV");
+  if (s.debug) run.report.Warn(listing, "VEXOCABE.CSV");
   if (header.size() != kHeaderFields) {
     return WrongFieldCount(run, "VEXOCABE.CSV", "DEBEN SER 16 O MAS CAMPOS", listing);
   }
@@ -72,7 +73,7 @@ bool ReadItems(RunContext& run) {
     return false;
   }
   const std::string kRule = "DEBEN SER 04 CAMPOS";
-  if (s.debug) run.ui.Warn(FieldListing(kRule + "\r\n", s.input.items.front()), "VEXOITEM.CSV");
+  if (s.debug) run.report.Warn(FieldListing(kRule + "\r\n", s.input.items.front()), "VEXOITEM.CSV");
   for (const InputRecord& item : s.input.items) {
     if (item.size() != kItemFields) {
       return WrongFieldCount(run, "VEXOITEM.CSV", kRule, FieldListing(kRule + "\r\n", item));

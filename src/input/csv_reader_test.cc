@@ -5,6 +5,7 @@
 
 #include "base/test_env.h"
 #include "input/input_record.h"
+#include "run/run_reporter.h"
 
 namespace vexorec {
 namespace {
@@ -263,9 +264,9 @@ class CsvReaderTest : public ::testing::Test {
   }
 
   // A run with the input files written as given.
-  std::unique_ptr<RunContext> Run(const std::optional<std::string>& header,
-                                  const std::optional<std::string>& items) {
-    auto run = std::make_unique<RunContext>(&env);
+  std::unique_ptr<ReportedRun> Run(const std::optional<std::string>& header,
+                                   const std::optional<std::string>& items) {
+    auto run = std::make_unique<ReportedRun>(&env);
     run->s.version = kV;
     run->s.files.header_csv = "vexocabe.csv";
     run->s.files.items_csv = "vexoitem.csv";

@@ -115,10 +115,10 @@ bool RefuseUnsendable(RunContext& run, const std::vector<InputRecord>& records,
   if (!FindUnsendable(records, &record, &field, &byte)) return true;
   const std::string where = source + " " + record_word + " " + std::to_string(record + 1) +
                             " CAMPO " + std::to_string(field + 1);
-  run.ui.Warn("CARACTER DE CONTROL NO VALIDO (CODIGO " + std::to_string(byte) + ") EN " + where +
-                  "\r\nNO SE ENVIA NADA A LA AFIP",
-              run.s.version);
-  WriteErrorLine(run, "CARACTER DE CONTROL NO VALIDO EN " + where);
+  run.report.Warn("CARACTER DE CONTROL NO VALIDO (CODIGO " + std::to_string(byte) + ") EN " +
+                      where + "\r\nNO SE ENVIA NADA A LA AFIP",
+                  run.s.version);
+  run.report.ErrorLine("CARACTER DE CONTROL NO VALIDO EN " + where);
   return false;
 }
 

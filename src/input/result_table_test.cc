@@ -6,6 +6,7 @@
 #include "base/test_env.h"
 #include "input/odbc.h"
 #include "input/test_database.h"
+#include "run/run_reporter.h"
 
 namespace vexorec {
 namespace {
@@ -19,7 +20,7 @@ TEST(ResultTableTest, UpdatePadsTheColumnNamesAndBindsEveryValue) {
 
 TEST(ResultTableTest, WithoutAConnectionNothingIsWritten) {
   TestEnv env;
-  RunContext run(&env);
+  ReportedRun run(&env);
   EXPECT_FALSE(WriteResultRow(run, {{"codremito", ResultValue::Text("1")}}));
 }
 
@@ -48,7 +49,7 @@ class ResultTableDatabaseTest : public ::testing::Test {
   std::optional<TestDbFacts> facts;
   std::unique_ptr<ScratchDatabase> db;
   TestEnv env;
-  RunContext run{&env};
+  ReportedRun run{&env};
 };
 
 TEST_F(ResultTableDatabaseTest, QuotesAndBinaryImageRoundTripExactly) {

@@ -86,9 +86,9 @@ std::string ReadIniFile(RunContext& run) {
   bool ok = run.env->FileExists(name) ? run.env->ReadFile(name, &content)
                                       : run.env->WriteFile(name, "", 0644);
   if (!ok) {
-    run.ui.Stop("No se pudo abrir el archivo \"" + name + "\". [" +
-                    std::to_string(run.env->LastFileError()) + "]",
-                "Error");
+    run.report.Stop("No se pudo abrir el archivo \"" + name + "\". [" +
+                        std::to_string(run.env->LastFileError()) + "]",
+                    "Error");
     content.clear();
   }
   return content;
@@ -128,8 +128,8 @@ std::string ConnectionString(RunContext& run, const std::string& source_type) {
 // there is one, goes on a second line of the box and after a blank in the
 // error line.
 bool Refuse(RunContext& run, const std::string& what, const std::string& detail = "") {
-  run.ui.Warn(detail.empty() ? what : what + "\r\n" + detail, run.s.version);
-  WriteErrorLine(run, detail.empty() ? what : what + " " + detail);
+  run.report.Warn(detail.empty() ? what : what + "\r\n" + detail, run.s.version);
+  run.report.ErrorLine(detail.empty() ? what : what + " " + detail);
   return false;
 }
 
@@ -183,11 +183,12 @@ bool ConnectSqlSource(RunContext& run, const std::string& source_type) {
   // A server database is no file on this platform: a missing one is told by
   // the connection failure. An Access database is a file.
   if (access && !run.env->FileExists(AccessFile(run))) {
-    run.ui.Warn("DATABASE " + AccessFile(run) + " INEXISTENTE...", s.version);
+    run.report.Warn("DATABASE " + AccessFile(run) + " INEXISTENTE...", s.version);
     return false;
   }
   s.database.connection_string = ConnectionString(run, source_type);
-  if (s.debug) run.ui.Inform("TIPO DE CONEXION: " + MaskPassword(s.database.connection_string), "");
+  if (s.debug)
+    run.report.Inform("TIPO DE CONEXION: " + MaskPassword(s.database.connection_string), "");
   OdbcError error;
   std::unique_ptr<OdbcConnection> conn =
       OdbcConnection::Connect(s.database.connection_string, kLoginTimeoutSeconds, &error);
@@ -196,8 +197,8 @@ bool ConnectSqlSource(RunContext& run, const std::string& source_type) {
     const std::string what =
         access ? "NO SE PUEDE CONECTAR A ACCESS " : "NO SE PUEDE CONECTAR AL SERVIDOR SQL ";
     const std::string detail = Right10(error.native) + " " + error.text;
-    run.ui.Warn(what + "\r\n" + detail, s.version);
-    WriteErrorLine(run, what + detail);
+    run.report.Warn(what + "\r\n" + detail, s.version);
+    run.report.ErrorLine(what + detail);
     return false;
   }
   // The MariaDB driver exchanges texts in UTF-8 whatever the tables hold;

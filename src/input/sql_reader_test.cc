@@ -6,6 +6,7 @@
 #include "base/test_env.h"
 #include "input/odbc.h"
 #include "input/test_database.h"
+#include "run/run_reporter.h"
 
 namespace vexorec {
 namespace {
@@ -31,7 +32,7 @@ class SqlReaderTest : public ::testing::Test {
 
   TempDir dir;
   TestEnv env;
-  RunContext run;
+  ReportedRun run;
 };
 
 TEST_F(SqlReaderTest, MissingIniIsCreatedEmptyAndTheDefaultsAreUsed) {

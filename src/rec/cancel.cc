@@ -29,11 +29,11 @@ Outcome CancelWaybill(RunContext& run, const std::string& waybill_code) {
   const std::string code = LookupByName(pairs, "CODREMITO");
   const std::string result = LookupByName(pairs, "RESULTADO");
   if (!s.params.silent) {
-    run.ui.Inform(
+    run.report.Inform(
         "REMITO COD. " + code + "\r\n" + "RESULTADO " + result + (recovered ? kRecoveredNote : ""),
         s.version);
   }
-  WriteResultLine(run, ResultLine({code, result}));
+  run.report.ResultLine(ResultLine({code, result}));
   return {true, {}};
 }
 

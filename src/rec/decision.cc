@@ -14,14 +14,14 @@ Outcome ReportDecision(RunContext& run, const ResponsePairs& pairs, const Decisi
   ShowEventAndObservations(run, pairs);
   const bool approved = result == "A" || result == "O";
   if (!s.params.silent) {
-    run.ui.Inform(approved ? "REMITO CODIGO " + code + "\r\n" + texts.label + " " +
-                                 (result == "A" ? texts.approved : texts.observed) + texts.note
-                           : std::string(texts.rejected),
-                  s.version);
+    run.report.Inform(approved ? "REMITO CODIGO " + code + "\r\n" + texts.label + " " +
+                                     (result == "A" ? texts.approved : texts.observed) + texts.note
+                               : std::string(texts.rejected),
+                      s.version);
   }
-  WriteResultLine(run, ResultLine({code, result}));
+  run.report.ResultLine(ResultLine({code, result}));
   if (!approved) {
-    if (texts.rejection_error_line) WriteErrorLine(run, texts.rejected);
+    if (texts.rejection_error_line) run.report.ErrorLine(texts.rejected);
     return {true, {"F"}};
   }
   return {true, {"T", code, result}};

@@ -66,7 +66,7 @@ Outcome EmitWaybill(RunContext& run, const std::string& waybill_code,
   }
   Emitted e(pairs);
   if (e.resultado != "A" && e.resultado != "O") {
-    if (!s.params.silent) run.ui.Inform(kRejected, s.version);
+    if (!s.params.silent) run.report.Inform(kRejected, s.version);
     return {true, {"F"}};
   }
   if (NumericValue(e.nro_remito) <= 0) {
@@ -74,10 +74,10 @@ Outcome EmitWaybill(RunContext& run, const std::string& waybill_code,
     return {true, {"F"}};
   }
   if (!s.params.silent) {
-    run.ui.Inform("SE HA EMITIDO EL REMITO N\xA7: " + e.nro_remito +
-                      ";RESULTADO: " + (e.resultado == "A" ? "APROBADO" : "OBSERVADO") +
-                      ";CODIGO REMITO: " + e.code + (recovered ? kRecoveredNote : ""),
-                  s.version);
+    run.report.Inform("SE HA EMITIDO EL REMITO N\xA7: " + e.nro_remito +
+                          ";RESULTADO: " + (e.resultado == "A" ? "APROBADO" : "OBSERVADO") +
+                          ";CODIGO REMITO: " + e.code + (recovered ? kRecoveredNote : ""),
+                      s.version);
   }
   const std::string jpg = s.paths.output_folder + "995_" + ZeroPadded(e.code, 10) + "_" +
                           ZeroPadded(e.nro_remito, 8) + ".jpg";
@@ -92,8 +92,8 @@ Outcome EmitWaybill(RunContext& run, const std::string& waybill_code,
                         {"estado", e.estado},
                         {"resultado", e.resultado},
                         {"qr", image}});
-  WriteResultLine(run, ResultLine({e.code, e.tipo_comprobante, e.nro_remito, e.cod_autorizacion,
-                                   e.fecha_emision, e.fecha_vencimiento, jpg, e.resultado}));
+  run.report.ResultLine(ResultLine({e.code, e.tipo_comprobante, e.nro_remito, e.cod_autorizacion,
+                                    e.fecha_emision, e.fecha_vencimiento, jpg, e.resultado}));
   return {true,
           {"T", e.code, e.tipo_comprobante, e.estado, e.nro_remito, e.cod_autorizacion,
            e.fecha_emision, e.fecha_vencimiento, image, e.resultado}};

@@ -118,7 +118,7 @@ bool RecExchange::Send(const std::string& body) {
   const bool keep_files = run_.s.params.distinct_xml_names || run_.s.debug;
   // The request carries token and sign: for the user only.
   if (keep_files && !run_.env->WriteFile(request_file_, request_, 0600)) {
-    run_.ui.Inform("NO SE PUDO CREAR " + request_file_, run_.s.version);
+    run_.report.Inform("NO SE PUDO CREAR " + request_file_, run_.s.version);
     return false;
   }
   bool may_have_arrived = false;
@@ -138,7 +138,7 @@ bool RecExchange::Send(const std::string& body) {
   // reads (rec/recovery.h).
   const bool recovered_instead = answer_lost_ && !IsReadOnly(operation_);
   if (!well_formed && response_ != "ERROR" && !recovered_instead) {
-    WriteErrorLine(run_, "RESPUESTA XML MAL FORMADA... REVISAR " + response_file_);
+    run_.report.ErrorLine("RESPUESTA XML MAL FORMADA... REVISAR " + response_file_);
   }
   return !service_errors;
 }
@@ -146,8 +146,8 @@ bool RecExchange::Send(const std::string& body) {
 bool RecExchange::Run(const std::string& body) { return Connect() && Send(body); }
 
 void ReportAnswerProblem(RunContext& run, const std::string& text) {
-  if (!run.s.params.silent) run.ui.Inform(text, run.s.version);
-  WriteErrorLine(run, text);
+  if (!run.s.params.silent) run.report.Inform(text, run.s.version);
+  run.report.ErrorLine(text);
 }
 
 }  // namespace vexorec

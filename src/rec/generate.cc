@@ -59,17 +59,17 @@ struct Generated {
 void ShowApproved(RunContext& run, const Generated& g, bool emitted, const char* note) {
   if (run.s.params.silent) return;
   if (emitted) {
-    run.ui.Inform("SE HA GENERADO Y EMITIDO EL REMITO N\xBA " + g.nro_remito + "\r\n" +
-                      "PUNTO DE EMISION N\xBA " + g.punto_emision + "\r\n" + "ESTADO " + g.estado +
-                      "\r\n" + "RESULTADO " + g.resultado + "\r\n" +
-                      "CODIGO REMITO: " + g.cod_remito + note,
-                  run.s.version);
+    run.report.Inform("SE HA GENERADO Y EMITIDO EL REMITO N\xBA " + g.nro_remito + "\r\n" +
+                          "PUNTO DE EMISION N\xBA " + g.punto_emision + "\r\n" + "ESTADO " +
+                          g.estado + "\r\n" + "RESULTADO " + g.resultado + "\r\n" +
+                          "CODIGO REMITO: " + g.cod_remito + note,
+                      run.s.version);
   } else {
-    run.ui.Inform("SE HA GENERADO EL REMITO CODIGO: " + g.cod_remito + "\r\n" +
-                      "PUNTO DE EMISION N\xBA: " + g.punto_emision + "\r\n" +
-                      "ESTADO: " + g.estado + "\r\n" + "RESULTADO: " + g.resultado + "\r\n" +
-                      "\r\n" + "PARA EMITIRLO DEBE SER ACEPTADO POR EL DESTINATARIO" + note,
-                  run.s.version);
+    run.report.Inform("SE HA GENERADO EL REMITO CODIGO: " + g.cod_remito + "\r\n" +
+                          "PUNTO DE EMISION N\xBA: " + g.punto_emision + "\r\n" +
+                          "ESTADO: " + g.estado + "\r\n" + "RESULTADO: " + g.resultado + "\r\n" +
+                          "\r\n" + "PARA EMITIRLO DEBE SER ACEPTADO POR EL DESTINATARIO" + note,
+                      run.s.version);
   }
 }
 
@@ -150,7 +150,7 @@ Outcome GenerateWaybill(RunContext& run) {
   const ResponsePairs& pairs = recovered ? outcome.pairs : rec.pairs();
 
   if (FindExact(pairs, "GENERARREMITORETURN") == std::string::npos) {
-    if (!s.params.silent) run.ui.Inform(kUndetermined, s.version);
+    if (!s.params.silent) run.report.Inform(kUndetermined, s.version);
     return {};
   }
   Generated g(pairs);
@@ -159,12 +159,12 @@ Outcome GenerateWaybill(RunContext& run) {
   // the text of an observation.
   const bool observed = g.resultado == "O" && !IsEmptyText(g.cod_remito);
   if (g.resultado != "A" && !observed) {
-    if (!s.params.silent) run.ui.Inform(kRejected, s.version);
+    if (!s.params.silent) run.report.Inform(kRejected, s.version);
     return g.Record(false);
   }
   const bool emitted = NumericValue(g.nro_remito) > 0;
   if (observed) {
-    if (!s.params.silent) run.ui.Inform(kRejected, s.version);
+    if (!s.params.silent) run.report.Inform(kRejected, s.version);
   } else {
     ShowApproved(run, g, emitted, recovered ? kRecoveredNote : "");
   }
@@ -183,7 +183,7 @@ Outcome GenerateWaybill(RunContext& run) {
                         {"estado", g.estado},
                         {"resultado", g.resultado},
                         {"qr", image}});
-  WriteResultLine(run, g.ResultLine());
+  run.report.ResultLine(g.ResultLine());
   return g.Record(true);
 }
 

@@ -108,7 +108,7 @@ Outcome RunListing(RunContext& run, const std::string& operation,
     LookupByName(rec.pairs(), "CONSULTARREMITOSRETURN", &answered);
     if (!answered) {
       if (!run.s.params.silent) {
-        run.ui.Inform("ERROR INDETERMINADO... REVISAR XML RESPUESTA", run.s.version);
+        run.report.Inform("ERROR INDETERMINADO... REVISAR XML RESPUESTA", run.s.version);
       }
       break;
     }
@@ -116,7 +116,7 @@ Outcome RunListing(RunContext& run, const std::string& operation,
     const std::string page_number = LookupByName(rec.pairs(), "NROPAGINA");
     // One append for the whole page: the same bytes as a AppendLine per line.
     const std::string lines = ListingLines(rec.pairs(), more, page_number);
-    if (!lines.empty()) AppendOutcome(run, run.s.files.result, lines);
+    if (!lines.empty()) run.report.ResultLines(lines);
     page = NextListingPage(more, page_number, page);
   }
   return {true, {}};

@@ -63,9 +63,9 @@ Outcome RunLookup(RunContext& run, const Lookup& lookup, const std::string& key,
     case Output::kMeatTypes:
       DumpCodes(run.env, rec.pairs(), answer, output_file);
       // Shown in every mode, also when the group had no types.
-      run.ui.Inform("SE HA GENERADO ARCHIVO VEXOREC_TIPOSCARNE_" + file_key +
-                        ".CSV CON EL CONTENIDO DE LA TABLA",
-                    s.version);
+      run.report.Inform("SE HA GENERADO ARCHIVO VEXOREC_TIPOSCARNE_" + file_key +
+                            ".CSV CON EL CONTENIDO DE LA TABLA",
+                        s.version);
       break;
     case Output::kDomiciles:
       DumpCodes(run.env, rec.pairs(), answer, output_file);

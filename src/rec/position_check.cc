@@ -9,8 +9,8 @@ namespace vexorec {
 bool RefusePosition(RunContext& run, int position, const std::string& value,
                     const std::string& rule) {
   const std::string where = "POSICION " + std::to_string(position) + " INVALIDA";
-  run.ui.Warn(where + ": \"" + value + "\"\r\n" + rule, run.s.version);
-  WriteErrorLine(run, where + ". " + rule);
+  run.report.Warn(where + ": \"" + value + "\"\r\n" + rule, run.s.version);
+  run.report.ErrorLine(where + ". " + rule);
   return false;
 }
 

@@ -143,7 +143,7 @@ ResponsePairs AskAfip(RunContext& run, const RecExchange& rec, const std::string
 
 void ReportNotDone(RunContext& run, const Recovery& r, const PendingCall& call,
                    const std::string& undetermined) {
-  if (!run.s.params.silent && !undetermined.empty()) run.ui.Inform(undetermined, run.s.version);
+  if (!run.s.params.silent && !undetermined.empty()) run.report.Inform(undetermined, run.s.version);
   ReportAnswerProblem(run, "OPERACION NO REALIZADA: " + Naming(r, call) +
                                ". SE PERDIO LA RESPUESTA Y AFIP INFORMA QUE NO SE REALIZO; "
                                "PUEDE REPETIRSE");
@@ -151,7 +151,7 @@ void ReportNotDone(RunContext& run, const Recovery& r, const PendingCall& call,
 
 void ReportUnknown(RunContext& run, const Recovery& r, const PendingCall& call,
                    const std::string& undetermined) {
-  if (!run.s.params.silent && !undetermined.empty()) run.ui.Inform(undetermined, run.s.version);
+  if (!run.s.params.silent && !undetermined.empty()) run.report.Inform(undetermined, run.s.version);
   ReportAnswerProblem(run, "RESULTADO DESCONOCIDO: " + Naming(r, call) +
                                ". SE PERDIO LA RESPUESTA Y AFIP NO CONFIRMO SI SE REALIZO; "
                                "EJECUTE EL MISMO COMANDO OTRA VEZ");

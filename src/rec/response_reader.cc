@@ -153,8 +153,8 @@ ResponsePairs ReadRecAnswer(RunContext& run, const std::string& response,
 bool ReportRecErrors(RunContext& run, const ResponsePairs& pairs) {
   auto report = [&run](const std::string& code, const std::string& description) {
     if (!run.s.params.silent)
-      run.ui.Inform("ERROR : " + code + "\r\n" + description, run.s.version);
-    WriteErrorLine(run, code + " - " + description);
+      run.report.Inform("ERROR : " + code + "\r\n" + description, run.s.version);
+    run.report.ErrorLine(code + " - " + description);
   };
   size_t list = FindExact(pairs, "ARRAYERRORESFORMATO");
   if (list == std::string::npos) list = FindExact(pairs, "ARRAYERRORES");

@@ -53,9 +53,10 @@ std::string LoginRefusedText(const OperationState& op) {
 }
 
 void ReportTicketFailure(RunContext& run, const OperationState& op) {
-  run.ui.Warn("PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...", run.s.version);
-  WriteErrorLine(run, "PROBLEMAS CON EL TICKET DE ACCESO");
-  if (!op.login_accepted_after.empty()) WriteErrorLine(run, LoginRefusedText(op));
+  run.report.Warn("PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...",
+                  run.s.version);
+  run.report.ErrorLine("PROBLEMAS CON EL TICKET DE ACCESO");
+  if (!op.login_accepted_after.empty()) run.report.ErrorLine(LoginRefusedText(op));
 }
 
 void SetEndpoints(RunContext& run, const std::string& server_type) {
@@ -81,7 +82,7 @@ bool OpenSession(RunContext& run, OperationState& op) {
     return false;
   }
   if (Trim(op.token).empty() || Trim(op.sign).empty()) {
-    run.ui.Warn("ERROR EN TOKEN O SIGN", s.version);
+    run.report.Warn("ERROR EN TOKEN O SIGN", s.version);
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 
 #include "base/test_env.h"
 #include "base/tls_session_file.h"
+#include "run/run_reporter.h"
 #include "wsaa/test_pki.h"
 #include "wsaa/test_ticket.h"
 #include "wsaa/ticket_store.h"
@@ -33,7 +34,7 @@ class SessionTest : public ::testing::Test {
   const DateTime later_hour{2022, 5, 11, 14, 0, 0, 0};
   TempDir dir;
   TestEnv env;
-  RunContext run;
+  ReportedRun run;
   OperationState op;
 };
 

@@ -65,7 +65,8 @@ Outcome DumpReferenceTables(RunContext& run) {
     }
   }
   // Shown in every mode: it tells the operator where the tables went.
-  run.ui.Inform("SE HAN GENERADO ARCHIVOS VEXOREC_*.CSV CON EL CONTENIDO DE LAS TABLAS", s.version);
+  run.report.Inform("SE HAN GENERADO ARCHIVOS VEXOREC_*.CSV CON EL CONTENIDO DE LAS TABLAS",
+                    s.version);
   return {true, {}};
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/test_env.h"
 #include "core/settings.h"
+#include "run/run_reporter.h"
 
 namespace vexorec {
 
@@ -45,7 +46,7 @@ class RecTest : public ::testing::Test {
 
   TempDir dir;
   TestEnv env;
-  RunContext run;
+  ReportedRun run;
 };
 
 }  // namespace vexorec

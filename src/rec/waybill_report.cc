@@ -40,12 +40,12 @@ void ReportWaybill(RunContext& run, const ResponsePairs& pairs) {
                                              data.number());  // image_file
   WriteQrImageFromBase64(run.env, image_file, data.qr);
   if (!run.s.params.silent) {
-    run.ui.Inform("REMITO COD. " + data.code() + "\r\nPUNTO DE EMISION N\xBA " +
-                      data.point_of_emission() + "\r\nESTADO " + data.state() +
-                      "\r\nCUIT TITULAR " + data.holder_cuit(),
-                  run.s.version);
+    run.report.Inform("REMITO COD. " + data.code() + "\r\nPUNTO DE EMISION N\xBA " +
+                          data.point_of_emission() + "\r\nESTADO " + data.state() +
+                          "\r\nCUIT TITULAR " + data.holder_cuit(),
+                      run.s.version);
   }
-  WriteResultLine(run, WaybillDataLine(data, image_file));
+  run.report.ResultLine(WaybillDataLine(data, image_file));
 }
 
 void ReportWaybillAnswer(RunContext& run, const ResponsePairs& pairs,
@@ -55,7 +55,7 @@ void ReportWaybillAnswer(RunContext& run, const ResponsePairs& pairs,
   if (answered) {
     ReportWaybill(run, pairs);
   } else if (!run.s.params.silent) {
-    run.ui.Inform("ERROR INDETERMINADO... REVISAR XML RESPUESTA", run.s.version);
+    run.report.Inform("ERROR INDETERMINADO... REVISAR XML RESPUESTA", run.s.version);
   }
 }
 

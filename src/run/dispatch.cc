@@ -43,7 +43,7 @@ void NameRunFiles(Settings& s) {
 // kExitUnrecorded when a result or error line of the run could not be
 // written, else kExitDone.
 int OutcomeStatus(const RunContext& run) {
-  return run.result_unwritten || run.error_unwritten ? kExitUnrecorded : kExitDone;
+  return run.report.Unrecorded() ? kExitUnrecorded : kExitDone;
 }
 
 bool DeletePreviousOutputs(RunContext& run) {
@@ -58,8 +58,8 @@ bool DeletePreviousOutputs(RunContext& run) {
 
 // Warning box "<what>\r\n<path>" and the error line "<what>".
 bool Missing(RunContext& run, const std::string& what, const std::string& path) {
-  run.ui.Warn(what + "\r\n" + path, run.s.version);
-  WriteErrorLine(run, what);
+  run.report.Warn(what + "\r\n" + path, run.s.version);
+  run.report.ErrorLine(what);
   return false;
 }
 
@@ -93,15 +93,15 @@ bool SetIssuerCuit(RunContext& run) {
   if (password_refused) {
     // A wrong password is told as preparing the certificate tells it, with
     // the ticket failure that follows from it.
-    run.ui.Warn(WrongPasswordWarning(), s.version);
+    run.report.Warn(WrongPasswordWarning(), s.version);
     ReportTicketFailure(run);
     return false;
   }
-  run.ui.Warn(
+  run.report.Warn(
       "NO SE PUEDE DETERMINAR EL CUIT DEL EMISOR\r\nDEFINA VEXOREC_CUIT O USE UN CERTIFICADO "
       "CON serialNumber=CUIT nnnnnnnnnnn",
       s.version);
-  WriteErrorLine(run, "NO SE PUEDE DETERMINAR EL CUIT DEL EMISOR");
+  run.report.ErrorLine("NO SE PUEDE DETERMINAR EL CUIT DEL EMISOR");
   return false;
 }
 
@@ -113,9 +113,9 @@ int RunFilesAndDispatch(RunContext& run) {
   s.paths.output_folder = CompleteFolder(s.paths.output_folder);
   s.paths.ticket_folder = FolderOf(s.params.certificate);
   if (s.debug) {
-    run.ui.Inform("Path csv entrada: " + s.paths.input_folder + "\r\nPath csv salida : " +
-                      s.paths.output_folder + "\r\nPath ticket     : " + s.paths.ticket_folder,
-                  "");
+    run.report.Inform("Path csv entrada: " + s.paths.input_folder + "\r\nPath csv salida : " +
+                          s.paths.output_folder + "\r\nPath ticket     : " + s.paths.ticket_folder,
+                      "");
   }
   s.endpoints.rec_url.clear();
   s.endpoints.wsaa_url.clear();

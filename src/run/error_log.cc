@@ -123,7 +123,7 @@ std::vector<std::string> CallStack(const StackTrace& trace, bool spanish) {
   std::string caption = LabelSet(spanish).caption;
   if (banner) caption += " " + *banner;
   if (g_run) {
-    g_run->ui.Stop(ScreenText(facts.message, facts.stack), caption);
+    g_run->report.Stop(ScreenText(facts.message, facts.stack), caption);
   } else {
     env->ShowBox(BoxKind::kStop, caption, ScreenText(facts.message, facts.stack));
   }

@@ -30,12 +30,12 @@ int LockOutputFolder(RunContext& run, std::unique_ptr<FileLock>* lock) {
     case LockState::kTaken:
       return kExitDone;
     case LockState::kBusy:
-      run.ui.Stop("Program is already running!", "");
+      run.report.Stop("Program is already running!", "");
       return kExitNotRun;
     case LockState::kUnavailable:
       break;
   }
-  run.ui.Warn(ErrorPrefix(run.env->LastFileError()) + "\r\nAL BLOQUEAR ARCHIVO " + file, "");
+  run.report.Warn(ErrorPrefix(run.env->LastFileError()) + "\r\nAL BLOQUEAR ARCHIVO " + file, "");
   return kExitNotCleared;
 }
 

@@ -6,6 +6,7 @@
 #include "build_info.h"
 #include "core/params.h"
 #include "run/error_log.h"
+#include "run/run_reporter.h"
 
 namespace vexorec {
 
@@ -79,32 +80,33 @@ bool StartUp(RunContext& run, const std::vector<std::string>& args) {
   SelfTest(run, "early:");
   s.version = VersionBanner();
   s.host_version = run.env->GetHostVersion();
-  if (s.debug) run.ui.Inform(HostVersionLines(s.host_version), s.version);
+  if (s.debug) run.report.Inform(HostVersionLines(s.host_version), s.version);
   if (Upper(run.env->GetEnv("NOVERSIONCHECK")).rfind("SI", 0) != 0 &&
       s.host_version.major < kMinimumHostMajor) {
-    run.ui.Warn("VERSION DE SISTEMA OPERATIVO NO SOPORTADA\r\nVERSION DETECTADA:\r\n" +
-                    HostVersionLines(s.host_version),
-                s.version);
+    run.report.Warn("VERSION DE SISTEMA OPERATIVO NO SOPORTADA\r\nVERSION DETECTADA:\r\n" +
+                        HostVersionLines(s.host_version),
+                    s.version);
     return false;
   }
   s.default_punto_emision = run.env->GetEnv("vexoptovtarec");
-  if (s.debug) run.ui.Inform("MODO DEBUG", "");
+  if (s.debug) run.report.Inform("MODO DEBUG", "");
 
   s.params.joined = JoinArguments(args);
   s.params.positions = SplitParameters(s.params.joined);
   if (!s.params.joined.empty() && s.debug &&
-      !run.ui.Ask(DebugParameterText(s),
-                  "DEBUG... \xBF"
-                  "CONTINUA?")) {
+      !run.report.Ask(DebugParameterText(s),
+                      "DEBUG... \xBF"
+                      "CONTINUA?")) {
     return false;
   }
   if (AsksUsage(s)) {
-    run.ui.Inform(UsageText(), "VEXOREC  VERSION " + s.version + "  COMPILACION " + BuildStamp());
+    run.report.Inform(UsageText(),
+                      "VEXOREC  VERSION " + s.version + "  COMPILACION " + BuildStamp());
     return false;
   }
   if (AsksVersion(s)) {
-    run.ui.Inform("\r\nVERSION " + s.version + "\r\nCOMPILACION " + BuildStamp() + "\r\n",
-                  "VERSION " + s.version + "  COMPILACION " + BuildStamp());
+    run.report.Inform("\r\nVERSION " + s.version + "\r\nCOMPILACION " + BuildStamp() + "\r\n",
+                      "VERSION " + s.version + "  COMPILACION " + BuildStamp());
     return false;
   }
   ApplyParameters(s);
@@ -113,7 +115,7 @@ bool StartUp(RunContext& run, const std::vector<std::string>& args) {
 }
 
 int RunVexorec(Env* env, const std::vector<std::string>& args) {
-  RunContext run(env);
+  ReportedRun run(env);
   SetErrorLogRun(&run);
   int status = kExitDone;
   if (StartUp(run, args)) status = RunFilesAndDispatch(run);

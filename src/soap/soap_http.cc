@@ -68,10 +68,11 @@ void ReportTlsFailure(RunContext& run, const HttpResponse& response, const std::
   const std::string agreed =
       std::string("NO SE PUDO ACORDAR UNA CONEXION SEGURA (TLS) CON ") + ServiceOf(server);
   const TlsCause cause = CauseOf(response.tls_failure);
-  run.ui.Warn(first_line + "\r\n" + agreed + "\r\n" + response.error + "\r\n\r\nCausa probable: " +
-                  cause.sentence + "\r\n\r\nCONSULTE CON SU PROFESIONAL DE SISTEMAS",
-              run.s.version);
-  WriteErrorLine(run, first_line + ": " + agreed + ": " + cause.headline + ": " + response.error);
+  run.report.Warn(first_line + "\r\n" + agreed + "\r\n" + response.error +
+                      "\r\n\r\nCausa probable: " + cause.sentence +
+                      "\r\n\r\nCONSULTE CON SU PROFESIONAL DE SISTEMAS",
+                  run.s.version);
+  run.report.ErrorLine(first_line + ": " + agreed + ": " + cause.headline + ": " + response.error);
 }
 
 }  // namespace
@@ -130,18 +131,18 @@ HttpResponse PostSoap(RunContext& run, const std::string& url, const HttpHeaders
 
 void ReportUnanswered(RunContext& run, const HttpResponse& response, const std::string& server) {
   if (response.unreachable) {
-    run.ui.Warn("NO HAY CONEXION CON EL SERVIDOR DE " + server +
-                    " DE LA AFIP\r\nCausas posibles:\r\n"
-                    "1. AFIP fuera de servicio\r\n2. Sin servicio de internet\r\n"
-                    "3. Problemas de red o conexionado\r\n4. Otras causas no "
-                    "determinadas\r\n\r\nCONSULTE CON SU PROFESIONAL DE SISTEMAS",
-                run.s.version);
+    run.report.Warn("NO HAY CONEXION CON EL SERVIDOR DE " + server +
+                        " DE LA AFIP\r\nCausas posibles:\r\n"
+                        "1. AFIP fuera de servicio\r\n2. Sin servicio de internet\r\n"
+                        "3. Problemas de red o conexionado\r\n4. Otras causas no "
+                        "determinadas\r\n\r\nCONSULTE CON SU PROFESIONAL DE SISTEMAS",
+                    run.s.version);
   } else if (response.tls_failure != TlsFailure::kNone) {
     ReportTlsFailure(run, response, server);
   } else {
-    run.ui.Warn("ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE " + server +
-                    " DE LA AFIP\r\n" + response.error,
-                run.s.version);
+    run.report.Warn("ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE " + server +
+                        " DE LA AFIP\r\n" + response.error,
+                    run.s.version);
   }
 }
 

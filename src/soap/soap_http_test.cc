@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/test_env.h"
+#include "run/run_reporter.h"
 
 namespace vexorec {
 namespace {
@@ -42,7 +43,7 @@ class PostSoapTest : public ::testing::Test {
     answer.status = 200;
   }
   TestEnv env;
-  RunContext run;
+  ReportedRun run;
   HttpResponse answer;
 };
 

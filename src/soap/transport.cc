@@ -25,20 +25,20 @@ std::string PostRecRequest(RunContext& run, const std::string& request,
                         response.tls_failure == TlsFailure::kNone;
   }
   if (response.no_client) {
-    run.ui.Inform("NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa");
+    run.report.Inform("NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa");
     return "ERROR";
   }
   if (response.too_large) {
     const std::string what = "RESPUESTA DEMASIADO GRANDE DEL SERVIDOR DE NEGOCIOS DE LA AFIP";
-    run.ui.Warn(what + "\r\n" + response.error, run.s.version);
-    WriteErrorLine(run, what + ": " + response.error);
+    run.report.Warn(what + "\r\n" + response.error, run.s.version);
+    run.report.ErrorLine(what + ": " + response.error);
     return "ERROR";
   }
   if (!response.answered) {
     ReportUnanswered(run, response, "NEGOCIOS");
     return "ERROR";
   }
-  if (response.body.empty()) run.ui.Inform("Error;Respuesta VACIA");
+  if (response.body.empty()) run.report.Inform("Error;Respuesta VACIA");
   if (run.s.debug) AppendLine(run.env, kRawResponseFile, response.body);
   return BreakTags(response.body);
 }

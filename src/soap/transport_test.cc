@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/test_env.h"
+#include "run/run_reporter.h"
 #include "soap/test_loopback.h"
 
 namespace vexorec {
@@ -48,7 +49,7 @@ class TransportTest : public ::testing::Test {
 
   TempDir dir;
   TestEnv env;
-  RunContext run;
+  ReportedRun run;
 };
 
 TEST_F(TransportTest, PostsToTheRecUrlWithTheThreeHeaders) {

@@ -140,12 +140,12 @@ bool PrepareCertificateFiles(RunContext& run, const std::string& cuit) {
 
   Opened opened = OpenPkcs12(run.env, s.params.certificate, s.params.certificate_password);
   if (opened.exit_code != 0) {
-    run.ui.Warn(FailureText(opened), s.version);
+    run.report.Warn(FailureText(opened), s.version);
     AppendLine(run.env, kCommandDump, command);
     return false;
   }
   auto fail = [&](const std::string& text) {
-    run.ui.Warn(text, s.version);
+    run.report.Warn(text, s.version);
     return false;
   };
   std::string cert = PemBlock(CertificatePem(opened.contents.certificate.get()),

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "base/test_env.h"
+#include "run/run_reporter.h"
 #include "wsaa/cms_signer.h"
 #include "wsaa/test_pki.h"
 
@@ -76,7 +77,7 @@ class PrepareCertificateFilesTest : public ::testing::Test {
 
   TempDir dir;
   TestEnv env;
-  RunContext run;
+  ReportedRun run;
   CertFiles files;
 };
 

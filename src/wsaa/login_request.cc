@@ -88,7 +88,7 @@ bool SignWithCommand(RunContext& run, const CertFiles& files, std::string* der) 
     text +=
         "ERROR DE CONTRASE\xD1"
         "A EN CERTIFICADO DIGITAL\r\n";
-  run.ui.Warn(text + result.out + "\r\n" + result.err, s.version);
+  run.report.Warn(text + result.out + "\r\n" + result.err, s.version);
   return false;
 }
 
@@ -164,7 +164,7 @@ std::string SignerFailureText(int code, const std::string& crt_file, const std::
 
 std::unique_ptr<FileLock> LockTicketWork(RunContext& run) {
   std::unique_ptr<FileLock> lock = run.env->LockFile(kWorkLock);
-  if (!lock) run.ui.Inform("NO SE PUDO CREAR PEDIDO_TICKET.XML", run.s.version);
+  if (!lock) run.report.Inform("NO SE PUDO CREAR PEDIDO_TICKET.XML", run.s.version);
   return lock;
 }
 
@@ -208,7 +208,7 @@ int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* a
   // request can be replayed to WSAA until it expires.
   const std::string tra = BuildTra(s, generation_time, expiration_time);
   if (!run.env->WriteFile(kRequestFile, tra, kSecretMode)) {
-    run.ui.Inform("NO SE PUDO CREAR PEDIDO_TICKET.XML", s.version);
+    run.report.Inform("NO SE PUDO CREAR PEDIDO_TICKET.XML", s.version);
     return 1;
   }
   std::string signed_der;
@@ -218,7 +218,7 @@ int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* a
     int code = SignOwnFiles(run.env, tra, files, s.params.certificate_password, &signed_der);
     if (code == 1 && !run.env->WriteFile(kSignedFile, signed_der, kSecretMode)) code = 10;
     if (code != 1) {
-      run.ui.Warn(SignerFailureText(code, files.crt, files.key), s.version);
+      run.report.Warn(SignerFailureText(code, files.crt, files.key), s.version);
       return 1;
     }
   }

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "base/test_env.h"
+#include "run/run_reporter.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/test_pki.h"
 #include "wsaa/test_ticket.h"
@@ -159,7 +160,7 @@ class RequestTicketTest : public ::testing::Test {
   const std::string ticket = "vexorec_20123456789_test.tkt";
   TempDir dir;
   TestEnv env;
-  RunContext run;
+  ReportedRun run;
   CertFiles files;
   std::string answer;
   std::string signed_der;

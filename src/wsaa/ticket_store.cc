@@ -221,7 +221,7 @@ bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& tic
   };
   // Asks the question; on Yes the stored answer goes and a new one comes.
   auto retry = [&](const std::string& text) {
-    if (!run.ui.Ask(text, run.s.version)) return false;
+    if (!run.report.Ask(text, run.s.version)) return false;
     env->DeleteFile(ticket_file);
     return renew();
   };
@@ -286,17 +286,17 @@ bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& tic
     LookupExact(pairs, "EXPIRATIONTIME", &has_expiration);
     const std::optional<int64_t> left = TicketMsLeft(text, CurrentInstantMs(env));
     if (!has_expiration || !left) {
-      run.ui.Inform(std::string(kProblem) + "...", run.s.version);
+      run.report.Inform(std::string(kProblem) + "...", run.s.version);
       return false;
     }
     if (*left > kRenewalMarginMs || (valid_kept && *left > 0)) return true;
     op.token.clear();
     op.sign.clear();
     if (expired_renewals++ == kMaxExpiredRenewals) {
-      run.ui.Inform(std::string(kProblem) + "...", run.s.version);
+      run.report.Inform(std::string(kProblem) + "...", run.s.version);
       return false;
     }
-    if (run.s.debug) run.ui.Inform("TICKET DE ACCESO VENCIDO...\r\nSE PIDE UN NUEVO TICKET");
+    if (run.s.debug) run.report.Inform("TICKET DE ACCESO VENCIDO...\r\nSE PIDE UN NUEVO TICKET");
     if (!renew()) return false;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "base/test_env.h"
 #include "core/output_files.h"
+#include "run/run_reporter.h"
 #include "wsaa/test_pki.h"
 #include "wsaa/test_ticket.h"
 
@@ -109,7 +110,7 @@ class TicketStoreTest : public ::testing::Test {
   const std::string ticket = "vexorec_20123456789_test.tkt";
   TempDir dir;
   TestEnv env;
-  RunContext run;
+  ReportedRun run;
   OperationState op;
   std::deque<std::string> wsaa;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/test_env.h"
+#include "run/run_reporter.h"
 #include "wsaa/test_ticket.h"
 
 namespace vexorec {
@@ -19,7 +20,7 @@ class TicketXmlTest : public ::testing::Test {
   }
   TempDir dir;
   TestEnv env;
-  RunContext run;
+  ReportedRun run;
 };
 
 TEST_F(TicketXmlTest, RecordedWsaaTicketGivesItsTicketPairsInDocumentOrder) {

@@ -24,7 +24,7 @@ std::string CallWsaa(RunContext& run, const std::string& cms_base64) {
   HttpResponse response =
       PostSoap(run, run.s.endpoints.wsaa_url, headers, LoginCmsEnvelope(cms_base64));
   if (response.no_client) {
-    run.ui.Inform("NO se Pudo Crear el Objeto MSXML2.XMLHTTP;se cancela el programa");
+    run.report.Inform("NO se Pudo Crear el Objeto MSXML2.XMLHTTP;se cancela el programa");
     return "ERROR";
   }
   if (!response.answered) {
@@ -32,7 +32,7 @@ std::string CallWsaa(RunContext& run, const std::string& cms_base64) {
     return "ERROR";
   }
   if (response.body.empty()) {
-    run.ui.Inform("ERROR\r\nrespuesta VACIA");
+    run.report.Inform("ERROR\r\nrespuesta VACIA");
     return "ERROR";
   }
   return BreakTags(DecodeEntities(response.body));

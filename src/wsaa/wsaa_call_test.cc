@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/test_env.h"
+#include "run/run_reporter.h"
 #include "soap/test_loopback.h"
 #include "wsaa/test_pki.h"
 
@@ -37,7 +38,7 @@ class WsaaCallTest : public ::testing::Test {
     };
   }
   TestEnv env;
-  RunContext run;
+  ReportedRun run;
 };
 
 TEST_F(WsaaCallTest, EnvelopeBytes) {

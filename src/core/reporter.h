@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: Apache-2.0
+// The one way a run tells anything: its message boxes and yes/no questions,
+// and the lines of its result file (vexocae.csv) and error file
+// (vexoerro.txt). The run hands its reporter down in the RunContext; no
+// routine below the run shows a box or writes those two files by itself.
+// Boxes go to the Env's box backend and the VEXOREC_BOXES log
+// (core/messages.h); whether a box is left out in silent mode is the
+// caller's decision, never the reporter's.
+//
+// This class keeps no lines: it is what vexorec-cert's login check reports
+// through, which has neither file. The run's own reporter
+// (run/run_reporter.h) writes them.
+#ifndef VEXOREC_CORE_REPORTER_H_
+#define VEXOREC_CORE_REPORTER_H_
+
+#include <string>
+
+#include "base/env.h"
+#include "core/messages.h"
+
+namespace vexorec {
+
+class Reporter {
+ public:
+  explicit Reporter(Env* env);
+  virtual ~Reporter() = default;
+  Reporter(const Reporter&) = delete;
+  Reporter& operator=(const Reporter&) = delete;
+
+  // OK box without icon.
+  void Inform(const std::string& text, const std::string& caption = "");
+  // OK box with the warning icon.
+  void Warn(const std::string& text, const std::string& caption = "");
+  // Yes/No question; true when Yes was chosen.
+  bool Ask(const std::string& text, const std::string& caption = "");
+  // OK box with the stop icon.
+  void Stop(const std::string& text, const std::string& caption = "");
+  // The system's default beep; shows nothing.
+  void Beep();
+
+  // Appends `text` and CR LF to the result file (ResultLines).
+  bool ResultLine(const std::string& text) { return ResultLines(text + "\r\n"); }
+  // Appends whole lines, each ended by CR LF, to the result file: all of
+  // them reach the disk or none. False when they were not written (the
+  // reporter has said why) or the run has no result file.
+  virtual bool ResultLines(const std::string& lines);
+  // Appends `text` as one line of the error file: CR and LF in it become
+  // blanks (LineValue), so one call is always one line.
+  virtual void ErrorLine(const std::string& text);
+  // True once a result or error line could not be written: the run's
+  // outcome is not recorded whole, which its exit status tells.
+  virtual bool Unrecorded() const;
+
+ private:
+  Messages messages_;
+};
+
+}  // namespace vexorec
+
+#endif  // VEXOREC_CORE_REPORTER_H_
