@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "core/endpoints.h"
 #include "core/messages.h"
 
 namespace vexorec {
@@ -90,16 +91,6 @@ struct RunFiles {
   std::string response_xml;
 };
 
-// The two services of the mode and the names the login request carries.
-struct Endpoints {
-  std::string rec_url;
-  std::string wsaa_url;
-  std::string service;  // "wsremcarne"
-  std::string unique_id;
-  std::string destination_dn;
-  std::string source;  // the certificate's subject
-};
-
 // The waybill input: header records (the first one is used) and items.
 struct WaybillInput {
   std::vector<InputRecord> headers;
@@ -128,6 +119,7 @@ struct Settings {
   CommandFlags commands;
   Paths paths;
   RunFiles files;
+  // Set once by the run before its operation (core/endpoints.h).
   Endpoints endpoints;
   WaybillInput input;
   DatabaseConnection database;

@@ -60,6 +60,11 @@ class RequestLines {
 std::string RecRequest(std::string_view operation, const OperationState& op, std::string_view cuit,
                        std::string_view body);
 
+// What stands for the answer when the exchange failed (the transport has
+// reported why): the response file holds it and the answer reader finds no
+// pairs in it.
+inline constexpr char kFailedExchangeText[] = "ERROR";
+
 // The standard exchange files: input_folder + "pedidorec_" / "respuestarec_" +
 // cuit + ".xml".
 std::string StandardRequestFile(const Settings& s, const std::string& cuit);

@@ -165,7 +165,8 @@ ResponsePairs AskAfip(RunContext& run, const RecExchange& rec, const std::string
   const std::string request_file = s.paths.input_folder + "pedidorecuperacion_" + cuit + ".xml";
   const std::string response_file = s.paths.input_folder + "respuestarecuperacion_" + cuit + ".xml";
   if (keep_files && !run.env->WriteFile(request_file, request, 0600)) return {};
-  const std::string response = PostRecRequest(run, request, op.soap_action, /*repeatable=*/false);
+  const std::string response = PostRecRequest(run, request, op.soap_action, /*repeatable=*/false)
+                                   .value_or(kFailedExchangeText);
   if (keep_files) WriteWhole(run.env, response_file, response);
   bool well_formed = false;
   ResponsePairs pairs = ReadRecAnswer(run, response, "TODOS", &well_formed);

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The set-up every REC operation starts with: endpoints of the mode and a
-// valid token and sign.
+// The set-up every REC operation starts with: a valid token and sign.
 #ifndef VEXOREC_REC_SESSION_H_
 #define VEXOREC_REC_SESSION_H_
 
@@ -11,15 +10,9 @@
 
 namespace vexorec {
 
-// Sets rec_url, wsaa_url, destination_dn, service and unique_id for the
-// server type ("P" production, anything else testing); VEXOREC_WSAA_URL and
-// VEXOREC_REC_URL replace the URLs of both.
-void SetEndpoints(RunContext& run, const std::string& server_type);
-
-// Sets rec_url, wsaa_url, destination_dn, service and unique_id for the
-// server type ("P" production, anything else testing; VEXOREC_WSAA_URL and
-// VEXOREC_REC_URL replace the URLs of both) and obtains token and sign into
-// `op`, reusing the ticket file output_folder + "vexorec_" + CUIT + "_prod.tkt" /
+// Obtains token and sign into `op` from the run's endpoints (set by the run
+// for the server type before the operation), reusing the ticket file output_folder + "vexorec_" +
+// CUIT + "_prod.tkt" /
 // "_test.tkt" while it is valid. The run's TLS sessions are kept in the
 // user's private folder, sealed and bound to the certificate
 // (TlsSessionFilePath, Env::UseTlsSessionFile); the ".tls" file of the

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Run files and dispatch: the second half of RunVexorec.
+#include "core/endpoints.h"
 #include "core/output_files.h"
 #include "core/params.h"
 #include "input/csv_reader.h"
@@ -191,12 +192,8 @@ int RunFilesAndDispatch(RunContext& run) {
                       s.paths.output_folder + "\r\nPath ticket     : " + s.paths.ticket_folder,
                   "");
   }
-  s.endpoints.rec_url.clear();
-  s.endpoints.wsaa_url.clear();
-  s.endpoints.service.clear();
-  s.endpoints.unique_id.clear();
-  s.endpoints.destination_dn.clear();
-  s.endpoints.source.clear();
+  // AFIP's services for the mode, fixed for the rest of the run.
+  s.endpoints = EndpointsFor(run.env, s.params.server_type);
   s.input.headers.clear();
   s.input.items.clear();
   NameRunFiles(s);

@@ -173,8 +173,7 @@ bool PrepareCertificateFiles(RunContext& run, const std::string& cuit) {
     run.env->DeleteFile(files.key);
     return fail("ERROR AL CREAR " + files.key);
   }
-  s.endpoints.source = SourceFromSubjectLine("subject=" + subject);
-  if (s.debug) AppendLine(run.env, files.source, s.endpoints.source);
+  if (s.debug) AppendLine(run.env, files.source, SourceFromSubjectLine("subject=" + subject));
   return true;
 }
 
