@@ -2,6 +2,7 @@
 #include "cert/login_check.h"
 
 #include "base/codepage.h"
+#include "base/path.h"
 #include "cert/advice.h"
 #include "cert/rooted_env.h"
 #include "core/output_files.h"

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "core/settings.h"
 
 namespace vexorec {
@@ -58,10 +59,6 @@ std::string SourceType(const std::string& position12);
 // Sets mode, server_type, certificate, silent, the folders, the
 // password, the command flags, distinct_xml_names and source_type from positions.
 void ApplyParameters(Settings& s);
-
-// Texts without surrounding blanks.
-std::string Trim(const std::string& text);
-std::string Upper(std::string text);
 
 }  // namespace vexorec
 

@@ -70,7 +70,6 @@ struct Parameters {
 struct Paths {
   std::string input_folder;
   std::string output_folder;
-  std::string ticket_folder;  // the certificate's folder
 };
 
 // The files a run reads and leaves, named once the folders are known.
@@ -141,7 +140,7 @@ struct RunContext {
   Settings s;
   // The database connection of an SQL source, opened by the SQL reader
   // (input/sql_reader.h) and kept for the rest of the run so that the
-  // result-table writer (input/result_table.h) can use it; empty for a CSV
+  // result-table writer (rec/result_table.h) can use it; empty for a CSV
   // source. It closes when the run ends or a runtime error ends the process.
   std::shared_ptr<OdbcConnection> sql;
   // Set when a line meant for the result or the error file could not be

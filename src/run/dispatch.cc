@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // Run files and dispatch: the second half of RunVexorec.
+#include "base/path.h"
 #include "core/endpoints.h"
 #include "core/output_files.h"
 #include "core/params.h"
@@ -186,10 +187,11 @@ int RunFilesAndDispatch(RunContext& run) {
   Settings& s = run.s;
   s.paths.input_folder = CompleteFolder(s.paths.input_folder);
   s.paths.output_folder = CompleteFolder(s.paths.output_folder);
-  s.paths.ticket_folder = FolderOf(s.params.certificate);
   if (s.debug) {
-    run.ui.Inform("Path csv entrada: " + s.paths.input_folder + "\r\nPath csv salida : " +
-                      s.paths.output_folder + "\r\nPath ticket     : " + s.paths.ticket_folder,
+    // "Path ticket" names the certificate's folder, as it always has.
+    run.ui.Inform("Path csv entrada: " + s.paths.input_folder +
+                      "\r\nPath csv salida : " + s.paths.output_folder +
+                      "\r\nPath ticket     : " + FolderOf(s.params.certificate),
                   "");
   }
   // AFIP's services for the mode, fixed for the rest of the run.

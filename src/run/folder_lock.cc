@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "run/folder_lock.h"
 
+#include "base/dos_error.h"
 #include "core/output_files.h"
 #include "run/vexorec.h"
 

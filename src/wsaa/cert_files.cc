@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "base/dos_error.h"
 #include "core/output_files.h"
 #include "wsaa/openssl_util.h"
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/dos_error.h"
 #include "core/output_files.h"
 #include "core/own_files.h"
 #include "core/params.h"
