@@ -7,6 +7,7 @@
 #include "cert/rooted_env.h"
 #include "core/output_files.h"
 #include "core/params.h"
+#include "core/run_files.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/key_file.h"
 #include "wsaa/login_request.h"

@@ -75,14 +75,6 @@ std::string RecRequest(std::string_view operation, const OperationState& op, std
   return text + tail.text();
 }
 
-std::string StandardRequestFile(const Settings& s, const std::string& cuit) {
-  return s.paths.input_folder + "pedidorec_" + cuit + ".xml";
-}
-
-std::string StandardResponseFile(const Settings& s, const std::string& cuit) {
-  return s.paths.input_folder + "respuestarec_" + cuit + ".xml";
-}
-
 bool IsReadOnly(std::string_view operation) { return operation.starts_with("consultar"); }
 
 bool IsCutAnswer(std::string_view response, const ResponsePairs& pairs) {

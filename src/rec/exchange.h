@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_files.h"
 #include "core/settings.h"
 #include "rec/session.h"
 #include "soap/xml_pairs.h"
@@ -64,11 +65,6 @@ std::string RecRequest(std::string_view operation, const OperationState& op, std
 // reported why): the response file holds it and the answer reader finds no
 // pairs in it.
 inline constexpr char kFailedExchangeText[] = "ERROR";
-
-// The standard exchange files: input_folder + "pedidorec_" / "respuestarec_" +
-// cuit + ".xml".
-std::string StandardRequestFile(const Settings& s, const std::string& cuit);
-std::string StandardResponseFile(const Settings& s, const std::string& cuit);
 
 // True for the service's operations that only read ("consultar..."): their
 // request may reach the server twice without harm, so it may travel on a

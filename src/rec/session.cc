@@ -4,6 +4,7 @@
 #include "base/tls_session_file.h"
 #include "core/output_files.h"
 #include "core/params.h"
+#include "core/run_files.h"
 #include "wsaa/ticket_store.h"
 
 namespace vexorec {
@@ -15,7 +16,7 @@ namespace {
 // session file an earlier version left in the output folder, where others
 // may write, is never read: it goes.
 void UseKeptTlsSessions(RunContext& run, const std::string& cuit, const std::string& server_type) {
-  const std::string legacy = TlsSessionFileName(run.s.paths.output_folder, cuit, server_type);
+  const std::string legacy = LegacyTlsSessionFile(run.s, cuit, server_type);
   if (run.env->FileExists(legacy)) run.env->DeleteFile(legacy);
   const std::string folder = run.env->PrivateFolder();
   std::string certificate;
@@ -42,7 +43,7 @@ bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
                  const std::string& server_type, bool /*debug: no effect here*/) {
   Settings& s = run.s;
   UseKeptTlsSessions(run, cuit, server_type);
-  const std::string ticket_file = TicketFileName(s.paths.output_folder, cuit, server_type);
+  const std::string ticket_file = TicketFile(s, cuit, server_type);
   if (!GetAccessTicket(run, op, ticket_file, cuit)) {
     ReportTicketFailure(run, op);
     return false;

@@ -5,6 +5,7 @@
 
 #include "base/test_env.h"
 #include "base/tls_session_file.h"
+#include "core/run_files.h"
 #include "wsaa/test_pki.h"
 #include "wsaa/test_ticket.h"
 #include "wsaa/ticket_store.h"

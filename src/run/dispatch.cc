@@ -4,6 +4,7 @@
 #include "core/endpoints.h"
 #include "core/output_files.h"
 #include "core/params.h"
+#include "core/run_files.h"
 #include "input/csv_reader.h"
 #include "input/input_record.h"
 #include "input/sql_reader.h"
@@ -22,27 +23,6 @@ namespace {
 std::string CompleteFolder(const std::string& folder) {
   if (folder.size() > 1 && folder.back() != '/') return folder + "/";
   return folder;
-}
-
-void NameRunFiles(Settings& s) {
-  s.files.header_csv.clear();
-  s.files.items_csv.clear();
-  s.files.database.clear();
-  if (s.params.source_type == "CSV") {
-    s.files.header_csv = s.paths.input_folder + "vexocabe.csv";
-    s.files.items_csv = s.paths.input_folder + "vexoitem.csv";
-  } else {
-    s.files.database = s.paths.input_folder + Trim(Position(s, 13));
-  }
-  s.files.ini = s.paths.input_folder + "vexorec.ini";
-  s.files.result = s.paths.output_folder + "vexocae.csv";
-  s.files.error = s.paths.output_folder + "vexoerro.txt";
-  s.files.observations = s.paths.output_folder + "vexoobse.txt";
-  s.files.sent_xml = s.paths.output_folder + "pedido.xml";
-  s.files.received_xml = s.paths.output_folder + "respuesta.xml";
-  s.files.request_xml = s.paths.output_folder + "xmlrequest.xml";
-  s.files.signed_request_xml = s.paths.output_folder + "xmlrequestfirmado.xml";
-  s.files.response_xml = s.paths.output_folder + "xmlresponse.xml";
 }
 
 // kExitUnrecorded when a result or error line of the run could not be

@@ -7,6 +7,7 @@
 
 #include "base/dos_error.h"
 #include "core/output_files.h"
+#include "core/run_files.h"
 #include "wsaa/openssl_util.h"
 
 namespace vexorec {
@@ -105,8 +106,7 @@ void Forget(std::string& secret) {
 }  // namespace
 
 CertFiles CertFileNames(const Settings& s, const std::string& cuit) {
-  std::string base =
-      s.paths.input_folder + cuit + (s.params.server_type == "P" ? "_prod" : "_test");
+  std::string base = CertificateFilesBase(s, cuit);
   return CertFiles{base + ".crt", base + ".key", base + ".source"};
 }
 
