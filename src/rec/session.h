@@ -10,15 +10,15 @@
 
 namespace vexorec {
 
-// Obtains token and sign into `op` from the run's endpoints (set by the run
-// for the server type before the operation), reusing the ticket file output_folder + "vexorec_" +
-// CUIT + "_prod.tkt" /
-// "_test.tkt" while it is valid. The run's TLS sessions are kept in the
-// user's private folder, sealed and bound to the certificate
-// (TlsSessionFilePath, Env::UseTlsSessionFile); the ".tls" file of the
-// ticket's name an earlier version kept beside it is deleted. False, after its box, when no usable
-// token and sign are at hand (with the error line "PROBLEMAS CON EL TICKET DE ACCESO" when the
-// ticket store failed).
+// Obtains token and sign into `op` from the run's endpoints (fixed by the
+// run for its server type before the operation), reusing the ticket file
+// (TicketFile: output folder + "vexorec_" + CUIT + "_prod.tkt" / "_test.tkt")
+// while it is valid. The run's TLS sessions are kept in the user's private
+// folder, sealed and bound to the certificate (TlsSessionFilePath,
+// Env::UseTlsSessionFile); the ".tls" file of the ticket's name an earlier
+// version kept beside it is deleted. False, after its box, when no usable
+// token and sign are at hand (with the error line "PROBLEMAS CON EL TICKET
+// DE ACCESO" when the ticket store failed).
 bool OpenSession(RunContext& run, OperationState& op, const std::string& cuit,
                  const std::string& server_type, bool debug);
 

@@ -10,8 +10,9 @@
 
 namespace vexorec {
 
-// The derived files of one issuer and mode: input_folder + CUIT + "_prod" (server
-// type "P") or "_test" + ".crt", ".key" and ".source".
+// The derived files of one issuer and mode: CertificateFilesBase (input
+// folder + CUIT + "_prod" for server type "P", else "_test") + ".crt",
+// ".key" and ".source".
 struct CertFiles {
   std::string crt;
   std::string key;
