@@ -9,6 +9,7 @@
 #define VEXOREC_BASE_COMMAND_LINE_H_
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -21,6 +22,18 @@ using CommandLineSpan = std::pair<size_t, size_t> (*)(std::u16string_view line);
 // the command line that Windows keeps beside argv; the lengths stay. Does
 // nothing on Linux, where overwriting argv is enough.
 void MaskSystemCommandLine(CommandLineSpan span);
+
+// Called for every character an argument receives, with the code units
+// [first, end) of the line it came from.
+using WindowsArgumentChar = std::function<void(char16_t c, size_t first, size_t end)>;
+
+// Walks the arguments of a Windows command line after the program's name
+// as the C runtime splits them (blanks between arguments, quotes,
+// backslashes before a quote, "" inside quotes; the program's name ends at
+// its first blank outside quotes), calling on_char for every character the
+// arguments receive and on_end after each argument.
+void WalkWindowsArguments(std::u16string_view line, const WindowsArgumentChar& on_char,
+                          const std::function<void()>& on_end);
 
 }  // namespace vexorec
 

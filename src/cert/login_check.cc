@@ -2,11 +2,12 @@
 #include "cert/login_check.h"
 
 #include "base/codepage.h"
+#include "base/path.h"
 #include "cert/advice.h"
 #include "cert/rooted_env.h"
 #include "core/output_files.h"
 #include "core/params.h"
-#include "rec/session.h"
+#include "core/run_files.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/key_file.h"
 #include "wsaa/login_request.h"
@@ -82,7 +83,7 @@ LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request) {
   }
   s.params.certificate_password = request.password;
   s.paths.input_folder = root + "/" + kWorkPrefix;
-  SetEndpoints(run, s.params.server_type);
+  s.endpoints = EndpointsFor(&rooted, s.params.server_type);
   outcome.wsaa_url = s.endpoints.wsaa_url;
 
   const CertFiles files = CertFileNames(s, request.cuit);

@@ -6,11 +6,10 @@
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
+#include "base/text.h"
 #include "base/utf8.h"
 
 namespace vexorec {
@@ -48,12 +47,6 @@ std::string EntryValue(X509_NAME_ENTRY* entry) {
   std::string value = len > 0 ? std::string(reinterpret_cast<char*>(utf8), len) : "";
   OPENSSL_free(utf8);
   return value;
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cert/rooted_env.h"
 
+#include "base/path.h"
 #include "core/output_files.h"
 
 namespace vexorec {

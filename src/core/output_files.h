@@ -43,22 +43,8 @@ std::string ResultLine(std::initializer_list<std::string_view> fields);
 // warning box (in every mode), writes the error line and returns false.
 bool DeleteOrReport(RunContext& run, const std::string& file);
 
-// Upper-case English text of a DOS error number; "ERROR INDETERMINADO" for a
-// number outside the list.
-std::string ErrorText(int number);
-
-// "ERROR " + the number right-aligned in 4 characters + " " + ErrorText.
-std::string ErrorPrefix(int number);
-
 // "YYYYMMDD" -> "YYYY-MM-DD", piece by piece, no check ("" gives "--").
 std::string IsoDate(const std::string& text);
-
-// Everything up to and including the last '\', '/' or ':' of a path.
-std::string FolderOf(const std::string& path);
-
-// True when `path` names a place independent of the working folder: it
-// starts with '/' or '\', or with a drive ("C:").
-bool IsAbsolutePath(const std::string& path);
 
 // Replaces a file with the content followed by one byte 0x1A, in one atomic
 // write (Env::WriteFileParts). `mode` as in Env::WriteFile (0600 for secrets).

@@ -85,31 +85,11 @@ TEST_F(OutputFilesTest, DeleteOrReportOfARealFolderNameUsesTheErrnoMapping) {
   EXPECT_EQ(DosErrorFromErrno(ENOSPC), -1);
 }
 
-TEST(ErrorTextTest, KnownAndUnknownNumbers) {
-  struct Case {
-    int number;
-    const char* text;
-  } cases[] = {{2, "FILE NOT FOUND"},
-               {5, "ACCESS DENIED"},
-               {32, "SHARING VIOLATION"},
-               {65, "ACCESS DENIED"},
-               {90, "REQUIRED SYSTEM COMPONENT NOT INSTALLED"},
-               {14, "ERROR INDETERMINADO"},
-               {81, "ERROR INDETERMINADO"},
-               {-1, "ERROR INDETERMINADO"},
-               {91, "ERROR INDETERMINADO"}};
-  for (const auto& c : cases) EXPECT_EQ(ErrorText(c.number), c.text) << c.number;
-}
-
-TEST(TextHelpersTest, IsoDateAndFolderOf) {
+TEST(TextHelpersTest, IsoDate) {
   EXPECT_EQ(IsoDate("20220511"), "2022-05-11");
   EXPECT_EQ(IsoDate("202205"), "2022-05-");
   EXPECT_EQ(IsoDate(""), "--");
   EXPECT_EQ(IsoDate("2022051199"), "2022-05-11");
-  EXPECT_EQ(FolderOf("C:\\certs\\a.pfx"), "C:\\certs\\");
-  EXPECT_EQ(FolderOf("/home/u/certs/a.pfx"), "/home/u/certs/");
-  EXPECT_EQ(FolderOf("C:a.pfx"), "C:");
-  EXPECT_EQ(FolderOf("a.pfx"), "");
 }
 
 TEST_F(OutputFilesTest, WholeFilesCarryOneEndOfFileByte) {

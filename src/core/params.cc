@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/command_line.h"
+
 namespace vexorec {
 
 namespace {
@@ -10,70 +12,7 @@ namespace {
 constexpr int kPositions = 14;
 constexpr int kPasswordPosition = 7;
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
-// Where the program's name ends: at the first blank outside quotes; its
-// quotes only group, and a backslash is an ordinary character there.
-size_t SkipProgramName(std::u16string_view line) {
-  bool quoted = false;
-  size_t i = 0;
-  for (; i < line.size() && (quoted || !IsBlank(line[i])); ++i) {
-    if (line[i] == u'"') quoted = !quoted;
-  }
-  return i;
-}
-
-// Walks the arguments of a Windows command line after the program's name
-// as the C runtime splits them, calling on_char(c, first, end) for every
-// character the arguments receive, with the units [first, end) of `line`
-// it came from, and on_end() after each argument.
-template <typename OnChar, typename OnEnd>
-void WalkArguments(std::u16string_view line, OnChar on_char, OnEnd on_end) {
-  size_t i = SkipProgramName(line);
-  for (;;) {
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    if (i == line.size()) return;
-    bool quoted = false;
-    for (;;) {
-      const size_t run_start = i;
-      size_t backslashes = 0;
-      while (i < line.size() && line[i] == u'\\') ++backslashes, ++i;
-      bool emit = true;
-      if (i < line.size() && line[i] == u'"') {
-        if (backslashes % 2 == 0) {
-          if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
-            ++i;  // "" inside quotes: one literal quote, still quoted
-          } else {
-            emit = false;
-            quoted = !quoted;
-          }
-        }
-        backslashes /= 2;
-      }
-      for (size_t b = 0; b < backslashes; ++b) on_char(u'\\', run_start, i);
-      if (i == line.size() || (!quoted && IsBlank(line[i]))) break;
-      if (emit) on_char(line[i], run_start, i + 1);
-      ++i;
-    }
-    on_end();
-  }
-}
-
 }  // namespace
-
-std::string Trim(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 std::string JoinArguments(const std::vector<std::string>& args) {
   std::string joined;
@@ -99,7 +38,7 @@ std::pair<size_t, size_t> PasswordSpanInCommandLine(std::u16string_view line) {
   int position = 1;
   int arguments = 0;
   size_t first = line.size(), end = 0;
-  WalkArguments(
+  WalkWindowsArguments(
       line,
       [&](char16_t c, size_t from, size_t to) {
         if (arguments >= kPositions) return;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.h"
 #include "core/settings.h"
 
 namespace vexorec {
@@ -59,10 +60,6 @@ std::string SourceType(const std::string& position12);
 // password, distinct_xml_names and source_type from positions. Position 8,
 // the command, selects the operation (rec/operations.h).
 void ApplyParameters(Settings& s);
-
-// Texts without surrounding blanks.
-std::string Trim(const std::string& text);
-std::string Upper(std::string text);
 
 }  // namespace vexorec
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/env.h"
+#include "core/endpoints.h"
 #include "core/reporter.h"
 
 namespace vexorec {
@@ -43,7 +44,6 @@ struct Parameters {
 struct Paths {
   std::string input_folder;
   std::string output_folder;
-  std::string ticket_folder;  // the certificate's folder
 };
 
 // The files a run reads and leaves, named once the folders are known.
@@ -62,16 +62,6 @@ struct RunFiles {
   std::string request_xml;
   std::string signed_request_xml;
   std::string response_xml;
-};
-
-// The two services of the mode and the names the login request carries.
-struct Endpoints {
-  std::string rec_url;
-  std::string wsaa_url;
-  std::string service;  // "wsremcarne"
-  std::string unique_id;
-  std::string destination_dn;
-  std::string source;  // the certificate's subject
 };
 
 // The waybill input: header records (the first one is used) and items.
@@ -101,6 +91,7 @@ struct Settings {
   Parameters params;
   Paths paths;
   RunFiles files;
+  // Set once by the run before its operation (core/endpoints.h).
   Endpoints endpoints;
   WaybillInput input;
   DatabaseConnection database;
@@ -126,7 +117,7 @@ struct RunContext {
   Settings s;
   // The database connection of an SQL source, opened by the SQL reader
   // (input/sql_reader.h) and kept for the rest of the run so that the
-  // result-table writer (input/result_table.h) can use it; empty for a CSV
+  // result-table writer (rec/result_table.h) can use it; empty for a CSV
   // source. It closes when the run ends or a runtime error ends the process.
   std::shared_ptr<OdbcConnection> sql;
 };

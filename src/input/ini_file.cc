@@ -4,23 +4,11 @@
 #include <set>
 #include <vector>
 
+#include "base/text.h"
+
 namespace vexorec {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-std::string Strip(const std::string& text) {
-  size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
 
 std::string Unquote(const std::string& value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -55,19 +43,19 @@ IniFile::IniFile(const std::string& content) {
   std::string section;
   bool reading = false;  // Inside the first section of its name.
   for (const std::string& raw : Lines(content)) {
-    std::string line = Strip(raw);
+    std::string line = TrimSpacesAndTabs(raw);
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       size_t close = line.find(']');
-      section =
-          Lower(Strip(line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
+      section = Lower(TrimSpacesAndTabs(
+          line.substr(1, close == std::string::npos ? std::string::npos : close - 1)));
       reading = sections_seen.insert(section).second;
       continue;
     }
     size_t eq = line.find('=');
     if (!reading || eq == std::string::npos) continue;
-    std::string key = Lower(Strip(line.substr(0, eq)));
-    std::string value = Unquote(Strip(line.substr(eq + 1)));
+    std::string key = Lower(TrimSpacesAndTabs(line.substr(0, eq)));
+    std::string value = Unquote(TrimSpacesAndTabs(line.substr(eq + 1)));
     if (value.size() > kMaxValue) value.resize(kMaxValue);
     values_.emplace(section + "\n" + key, value);  // The first one wins.
   }

@@ -53,10 +53,6 @@ bool RoundPlainDecimal(const std::string& text, std::string* out) {
 
 }  // namespace
 
-bool IsEmptyText(const std::string& text) {
-  return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
 std::string WholeNumberText(const std::string& driver_text) {
   std::string text = Trim(driver_text);
   std::string out;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "core/settings.h"
 
 namespace vexorec {
@@ -17,10 +18,6 @@ namespace vexorec {
 // Number of texts of an accepted header record and of an item record.
 constexpr size_t kHeaderFields = 17;
 constexpr size_t kItemFields = 4;
-
-// A text is empty when it has no characters or only blanks, tabs, carriage
-// returns and line feeds. "0" is not empty.
-bool IsEmptyText(const std::string& text);
 
 // The text of a database number as a whole number, rounded half away from
 // zero ("1234.5" -> "1235", "-0.4" -> "0", "0" -> "0", "1e3" -> "1000"), with

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/codepage.h"
+#include "base/path.h"
 #include "core/exit_cleanup.h"
 #include "core/output_files.h"
 #include "core/params.h"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/path.h"
 #include "core/output_files.h"
 
 namespace vexorec {

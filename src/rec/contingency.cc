@@ -24,7 +24,7 @@ constexpr size_t kObservationLimit = 250;
 // The parameter list cannot carry such a text: its blanks are removed.
 std::string ObservationFromFile(RunContext& run) {
   std::string text;
-  ReadWhole(run.env, run.s.paths.input_folder + "vexocont.txt", &text);
+  ReadWhole(run.env, ContingencyTextFile(run.s), &text);
   text = TrimText(text.substr(0, text.find_first_of("\r\n")));
   if (text.size() > kObservationLimit) text = TrimText(text.substr(0, kObservationLimit));
   return text;

@@ -79,8 +79,8 @@ Outcome EmitWaybill(RunContext& run, const std::string& waybill_code,
                           ";CODIGO REMITO: " + e.code + (recovered ? kRecoveredNote : ""),
                       s.version);
   }
-  const std::string jpg = s.paths.output_folder + "995_" + ZeroPadded(e.code, 10) + "_" +
-                          ZeroPadded(e.nro_remito, 8) + ".jpg";
+  // Named by the waybill code (10 digits), not by the point of emission.
+  const std::string jpg = QrImageFile(s, ZeroPadded(e.code, 10), ZeroPadded(e.nro_remito, 8));
   const std::string image = DecodeBase64(e.qr);
   run.env->DeleteFile(jpg);
   WriteQrImage(run.env, jpg, image);

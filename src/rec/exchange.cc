@@ -75,14 +75,6 @@ std::string RecRequest(std::string_view operation, const OperationState& op, std
   return text + tail.text();
 }
 
-std::string StandardRequestFile(const Settings& s, const std::string& cuit) {
-  return s.paths.input_folder + "pedidorec_" + cuit + ".xml";
-}
-
-std::string StandardResponseFile(const Settings& s, const std::string& cuit) {
-  return s.paths.input_folder + "respuestarec_" + cuit + ".xml";
-}
-
 bool IsReadOnly(std::string_view operation) { return operation.starts_with("consultar"); }
 
 bool IsCutAnswer(std::string_view response, const ResponsePairs& pairs) {
@@ -123,21 +115,23 @@ bool RecExchange::Send(const std::string& body) {
   }
   bool may_have_arrived = false;
   response_ =
-      PostRecRequest(run_, request_, op_.soap_action, IsReadOnly(operation_), &may_have_arrived);
+      PostRecRequest(run_, request_, op_.soap_action, IsReadOnly(operation_), &may_have_arrived)
+          .value_or(kFailedExchangeText);
   if (keep_files) WriteWhole(run_.env, response_file_, response_);
   bool well_formed = true;
   pairs_ = ReadRecAnswer(run_, response_, "TODOS", &well_formed);
   answer_lost_ = may_have_arrived || (!well_formed && IsCutAnswer(response_, pairs_));
   WriteEventsAndObservations(run_, pairs_);
   const bool service_errors = ReportRecErrors(run_, pairs_);
-  // "ERROR" is the transport's failure, already reported. Any answer that
+  // A failed exchange has been reported by the transport; an answer that
+  // reads exactly as the text standing for one is taken as one. Any answer that
   // did arrive but is not whole XML (cut off, empty, a page of another
   // kind) always leaves an error line, whatever was read from it; but a
   // call that changes something and whose answer was cut before its
   // verdict is recovered instead, and its recovery says what the ERP
   // reads (rec/recovery.h).
   const bool recovered_instead = answer_lost_ && !IsReadOnly(operation_);
-  if (!well_formed && response_ != "ERROR" && !recovered_instead) {
+  if (!well_formed && response_ != kFailedExchangeText && !recovered_instead) {
     run_.report.ErrorLine("RESPUESTA XML MAL FORMADA... REVISAR " + response_file_);
   }
   return !service_errors;

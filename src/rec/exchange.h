@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/run_files.h"
 #include "core/settings.h"
 #include "rec/session.h"
 #include "soap/xml_pairs.h"
@@ -60,10 +61,10 @@ class RequestLines {
 std::string RecRequest(std::string_view operation, const OperationState& op, std::string_view cuit,
                        std::string_view body);
 
-// The standard exchange files: input_folder + "pedidorec_" / "respuestarec_" +
-// cuit + ".xml".
-std::string StandardRequestFile(const Settings& s, const std::string& cuit);
-std::string StandardResponseFile(const Settings& s, const std::string& cuit);
+// What stands for the answer when the exchange failed (the transport has
+// reported why): the response file holds it and the answer reader finds no
+// pairs in it.
+inline constexpr char kFailedExchangeText[] = "ERROR";
 
 // True for the service's operations that only read ("consultar..."): their
 // request may reach the server twice without harm, so it may travel on a

@@ -170,8 +170,7 @@ Outcome GenerateWaybill(RunContext& run) {
   }
   const std::string image = DecodeBase64(g.qr);
   if (emitted) {
-    g.image_file = s.paths.output_folder + "995_" + ZeroPadded(g.punto_emision, 4) + "_" +
-                   ZeroPadded(g.nro_remito, 8) + ".jpg";
+    g.image_file = QrImageFile(s, ZeroPadded(g.punto_emision, 4), ZeroPadded(g.nro_remito, 8));
     WriteQrImage(run.env, g.image_file, image);
   }
   RecordResultRow(run, {{"codremito", g.cod_remito},

@@ -46,12 +46,12 @@ Outcome RunLookup(RunContext& run, const Lookup& lookup, const std::string& key,
   const Settings& s = run.s;
   const std::string& cuit = s.issuer_cuit;
   const std::string file_key = KeyForFileName(key);
-  const std::string output_file = s.paths.output_folder + lookup.file_prefix + file_key + ".csv";
+  const std::string output_file = LookupOutputFile(s, lookup.file_prefix, file_key);
   DeleteOrReport(run, output_file);  // reported by DeleteOrReport; the lookup goes on
 
   RecExchange rec(run, lookup.operation);
-  rec.SetFiles(s.paths.input_folder + "pedido_" + lookup.xml_name + cuit + ".xml",
-               s.paths.input_folder + "respuesta_" + lookup.xml_name + cuit + ".xml");
+  rec.SetFiles(LookupRequestFile(s, lookup.xml_name, cuit),
+               LookupResponseFile(s, lookup.xml_name, cuit));
   if (!rec.Run(body)) return {};
 
   const size_t answer = FindByName(rec.pairs(), lookup.answer_pair);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/run_files.h"
+
 namespace vexorec {
 
 namespace {
@@ -59,9 +61,9 @@ std::string Fingerprint(std::string_view text) {
 
 std::string PendingCallFile(const Settings& s, const std::string& cuit,
                             const std::string& server_type, const PendingCall& call) {
-  return s.paths.output_folder + "vexopend_" + FileKey(cuit) +
-         (server_type == "P" ? "_prod_" : "_test_") + FileKey(call.operation) + "_" +
-         FileKey(call.key) + (call.action.empty() ? "" : "_" + FileKey(call.action)) + ".txt";
+  return PendingCallFileOf(s, FileKey(cuit) + (server_type == "P" ? "_prod_" : "_test_") +
+                                  FileKey(call.operation) + "_" + FileKey(call.key) +
+                                  (call.action.empty() ? "" : "_" + FileKey(call.action)));
 }
 
 bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call) {

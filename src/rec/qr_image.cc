@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "rec/qr_image.h"
 
+#include "core/run_files.h"
 #include "rec/answer_values.h"
 
 namespace vexorec {
@@ -22,10 +23,10 @@ std::string LeadingDigitsPadded(std::string_view text, size_t width) {
 
 }  // namespace
 
-std::string QrImageFile(const std::string& out_folder, std::string_view point_of_emission,
-                        std::string_view waybill_number) {
-  return out_folder + "995_" + LeadingDigitsPadded(point_of_emission, 4) + "_" +
-         LeadingDigitsPadded(waybill_number, 8) + ".jpg";
+std::string WaybillQrImageFile(const Settings& s, std::string_view point_of_emission,
+                               std::string_view waybill_number) {
+  return QrImageFile(s, LeadingDigitsPadded(point_of_emission, 4),
+                     LeadingDigitsPadded(waybill_number, 8));
 }
 
 void WriteQrImageFromBase64(Env* env, const std::string& path, std::string_view qr_base64) {

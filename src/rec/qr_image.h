@@ -10,13 +10,15 @@
 #include <string_view>
 
 #include "base/env.h"
+#include "core/settings.h"
 
 namespace vexorec {
 
-// `out_folder` + "995_" + point of emission (4 digits) + "_" + waybill
-// number (8 digits) + ".jpg".
-std::string QrImageFile(const std::string& out_folder, std::string_view point_of_emission,
-                        std::string_view waybill_number);
+// The QR image of a waybill read from a query's answer (QrImageFile):
+// point of emission (4 digits) and waybill number (8 digits), each the run
+// of digits its text starts with, without leading zeros, padded with zeros.
+std::string WaybillQrImageFile(const Settings& s, std::string_view point_of_emission,
+                               std::string_view waybill_number);
 
 // Deletes `path` (a failure is ignored) and writes into it the decoded
 // `qr_base64` followed by one byte 0x1A. A failed write is ignored too: the

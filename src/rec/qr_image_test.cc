@@ -8,7 +8,7 @@
 namespace vexorec {
 namespace {
 
-TEST(QrImageFileTest, NumbersAreZeroPaddedFromTheirLeadingDigits) {
+TEST(WaybillQrImageFileTest, NumbersAreZeroPaddedFromTheirLeadingDigits) {
   struct Case {
     const char* point;
     const char* number;
@@ -21,7 +21,9 @@ TEST(QrImageFileTest, NumbersAreZeroPaddedFromTheirLeadingDigits) {
       {"12345", "123456789", "/o/995_12345_123456789.jpg"},
       {"-5", "1.5", "/o/995_0000_00000001.jpg"},
   };
-  for (const Case& c : cases) EXPECT_EQ(QrImageFile("/o/", c.point, c.number), c.name);
+  Settings s;
+  s.paths.output_folder = "/o/";
+  for (const Case& c : cases) EXPECT_EQ(WaybillQrImageFile(s, c.point, c.number), c.name);
 }
 
 TEST(WriteQrImageTest, ReplacesTheFileWithTheImageAndTheEndByte) {

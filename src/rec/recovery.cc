@@ -130,10 +130,11 @@ ResponsePairs AskAfip(RunContext& run, const RecExchange& rec, const std::string
   const std::string request = RecRequest("consultarRemito", op, cuit, body.text());
   const Settings& s = run.s;
   const bool keep_files = s.params.distinct_xml_names || s.debug;
-  const std::string request_file = s.paths.input_folder + "pedidorecuperacion_" + cuit + ".xml";
-  const std::string response_file = s.paths.input_folder + "respuestarecuperacion_" + cuit + ".xml";
+  const std::string request_file = RecoveryRequestFile(s, cuit);
+  const std::string response_file = RecoveryResponseFile(s, cuit);
   if (keep_files && !run.env->WriteFile(request_file, request, 0600)) return {};
-  const std::string response = PostRecRequest(run, request, op.soap_action, /*repeatable=*/false);
+  const std::string response = PostRecRequest(run, request, op.soap_action, /*repeatable=*/false)
+                                   .value_or(kFailedExchangeText);
   if (keep_files) WriteWhole(run.env, response_file, response);
   bool well_formed = false;
   ResponsePairs pairs = ReadRecAnswer(run, response, "TODOS", &well_formed);

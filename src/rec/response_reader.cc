@@ -193,15 +193,4 @@ size_t FindByName(const ResponsePairs& pairs, std::string_view name) {
   return std::string::npos;
 }
 
-std::string TrimText(std::string_view text) {
-  size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return "";
-  size_t last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-bool IsEmptyText(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
 }  // namespace vexorec

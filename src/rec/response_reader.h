@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "core/settings.h"
 #include "soap/xml_pairs.h"
 
@@ -54,12 +55,6 @@ std::vector<CodeDescription> CodesAfter(const ResponsePairs& pairs, size_t first
 size_t FindExact(const ResponsePairs& pairs, std::string_view name);
 // Index of the first pair whose NAME begins with `name`, or npos.
 size_t FindByName(const ResponsePairs& pairs, std::string_view name);
-
-// Leading blanks, tabs, CR and LF and trailing blanks removed: the trimming
-// of values inserted into requests and of codes shown in boxes.
-std::string TrimText(std::string_view text);
-// True when the text holds only blanks, tabs, CR and LF (or nothing).
-bool IsEmptyText(std::string_view text);
 
 }  // namespace vexorec
 

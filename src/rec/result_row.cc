@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "rec/result_row.h"
 
-#include "input/result_table.h"
 #include "input/sql_reader.h"
+#include "rec/result_table.h"
 
 namespace vexorec {
 

@@ -4,38 +4,19 @@
 #include "base/tls_session_file.h"
 #include "core/output_files.h"
 #include "core/params.h"
+#include "core/run_files.h"
 #include "wsaa/ticket_store.h"
 
 namespace vexorec {
 
 namespace {
 
-struct AfipHosts {
-  const char* rec_url;
-  const char* wsaa_url;
-  const char* destination_dn;
-};
-
-// AFIP's published hosts. Only the production WSAA URL carries a query.
-constexpr AfipHosts kProduction = {"https://serviciosjava.afip.gob.ar/wsremcarne/RemCarneService",
-                                   "https://wsaa.afip.gov.ar/ws/services/LoginCms?WSDL",
-                                   "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239"};
-constexpr AfipHosts kTesting = {"https://fwshomo.afip.gov.ar/wsremcarne/RemCarneService",
-                                "https://wsaahomo.afip.gov.ar/ws/services/LoginCms",
-                                "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239"};
-
-// The value of an override variable, or `fallback` when it is unset.
-std::string Override(Env* env, const char* variable, const char* fallback) {
-  std::string value = Trim(env->GetEnv(variable));
-  return value.empty() ? fallback : value;
-}
-
 // The TLS sessions of the user's earlier runs with this certificate in this
 // mode, kept sealed in the user's private folder (none without one). A
 // session file an earlier version left in the output folder, where others
 // may write, is never read: it goes.
 void UseKeptTlsSessions(RunContext& run, const std::string& cuit, const std::string& server_type) {
-  const std::string legacy = TlsSessionFileName(run.s.paths.output_folder, cuit, server_type);
+  const std::string legacy = LegacyTlsSessionFile(run.s, cuit, server_type);
   if (run.env->FileExists(legacy)) run.env->DeleteFile(legacy);
   const std::string folder = run.env->PrivateFolder();
   std::string certificate;
@@ -59,24 +40,12 @@ void ReportTicketFailure(RunContext& run, const OperationState& op) {
   if (!op.login_accepted_after.empty()) run.report.ErrorLine(LoginRefusedText(op));
 }
 
-void SetEndpoints(RunContext& run, const std::string& server_type) {
-  Settings& s = run.s;
-  const AfipHosts& hosts = server_type == "P" ? kProduction : kTesting;
-  s.endpoints.rec_url = Override(run.env, "VEXOREC_REC_URL", hosts.rec_url);
-  s.endpoints.wsaa_url = Override(run.env, "VEXOREC_WSAA_URL", hosts.wsaa_url);
-  s.endpoints.destination_dn = hosts.destination_dn;
-  s.endpoints.service = "wsremcarne";
-  s.endpoints.unique_id = "1417549073";
-}
-
 bool OpenSession(RunContext& run, OperationState& op) {
   Settings& s = run.s;
   const std::string& cuit = s.issuer_cuit;
   const std::string& server_type = s.params.server_type;
-  SetEndpoints(run, server_type);
-
   UseKeptTlsSessions(run, cuit, server_type);
-  const std::string ticket_file = TicketFileName(s.paths.output_folder, cuit, server_type);
+  const std::string ticket_file = TicketFile(s, cuit, server_type);
   if (!GetAccessTicket(run, op, ticket_file, cuit)) {
     ReportTicketFailure(run, op);
     return false;

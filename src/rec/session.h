@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The set-up every REC operation starts with: endpoints of the mode and a
-// valid token and sign.
+// The set-up every REC operation starts with: a valid token and sign.
 #ifndef VEXOREC_REC_SESSION_H_
 #define VEXOREC_REC_SESSION_H_
 
@@ -11,22 +10,15 @@
 
 namespace vexorec {
 
-// Sets rec_url, wsaa_url, destination_dn, service and unique_id for the
-// server type ("P" production, anything else testing); VEXOREC_WSAA_URL and
-// VEXOREC_REC_URL replace the URLs of both.
-void SetEndpoints(RunContext& run, const std::string& server_type);
-
-// Sets rec_url, wsaa_url, destination_dn, service and unique_id for the
-// run's server type ("P" production, anything else testing; VEXOREC_WSAA_URL
-// and VEXOREC_REC_URL replace the URLs of both) and obtains token and sign
-// for the run's issuer CUIT into `op`, reusing the ticket file
-// output_folder + "vexorec_" + CUIT + "_prod.tkt" /
-// "_test.tkt" while it is valid. The run's TLS sessions are kept in the
-// user's private folder, sealed and bound to the certificate
+// Obtains token and sign for the run's issuer CUIT into `op` from the run's
+// endpoints (fixed by the run for its server type before the operation),
+// reusing the ticket file (TicketFile: output folder + "vexorec_" + CUIT +
+// "_prod.tkt" / "_test.tkt") while it is valid. The run's TLS sessions are
+// kept in the user's private folder, sealed and bound to the certificate
 // (TlsSessionFilePath, Env::UseTlsSessionFile); the ".tls" file of the
-// ticket's name an earlier version kept beside it is deleted. False, after its box, when no usable
-// token and sign are at hand (with the error line "PROBLEMAS CON EL TICKET DE ACCESO" when the
-// ticket store failed).
+// ticket's name an earlier version kept beside it is deleted. False, after
+// its box, when no usable token and sign are at hand (with the error line
+// "PROBLEMAS CON EL TICKET DE ACCESO" when the ticket store failed).
 bool OpenSession(RunContext& run, OperationState& op);
 
 // The warning and the error line "PROBLEMAS CON EL TICKET DE ACCESO" with

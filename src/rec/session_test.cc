@@ -5,6 +5,7 @@
 
 #include "base/test_env.h"
 #include "base/tls_session_file.h"
+#include "core/run_files.h"
 #include "run/run_reporter.h"
 #include "wsaa/test_pki.h"
 #include "wsaa/test_ticket.h"
@@ -27,6 +28,7 @@ class SessionTest : public ::testing::Test {
   bool Connect(const std::string& server_type) {
     run.s.params.server_type = server_type;
     run.s.issuer_cuit = kCuit;
+    run.s.endpoints = EndpointsFor(&env, server_type);
     return OpenSession(run, op);
   }
 
@@ -38,26 +40,15 @@ class SessionTest : public ::testing::Test {
   OperationState op;
 };
 
-TEST_F(SessionTest, EndpointsTicketAndSessionFilePerMode) {
+TEST_F(SessionTest, TicketAndSessionFilePerMode) {
   const struct {
     const char* server_type;
-    const char* rec;
-    const char* wsaa;
-    const char* dn;
     const char* ticket;
     bool production;
   } cases[] = {
-      {"P", "https://serviciosjava.afip.gob.ar/wsremcarne/RemCarneService",
-       "https://wsaa.afip.gov.ar/ws/services/LoginCms?WSDL",
-       "cn=wsaa,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_prod.tkt", true},
-      {"H", "https://fwshomo.afip.gov.ar/wsremcarne/RemCarneService",
-       "https://wsaahomo.afip.gov.ar/ws/services/LoginCms",
-       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_test.tkt",
-       false},
-      {"p", "https://fwshomo.afip.gov.ar/wsremcarne/RemCarneService",
-       "https://wsaahomo.afip.gov.ar/ws/services/LoginCms",
-       "cn=wsaahomo,o=AFIP,c=AR,serialNumber=CUIT 33693450239", "vexorec_20123456789_test.tkt",
-       false},
+      {"P", "vexorec_20123456789_prod.tkt", true},
+      {"H", "vexorec_20123456789_test.tkt", false},
+      {"p", "vexorec_20123456789_test.tkt", false},
   };
   // The sessions live in the private folder, one file per certificate and
   // mode; one an earlier version left beside the ticket goes unread.
@@ -70,11 +61,6 @@ TEST_F(SessionTest, EndpointsTicketAndSessionFilePerMode) {
     EXPECT_EQ(file, dir.File(c.ticket));
     op = OperationState{};
     ASSERT_TRUE(Connect(c.server_type)) << testing::PrintToString(env.BoxTexts());
-    EXPECT_EQ(run.s.endpoints.rec_url, c.rec);
-    EXPECT_EQ(run.s.endpoints.wsaa_url, c.wsaa);
-    EXPECT_EQ(run.s.endpoints.destination_dn, c.dn);
-    EXPECT_EQ(run.s.endpoints.service, "wsremcarne");
-    EXPECT_EQ(run.s.endpoints.unique_id, "1417549073");
     EXPECT_EQ(op.token, TestToken(kCuit));
     EXPECT_EQ(op.sign, kTestSign);
     EXPECT_EQ(env.tls_session_file,
@@ -87,7 +73,7 @@ TEST_F(SessionTest, EndpointsTicketAndSessionFilePerMode) {
   EXPECT_TRUE(env.boxes.empty());
 }
 
-TEST_F(SessionTest, OverridesReplaceTheEndpointsOfBothModesAndObtainATicket) {
+TEST_F(SessionTest, OverriddenWsaaGivesATicketPerMode) {
   env.vars["VEXOREC_WSAA_URL"] = "https://127.0.0.1:8443/ws/services/LoginCms";
   env.vars["VEXOREC_REC_URL"] = "https://127.0.0.1:8443/wsremcarne/RemCarneService";
   env.WriteFile(run.s.params.certificate, MakePkcs12(SharedTestPki(), "secreto"), 0600);
@@ -99,8 +85,6 @@ TEST_F(SessionTest, OverridesReplaceTheEndpointsOfBothModesAndObtainATicket) {
   };
   for (const char* mode : {"P", "H"}) {
     ASSERT_TRUE(Connect(mode)) << testing::PrintToString(env.BoxTexts());
-    EXPECT_EQ(run.s.endpoints.rec_url, "https://127.0.0.1:8443/wsremcarne/RemCarneService");
-    EXPECT_EQ(run.s.endpoints.wsaa_url, "https://127.0.0.1:8443/ws/services/LoginCms");
   }
   ASSERT_EQ(env.http_requests.size(), 2u);
   EXPECT_EQ(env.http_requests[0].url, "https://127.0.0.1:8443/ws/services/LoginCms");

@@ -50,16 +50,16 @@ Outcome DumpReferenceTables(RunContext& run) {
   // Old files go first, so a table that fails now is not left with stale
   // content; a file that cannot be deleted is reported and the dump goes on.
   for (const ReferenceTable& table : kTables)
-    DeleteOrReport(run, s.paths.output_folder + table.output_file);
+    DeleteOrReport(run, TableOutputFile(s, table.output_file));
 
   for (const ReferenceTable& table : kTables) {
     RecExchange rec(run, table.operation);
-    rec.SetFiles(s.paths.input_folder + "pedido_" + table.xml_name + "_" + cuit + ".xml",
-                 s.paths.input_folder + "respuesta_" + table.xml_name + "_" + cuit + ".xml");
+    rec.SetFiles(TableRequestFile(s, table.xml_name, cuit),
+                 TableResponseFile(s, table.xml_name, cuit));
     if (!rec.Run("")) return {};
     const size_t answer = FindByName(rec.pairs(), table.answer_pair);
     if (answer != std::string::npos) {
-      DumpCodes(run.env, rec.pairs(), answer, s.paths.output_folder + table.output_file);
+      DumpCodes(run.env, rec.pairs(), answer, TableOutputFile(s, table.output_file));
     } else {
       ReportAnswerProblem(run, table.undetermined);
     }

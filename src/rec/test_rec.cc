@@ -57,6 +57,7 @@ RecTest::RecTest() : run(&env) {
   s.version = "VEXOREC TEST";
   s.params.silent = false;
   s.issuer_cuit = kCuit;
+  s.endpoints = EndpointsFor(&env, "H");
   StoreTestTicket(&env, s.paths.output_folder, kCuit);
 }
 

@@ -36,8 +36,8 @@ std::string WaybillDataLine(const WaybillData& data, const std::string& image_fi
 
 void ReportWaybill(RunContext& run, const ResponsePairs& pairs) {
   const WaybillData data = ReadWaybillData(pairs);
-  const std::string image_file = QrImageFile(run.s.paths.output_folder, data.point_of_emission(),
-                                             data.number());  // image_file
+  const std::string image_file =
+      WaybillQrImageFile(run.s, data.point_of_emission(), data.number());  // image_file
   WriteQrImageFromBase64(run.env, image_file, data.qr);
   if (!run.s.params.silent) {
     run.report.Inform("REMITO COD. " + data.code() + "\r\nPUNTO DE EMISION N\xBA " +

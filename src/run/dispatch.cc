@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Run files and dispatch: the second half of RunVexorec.
+#include "base/path.h"
+#include "core/endpoints.h"
 #include "core/output_files.h"
 #include "core/params.h"
+#include "core/run_files.h"
 #include "rec/operations.h"
 #include "rec/session.h"
 #include "run/folder_lock.h"
@@ -17,27 +20,6 @@ namespace {
 std::string CompleteFolder(const std::string& folder) {
   if (folder.size() > 1 && folder.back() != '/') return folder + "/";
   return folder;
-}
-
-void NameRunFiles(Settings& s) {
-  s.files.header_csv.clear();
-  s.files.items_csv.clear();
-  s.files.database.clear();
-  if (s.params.source_type == "CSV") {
-    s.files.header_csv = s.paths.input_folder + "vexocabe.csv";
-    s.files.items_csv = s.paths.input_folder + "vexoitem.csv";
-  } else {
-    s.files.database = s.paths.input_folder + Trim(Position(s, 13));
-  }
-  s.files.ini = s.paths.input_folder + "vexorec.ini";
-  s.files.result = s.paths.output_folder + "vexocae.csv";
-  s.files.error = s.paths.output_folder + "vexoerro.txt";
-  s.files.observations = s.paths.output_folder + "vexoobse.txt";
-  s.files.sent_xml = s.paths.output_folder + "pedido.xml";
-  s.files.received_xml = s.paths.output_folder + "respuesta.xml";
-  s.files.request_xml = s.paths.output_folder + "xmlrequest.xml";
-  s.files.signed_request_xml = s.paths.output_folder + "xmlrequestfirmado.xml";
-  s.files.response_xml = s.paths.output_folder + "xmlresponse.xml";
 }
 
 // kExitUnrecorded when a result or error line of the run could not be
@@ -111,18 +93,15 @@ int RunFilesAndDispatch(RunContext& run) {
   Settings& s = run.s;
   s.paths.input_folder = CompleteFolder(s.paths.input_folder);
   s.paths.output_folder = CompleteFolder(s.paths.output_folder);
-  s.paths.ticket_folder = FolderOf(s.params.certificate);
   if (s.debug) {
-    run.report.Inform("Path csv entrada: " + s.paths.input_folder + "\r\nPath csv salida : " +
-                          s.paths.output_folder + "\r\nPath ticket     : " + s.paths.ticket_folder,
+    // "Path ticket" names the certificate's folder, as it always has.
+    run.report.Inform("Path csv entrada: " + s.paths.input_folder +
+                          "\r\nPath csv salida : " + s.paths.output_folder +
+                          "\r\nPath ticket     : " + FolderOf(s.params.certificate),
                       "");
   }
-  s.endpoints.rec_url.clear();
-  s.endpoints.wsaa_url.clear();
-  s.endpoints.service.clear();
-  s.endpoints.unique_id.clear();
-  s.endpoints.destination_dn.clear();
-  s.endpoints.source.clear();
+  // AFIP's services for the mode, fixed for the rest of the run.
+  s.endpoints = EndpointsFor(run.env, s.params.server_type);
   s.input.headers.clear();
   s.input.items.clear();
   NameRunFiles(s);

@@ -8,6 +8,7 @@
 
 #include "base/fatal_signals.h"
 #include "base/stack_trace.h"
+#include "base/text.h"
 #include "core/exit_cleanup.h"
 
 namespace vexorec {
@@ -58,12 +59,7 @@ const Labels& LabelSet(bool spanish) {
   return spanish ? spanish_set : english;
 }
 
-std::string RTrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-std::string LogLine(const std::string& s) { return RTrim(s) + "<br>\r\n"; }
+std::string LogLine(const std::string& s) { return TrimTrailingSpaces(s) + "<br>\r\n"; }
 
 std::string FixedHeader(bool spanish) {
   const char* title = LabelSet(spanish).title;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "run/folder_lock.h"
 
+#include "base/dos_error.h"
 #include "core/output_files.h"
+#include "core/run_files.h"
 #include "run/vexorec.h"
 
 namespace vexorec {
@@ -24,7 +26,7 @@ int LockWaitSeconds(const std::string& value) {
 }
 
 int LockOutputFolder(RunContext& run, std::unique_ptr<FileLock>* lock) {
-  const std::string file = run.s.paths.output_folder + kFolderLockName;
+  const std::string file = FolderLockFile(run.s);
   const int wait = LockWaitSeconds(run.env->GetEnv("VEXOREC_LOCK_WAIT"));
   switch (run.env->LockShared(file, wait, lock)) {
     case LockState::kTaken:

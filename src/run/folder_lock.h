@@ -12,9 +12,6 @@
 
 namespace vexorec {
 
-// The lock file's name in the output folder.
-inline constexpr char kFolderLockName[] = "vexorec.lock";
-
 // How long a run waits for the run that holds its output folder, in seconds:
 // VEXOREC_LOCK_WAIT when it is a whole number from 0 to 3600, else 30.
 int LockWaitSeconds(const std::string& value);

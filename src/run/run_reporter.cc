@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "run/run_reporter.h"
 
+#include "base/dos_error.h"
 #include "core/output_files.h"
 
 namespace vexorec {

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "soap/soap_http.h"
 
-#include <cctype>
-
 #include "base/codepage.h"
+#include "base/text.h"
 #include "core/output_files.h"
 #include "soap/soap_text.h"
 
@@ -14,11 +13,6 @@ namespace {
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kDefaultTimeoutSeconds = 120;
 constexpr char kTooLargeText[] = "RESPUESTA DE MAS DE 64 MB... NO SE LEE";
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // What a failed TLS handshake most likely means, for the box (a sentence)
 // and for the error line (a headline).

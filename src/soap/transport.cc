@@ -13,9 +13,9 @@ constexpr const char* kRawResponseFile = "rawresponse.txt";
 
 }  // namespace
 
-std::string PostRecRequest(RunContext& run, const std::string& request,
-                           const std::string& soap_action, bool repeatable,
-                           bool* may_have_arrived) {
+std::optional<std::string> PostRecRequest(RunContext& run, const std::string& request,
+                                          const std::string& soap_action, bool repeatable,
+                                          bool* may_have_arrived) {
   const HttpHeaders headers = {{"SOAPAction", soap_action},
                                {"Content-Type", "text/xml;charset=UTF-8"},
                                {"Connection", "Keep-Alive"}};
@@ -26,17 +26,17 @@ std::string PostRecRequest(RunContext& run, const std::string& request,
   }
   if (response.no_client) {
     run.report.Inform("NO se Pudo Crear el Objeto oWSFE;se Cancela el Programa");
-    return "ERROR";
+    return std::nullopt;
   }
   if (response.too_large) {
     const std::string what = "RESPUESTA DEMASIADO GRANDE DEL SERVIDOR DE NEGOCIOS DE LA AFIP";
     run.report.Warn(what + "\r\n" + response.error, run.s.version);
     run.report.ErrorLine(what + ": " + response.error);
-    return "ERROR";
+    return std::nullopt;
   }
   if (!response.answered) {
     ReportUnanswered(run, response, "NEGOCIOS");
-    return "ERROR";
+    return std::nullopt;
   }
   if (response.body.empty()) run.report.Inform("Error;Respuesta VACIA");
   if (run.s.debug) AppendLine(run.env, kRawResponseFile, response.body);

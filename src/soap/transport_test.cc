@@ -107,7 +107,7 @@ TEST_F(TransportTest, FailuresShowTheirMessageAndReturnError) {
   for (const auto& c : cases) {
     env.boxes.clear();
     Fail(c.unreachable, "SSL certificate problem: unable to get local issuer");
-    EXPECT_EQ(PostRecRequest(run, "<r/>"), "ERROR");
+    EXPECT_EQ(PostRecRequest(run, "<r/>"), std::nullopt);
     ASSERT_EQ(env.boxes.size(), 1u);
     EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
     EXPECT_EQ(env.boxes[0].caption, "vexorec test");
@@ -135,11 +135,11 @@ TEST_F(TransportTest, RealClientSendsHeadersAndUtf8AndReadsAFault) {
 
 TEST_F(TransportTest, RealClientTellsARefusedConnectionFromOtherFailures) {
   run.s.endpoints.rec_url = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/x";
-  EXPECT_EQ(PostRecRequest(run, "<r/>"), "ERROR");
+  EXPECT_EQ(PostRecRequest(run, "<r/>"), std::nullopt);
   {
     LoopbackServer server(LoopbackServer::Mode::kHangUp);
     run.s.endpoints.rec_url = server.Url("/x");
-    EXPECT_EQ(PostRecRequest(run, "<r/>"), "ERROR");
+    EXPECT_EQ(PostRecRequest(run, "<r/>"), std::nullopt);
   }
   ASSERT_EQ(env.boxes.size(), 2u);
   EXPECT_EQ(env.boxes[0].text, kNoConnection);
@@ -151,7 +151,7 @@ TEST_F(TransportTest, RealClientGivesUpOnASilentServer) {
   LoopbackServer server(LoopbackServer::Mode::kSilent);
   run.s.endpoints.rec_url = server.Url("/x");
   env.vars["VEXOREC_TIMEOUT"] = "1";
-  EXPECT_EQ(PostRecRequest(run, "<r/>"), "ERROR");
+  EXPECT_EQ(PostRecRequest(run, "<r/>"), std::nullopt);
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].text.rfind(kGeneric, 0), 0u);
   EXPECT_NE(env.boxes[0].text.find("imed out"), std::string::npos) << env.boxes[0].text;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/text.h"
 #include "base/utf8.h"
 #include "soap/soap_text.h"
 
@@ -14,26 +15,9 @@ namespace {
 
 constexpr const char* kDumpFile = "valores.txt";
 
-// Leading blanks, tabs, CR and LF and trailing blanks removed.
-std::string_view TrimView(std::string_view text) {
-  size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-// The name upper-cased (ASCII) and without blanks at either end, built in
-// one allocation at most: one is made per node of every answer.
-std::string UpperTrimmed(std::string_view name) {
-  size_t first = name.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+// The name upper-cased (ASCII) and without spaces at either end, built in
+// one allocation: one is made per node of every answer.
+std::string UpperTrimmed(std::string_view name) { return Upper(Trim(name)); }
 
 // A one-pass walk of the text with the parser rules the answers were read
 // with so far (pugixml's defaults and processing instructions): no tree is
@@ -280,7 +264,7 @@ class Scanner {
 }  // namespace
 
 std::string ValueRule(std::string_view text) {
-  const std::string_view value = TrimView(text);
+  const std::string_view value = TrimBlanksThenSpaces(text);
   if (value.size() < 8 || value[4] != '-' || value[7] != '-') return std::string(value);
   std::string rewritten;
   if (value.size() == 10) {
@@ -290,7 +274,7 @@ std::string ValueRule(std::string_view text) {
     rewritten.append(value.substr(0, 10)).append(" ");
     if (value.size() > 11) rewritten.append(value.substr(11, 12));
   }
-  return std::string(TrimView(rewritten));
+  return std::string(TrimBlanksThenSpaces(rewritten));
 }
 
 ResponsePairs WalkXml(const std::string& text, bool* well_formed, PairNameFilter keep) {

@@ -5,7 +5,9 @@
 
 #include <cstdio>
 
+#include "base/dos_error.h"
 #include "core/output_files.h"
+#include "core/run_files.h"
 #include "wsaa/openssl_util.h"
 
 namespace vexorec {
@@ -104,8 +106,7 @@ void Forget(std::string& secret) {
 }  // namespace
 
 CertFiles CertFileNames(const Settings& s, const std::string& cuit) {
-  std::string base =
-      s.paths.input_folder + cuit + (s.params.server_type == "P" ? "_prod" : "_test");
+  std::string base = CertificateFilesBase(s, cuit);
   return CertFiles{base + ".crt", base + ".key", base + ".source"};
 }
 
@@ -173,8 +174,7 @@ bool PrepareCertificateFiles(RunContext& run, const std::string& cuit) {
     run.env->DeleteFile(files.key);
     return fail("ERROR AL CREAR " + files.key);
   }
-  s.endpoints.source = SourceFromSubjectLine("subject=" + subject);
-  if (s.debug) AppendLine(run.env, files.source, s.endpoints.source);
+  if (s.debug) AppendLine(run.env, files.source, SourceFromSubjectLine("subject=" + subject));
   return true;
 }
 

@@ -10,8 +10,9 @@
 
 namespace vexorec {
 
-// The derived files of one issuer and mode: input_folder + CUIT + "_prod" (server
-// type "P") or "_test" + ".crt", ".key" and ".source".
+// The derived files of one issuer and mode: CertificateFilesBase (input
+// folder + CUIT + "_prod" for server type "P", else "_test") + ".crt",
+// ".key" and ".source".
 struct CertFiles {
   std::string crt;
   std::string key;
@@ -34,12 +35,13 @@ std::string Pkcs12CommandLine(const Settings& s);
 // block and the PKCS#8 private-key block, each followed by CR LF, with mode
 // 0600. The key block is encrypted with certificate_password (AES-256,
 // "ENCRYPTED PRIVATE KEY") and, with an empty password, unencrypted, so the
-// key never lies on disk in the clear behind a password. Sets source and,
-// in debug mode, writes the ".source" file. Earlier derived files (and a "tempcrt.pem" left by
-// older versions) are deleted first. On failure shows its warning (a wrong password gets its own
-// explanation), appends the command line to "comando2.bat" where a command would have failed,
-// leaves no private-key file and returns false. The certificate file is written as soon as the
-// certificate is read, so a PKCS#12 file without a key leaves it and fails naming the key file.
+// key never lies on disk in the clear behind a password. In debug mode,
+// writes the certificate's subject (SourceFromSubjectLine) to the ".source" file. Earlier derived
+// files (and a "tempcrt.pem" left by older versions) are deleted first. On failure shows its
+// warning (a wrong password gets its own explanation), appends the command line to "comando2.bat"
+// where a command would have failed, leaves no private-key file and returns false. The certificate
+// file is written as soon as the certificate is read, so a PKCS#12 file without a key leaves it and
+// fails naming the key file.
 bool PrepareCertificateFiles(RunContext& run, const std::string& cuit);
 
 // The warning PrepareCertificateFiles shows when the PKCS#12 file refuses the

@@ -93,8 +93,6 @@ TEST_F(PrepareCertificateFilesTest, WritesCertificateAndKeyBlocksForCurrentAndLe
     EXPECT_EQ(key.substr(key.size() - 37), "-----END ENCRYPTED PRIVATE KEY-----\r\n");
     EXPECT_EQ(Mode(files.crt), 0600);
     EXPECT_EQ(Mode(files.key), 0600);
-    EXPECT_EQ(run.s.endpoints.source,
-              "C=ar, O=Ejemplo SA, SERIALNUMBER=CUIT 20123456789, CN=alias");
     EXPECT_TRUE(env.boxes.empty());
   }
   EXPECT_FALSE(env.FileExists(files.source));
@@ -102,8 +100,8 @@ TEST_F(PrepareCertificateFilesTest, WritesCertificateAndKeyBlocksForCurrentAndLe
   EXPECT_FALSE(env.FileExists("tempcrt.pem"));
   // The pair signs with the certificate password, and only with it.
   std::string der;
-  EXPECT_EQ(SignCms("x\r\n", files.crt, files.key, "secreto", &der), 1);
-  EXPECT_EQ(SignCms("x\r\n", files.crt, files.key, "", &der), 4);
+  EXPECT_EQ(SignCms("x\r\n", files.crt, files.key, "secreto", &der), SignResult::kSigned);
+  EXPECT_EQ(SignCms("x\r\n", files.crt, files.key, "", &der), SignResult::kNoPrivateKey);
 }
 
 TEST_F(PrepareCertificateFilesTest, WithoutAPasswordTheKeyStaysUnencrypted) {
@@ -115,7 +113,7 @@ TEST_F(PrepareCertificateFilesTest, WithoutAPasswordTheKeyStaysUnencrypted) {
   EXPECT_EQ(key.rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u);
   EXPECT_EQ(key.substr(key.size() - 27), "-----END PRIVATE KEY-----\r\n");
   std::string der;
-  EXPECT_EQ(SignCms("x\r\n", files.crt, files.key, "", &der), 1);
+  EXPECT_EQ(SignCms("x\r\n", files.crt, files.key, "", &der), SignResult::kSigned);
 }
 
 TEST_F(PrepareCertificateFilesTest, DebugModeWritesTheSubjectAndTheCommandLine) {

@@ -34,56 +34,57 @@ BioPtr TextBio(const std::string& text) {
 
 // Sign with the certificate and key read from two BIOs (null when their
 // file could not be opened).
-int Sign(const std::string& content, BioPtr cert_bio, BioPtr key_bio, const std::string& password,
-         std::string* der) {
+SignResult Sign(const std::string& content, BioPtr cert_bio, BioPtr key_bio,
+                const std::string& password, std::string* der) {
   constexpr unsigned int kFlags = CMS_PARTIAL;
   LoadOpenSslProviders();
-  if (!cert_bio) return 2;
+  if (!cert_bio) return SignResult::kCertificateUnreadable;
   X509Ptr cert(PEM_read_bio_X509(cert_bio.get(), nullptr, NoPassword, nullptr));
-  if (!key_bio) return 3;
+  if (!key_bio) return SignResult::kKeyUnreadable;
   EvpPkeyPtr key(PEM_read_bio_PrivateKey(key_bio.get(), nullptr, PemPasswordCallback,
                                          const_cast<std::string*>(&password)));
-  if (!key) return 4;
-  if (!cert || !X509_check_private_key(cert.get(), key.get())) return 5;
+  if (!key) return SignResult::kNoPrivateKey;
+  if (!cert || !X509_check_private_key(cert.get(), key.get())) return SignResult::kKeyMismatch;
   BioPtr in(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
-  if (!in) return 7;
+  if (!in) return SignResult::kNoSignedData;
   CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, in.get(), kFlags));
-  if (!cms) return 7;
-  if (!CMS_add1_signer(cms.get(), cert.get(), key.get(), EVP_sha1(), kFlags)) return 8;
-  if (!CMS_final(cms.get(), in.get(), nullptr, kFlags)) return 9;
+  if (!cms) return SignResult::kNoSignedData;
+  if (!CMS_add1_signer(cms.get(), cert.get(), key.get(), EVP_sha1(), kFlags))
+    return SignResult::kNoSigner;
+  if (!CMS_final(cms.get(), in.get(), nullptr, kFlags)) return SignResult::kNotSigned;
   BioPtr out(BIO_new(BIO_s_mem()));
-  if (!out) return 11;
+  if (!out) return SignResult::kNoDer;
   (void)BIO_reset(in.get());
-  if (!i2d_CMS_bio_stream(out.get(), cms.get(), in.get(), kFlags)) return 11;
+  if (!i2d_CMS_bio_stream(out.get(), cms.get(), in.get(), kFlags)) return SignResult::kNoDer;
   char* data = nullptr;
   long size = BIO_get_mem_data(out.get(), &data);
-  if (size <= 0 || !data) return 11;
+  if (size <= 0 || !data) return SignResult::kNoDer;
   der->assign(data, static_cast<size_t>(size));
-  return 1;
+  return SignResult::kSigned;
 }
 
 }  // namespace
 
-int SignCms(const std::string& content, const std::string& cert_file, const std::string& key_file,
-            const std::string& password, std::string* der) {
+SignResult SignCms(const std::string& content, const std::string& cert_file,
+                   const std::string& key_file, const std::string& password, std::string* der) {
   der->clear();
   LoadOpenSslProviders();
   BioPtr cert_bio(BIO_new_file(cert_file.c_str(), "r"));
   BioPtr key_bio(cert_bio ? BIO_new_file(key_file.c_str(), "r") : nullptr);
-  int code = Sign(content, std::move(cert_bio), std::move(key_bio), password, der);
-  if (code != 1) der->clear();
+  SignResult result = Sign(content, std::move(cert_bio), std::move(key_bio), password, der);
+  if (result != SignResult::kSigned) der->clear();
   ERR_clear_error();
-  return code;
+  return result;
 }
 
-int SignCmsPem(const std::string& content, const std::string& cert_pem, const std::string& key_pem,
-               const std::string& password, std::string* der) {
+SignResult SignCmsPem(const std::string& content, const std::string& cert_pem,
+                      const std::string& key_pem, const std::string& password, std::string* der) {
   der->clear();
   LoadOpenSslProviders();
-  int code = Sign(content, TextBio(cert_pem), TextBio(key_pem), password, der);
-  if (code != 1) der->clear();
+  SignResult result = Sign(content, TextBio(cert_pem), TextBio(key_pem), password, der);
+  if (result != SignResult::kSigned) der->clear();
   ERR_clear_error();
-  return code;
+  return result;
 }
 
 }  // namespace vexorec

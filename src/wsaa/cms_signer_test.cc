@@ -39,7 +39,7 @@ class CmsSignerTest : public ::testing::Test {
 
 TEST_F(CmsSignerTest, SignedDataCarriesTheRequestBytesOneSha1SignerAndTheCertificate) {
   std::string der;
-  ASSERT_EQ(SignCms(kTra, "cert.pem", "key.pem", "", &der), 1);
+  ASSERT_EQ(SignCms(kTra, "cert.pem", "key.pem", "", &der), SignResult::kSigned);
   env.WriteFile("ca.pem", pki.ca_pem, 0644);
   env.WriteFile("firmado.tmp", der, 0600);
 
@@ -94,16 +94,20 @@ TEST_F(CmsSignerTest, EachFailingStageHasItsCode) {
 
   const struct {
     const char *cert, *key, *password;
-    int code;
+    SignResult result;
   } cases[] = {
-      {"missing.pem", "key.pem", "", 2},        {"cert.pem", "missing.pem", "", 3},
-      {"cert.pem", "garbage.pem", "", 4},       {"cert.pem", "encrypted.pem", "", 4},
-      {"cert.pem", "encrypted.pem", "otra", 4}, {"cert.pem", "other-key.pem", "", 5},
-      {"garbage.pem", "key.pem", "", 5},        {"other.crt", "other.key", "", 9},
+      {"missing.pem", "key.pem", "", SignResult::kCertificateUnreadable},
+      {"cert.pem", "missing.pem", "", SignResult::kKeyUnreadable},
+      {"cert.pem", "garbage.pem", "", SignResult::kNoPrivateKey},
+      {"cert.pem", "encrypted.pem", "", SignResult::kNoPrivateKey},
+      {"cert.pem", "encrypted.pem", "otra", SignResult::kNoPrivateKey},
+      {"cert.pem", "other-key.pem", "", SignResult::kKeyMismatch},
+      {"garbage.pem", "key.pem", "", SignResult::kKeyMismatch},
+      {"other.crt", "other.key", "", SignResult::kNotSigned},
   };
   for (const auto& c : cases) {
     std::string der = "stale";
-    EXPECT_EQ(SignCms(kTra, c.cert, c.key, c.password, &der), c.code) << c.cert << " " << c.key;
+    EXPECT_EQ(SignCms(kTra, c.cert, c.key, c.password, &der), c.result) << c.cert << " " << c.key;
     EXPECT_EQ(der, "") << c.cert << " " << c.key;
   }
 }
@@ -115,7 +119,8 @@ TEST_F(CmsSignerTest, AnEncryptedKeyOpensWithThePasswordAndAPlainOneWithAny) {
   } cases[] = {{"encrypted.pem", "secreto"}, {"key.pem", "secreto"}, {"key.pem", ""}};
   for (const auto& c : cases) {
     std::string der;
-    EXPECT_EQ(SignCms(kTra, "cert.pem", c.key, c.password, &der), 1) << c.key << " " << c.password;
+    EXPECT_EQ(SignCms(kTra, "cert.pem", c.key, c.password, &der), SignResult::kSigned)
+        << c.key << " " << c.password;
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
+#include "base/dos_error.h"
 #include "core/output_files.h"
 #include "core/own_files.h"
 #include "core/params.h"
@@ -93,17 +95,17 @@ bool SignWithCommand(RunContext& run, const CertFiles& files, std::string* der) 
 }
 
 // SignCms with the certificate and key files as Env::ReadOwnFile reads
-// them: what is judged the user's own is what signs (2 or 3 when the file
-// is missing or not the user's own).
-int SignOwnFiles(Env* env, const std::string& content, const CertFiles& files,
-                 const std::string& password, std::string* der) {
+// them: what is judged the user's own is what signs (kCertificateUnreadable
+// or kKeyUnreadable when the file is missing or not the user's own).
+SignResult SignOwnFiles(Env* env, const std::string& content, const CertFiles& files,
+                        const std::string& password, std::string* der) {
   der->clear();
   std::string crt, key;
-  if (!env->ReadOwnFile(files.crt, &crt)) return 2;
-  if (!env->ReadOwnFile(files.key, &key)) return 3;
-  int code = SignCmsPem(content, crt, key, password, der);
+  if (!env->ReadOwnFile(files.crt, &crt)) return SignResult::kCertificateUnreadable;
+  if (!env->ReadOwnFile(files.key, &key)) return SignResult::kKeyUnreadable;
+  SignResult result = SignCmsPem(content, crt, key, password, der);
   OPENSSL_cleanse(key.data(), key.size());
-  return code;
+  return result;
 }
 
 }  // namespace
@@ -128,7 +130,9 @@ std::string BuildTra(const Settings& s, const std::string& generation_time,
          s.endpoints.service + "</service>\r\n" + "</loginTicketRequest>\r\n";
 }
 
-std::string SignerFailureText(int code, const std::string& crt_file, const std::string& key_file) {
+std::string SignerFailureText(SignResult result, const std::string& crt_file,
+                              const std::string& key_file) {
+  const int code = static_cast<int>(result);
   std::string text;
   switch (code) {
     case 2:
@@ -215,10 +219,14 @@ int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* a
   if (Upper(run.env->GetEnv("SOLICITARTKT")) == "OPENSSL") {
     if (!SignWithCommand(run, files, &signed_der)) return 1;
   } else {
-    int code = SignOwnFiles(run.env, tra, files, s.params.certificate_password, &signed_der);
-    if (code == 1 && !run.env->WriteFile(kSignedFile, signed_der, kSecretMode)) code = 10;
-    if (code != 1) {
-      run.report.Warn(SignerFailureText(code, files.crt, files.key), s.version);
+    SignResult result =
+        SignOwnFiles(run.env, tra, files, s.params.certificate_password, &signed_der);
+    if (result == SignResult::kSigned &&
+        !run.env->WriteFile(kSignedFile, signed_der, kSecretMode)) {
+      result = SignResult::kOutputUnwritable;
+    }
+    if (result != SignResult::kSigned) {
+      run.report.Warn(SignerFailureText(result, files.crt, files.key), s.version);
       return 1;
     }
   }
@@ -226,8 +234,11 @@ int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* a
   // on it lies on disk under the certificate password.
   EncryptClearKeyFile(run.env, files.key, s.params.certificate_password);
 
-  *answer = CallWsaa(run, Base64(signed_der));
-  if (*answer == "ERROR") return 1;
+  std::optional<std::string> wsaa_answer = CallWsaa(run, Base64(signed_der));
+  // An answer that reads exactly "ERROR" is refused like a failed exchange
+  // (whose box CallWsaa has shown), as it always has been.
+  if (!wsaa_answer || *wsaa_answer == "ERROR") return 1;
+  *answer = std::move(*wsaa_answer);
   if (!s.debug) {
     run.env->DeleteFile(kSignedFile);
     run.env->DeleteFile(kRequestFile);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "wsaa/cms_signer.h"
 
 namespace vexorec {
 
@@ -22,9 +23,10 @@ std::string TicketTimeText(const DateTime& t, int utc_offset_minutes, int hours)
 std::string BuildTra(const Settings& s, const std::string& generation_time,
                      const std::string& expiration_time);
 
-// The message for a signer result other than 1, advice to delete the derived
-// files included.
-std::string SignerFailureText(int code, const std::string& crt_file, const std::string& key_file);
+// The message for a signer result other than kSigned, advice to delete the
+// derived files included.
+std::string SignerFailureText(SignResult result, const std::string& crt_file,
+                              const std::string& key_file);
 
 // Obtains a new ticket: prepares the PEM files when they are missing or
 // older than the PKCS#12 file, writes "pedido_ticket.xml", signs it into

@@ -85,7 +85,8 @@ TEST(SignerFailureTextTest, EveryCode) {
       {12, "SIGNFILE: Otros errores...: 12"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(SignerFailureText(c.code, "a.crt", "a.key"), c.text + advice) << c.code;
+    EXPECT_EQ(SignerFailureText(static_cast<SignResult>(c.code), "a.crt", "a.key"), c.text + advice)
+        << c.code;
   }
 }
 
@@ -286,7 +287,8 @@ TEST_F(RequestTicketTest, AKeyFileThePasswordCannotOpenIsReportedAsBefore) {
     env.WriteFile(files.key, content, 0600);
     SetModTime(run.s.params.certificate, 1000000000);
     EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
-    EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{SignerFailureText(4, files.crt, files.key)});
+    EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{SignerFailureText(SignResult::kNoPrivateKey,
+                                                                         files.crt, files.key)});
     EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
     EXPECT_EQ(Read(files.key), content);
   }

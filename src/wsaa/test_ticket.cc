@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/output_files.h"
+#include "core/run_files.h"
 #include "soap/soap_text.h"
 #include "wsaa/ticket_store.h"
 

@@ -179,17 +179,6 @@ std::string LocalDateTimeText(Env* env, int64_t instant_ms) {
 
 }  // namespace
 
-std::string TicketFileName(const std::string& path_out, const std::string& cuit,
-                           const std::string& server_type) {
-  return path_out + "vexorec_" + cuit + (server_type == "P" ? "_prod.tkt" : "_test.tkt");
-}
-
-std::string TlsSessionFileName(const std::string& path_out, const std::string& cuit,
-                               const std::string& server_type) {
-  std::string name = TicketFileName(path_out, cuit, server_type);
-  return name.replace(name.size() - 3, 3, "tls");
-}
-
 std::optional<int64_t> TicketMsLeft(const std::string& text, int64_t now_ms) {
   if (text.size() < kShortTicketFile) return std::nullopt;
   const ResponsePairs pairs = WalkXml(text);

@@ -21,16 +21,6 @@ inline constexpr int64_t kRenewalMarginMs = 10 * 60 * 1000;
 // same certificate for the same service ("El CEE ya posee un TA valido").
 inline constexpr int64_t kLoginRefusalWindowMs = 10 * 60 * 1000;
 
-// `path_out` + "vexorec_" + CUIT + "_prod.tkt" for server type "P", else
-// "_test.tkt".
-std::string TicketFileName(const std::string& path_out, const std::string& cuit,
-                           const std::string& server_type);
-
-// The file of the TLS sessions kept for the next run of the same issuer and
-// mode: TicketFileName's name with ".tls" for ".tkt".
-std::string TlsSessionFileName(const std::string& path_out, const std::string& cuit,
-                               const std::string& server_type);
-
 // The milliseconds that the ticket stored as `text` (a ticket file's
 // content without its 0x1A) has left at the instant `now_ms`: up to the
 // instant its expirationTime names, read with its zone designator (a time

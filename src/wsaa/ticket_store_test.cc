@@ -47,14 +47,6 @@ TEST(TicketMsLeftTest, InstantsAreCompared) {
   EXPECT_FALSE(TicketMsLeft("", 0));
 }
 
-TEST(TicketFileNameTest, PerIssuerAndMode) {
-  EXPECT_EQ(TicketFileName("/out/", "20123456789", "P"), "/out/vexorec_20123456789_prod.tkt");
-  EXPECT_EQ(TicketFileName("/out/", "20123456789", "H"), "/out/vexorec_20123456789_test.tkt");
-  EXPECT_EQ(TicketFileName("/out/", "20123456789", "p"), "/out/vexorec_20123456789_test.tkt");
-  EXPECT_EQ(TlsSessionFileName("/out/", "20123456789", "P"), "/out/vexorec_20123456789_prod.tls");
-  EXPECT_EQ(TlsSessionFileName("", "20123456789", "H"), "vexorec_20123456789_test.tls");
-}
-
 const char kRetry[] =
     "\xBF"
     "Desea Reintentar?";

@@ -19,21 +19,21 @@ std::string LoginCmsEnvelope(const std::string& cms_base64) {
          "</soap:Envelope>\r\n";
 }
 
-std::string CallWsaa(RunContext& run, const std::string& cms_base64) {
+std::optional<std::string> CallWsaa(RunContext& run, const std::string& cms_base64) {
   const HttpHeaders headers = {{"SOAPAction", "None"}, {"Content-Type", "text/xml;charset=UTF-8"}};
   HttpResponse response =
       PostSoap(run, run.s.endpoints.wsaa_url, headers, LoginCmsEnvelope(cms_base64));
   if (response.no_client) {
     run.report.Inform("NO se Pudo Crear el Objeto MSXML2.XMLHTTP;se cancela el programa");
-    return "ERROR";
+    return std::nullopt;
   }
   if (!response.answered) {
     ReportUnanswered(run, response, "AUTENTICACION");
-    return "ERROR";
+    return std::nullopt;
   }
   if (response.body.empty()) {
     run.report.Inform("ERROR\r\nrespuesta VACIA");
-    return "ERROR";
+    return std::nullopt;
   }
   return BreakTags(DecodeEntities(response.body));
 }

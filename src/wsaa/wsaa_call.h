@@ -3,6 +3,7 @@
 #ifndef VEXOREC_WSAA_WSAA_CALL_H_
 #define VEXOREC_WSAA_WSAA_CALL_H_
 
+#include <optional>
 #include <string>
 
 #include "core/settings.h"
@@ -18,9 +19,9 @@ std::string LoginCmsEnvelope(const std::string& cms_base64);
 
 // Posts the envelope to wsaa_url and returns WSAA's answer (whatever the
 // HTTP status) with its entities decoded and every "><" broken by CR LF, so
-// that the escaped ticket inside it becomes ordinary markup. "ERROR" after
-// its box when the exchange failed or the answer was empty.
-std::string CallWsaa(RunContext& run, const std::string& cms_base64);
+// that the escaped ticket inside it becomes ordinary markup. Nothing, after
+// its box, when the exchange failed or the answer was empty.
+std::optional<std::string> CallWsaa(RunContext& run, const std::string& cms_base64);
 
 }  // namespace vexorec
 

@@ -70,7 +70,7 @@ TEST_F(WsaaCallTest, TheEscapedTicketComesBackAsMarkupOneTagPerLine) {
   std::string recorded;
   ASSERT_TRUE(env.ReadFile(VEXOREC_AFIP_DIR "/recorded/loginCms-ticket.xml", &recorded));
   Answer(200, recorded);
-  std::string answer = CallWsaa(run, "QUJD");
+  std::string answer = CallWsaa(run, "QUJD").value_or("");
   EXPECT_EQ(answer.find("&lt;"), std::string::npos);
   EXPECT_NE(answer.find("<loginCmsReturn>\r\n<?xml version=\"1.0\" encoding=\"UTF-8\" "
                         "standalone=\"yes\"?>\n<loginTicketResponse version=\"1.0\">"),
@@ -85,14 +85,14 @@ TEST_F(WsaaCallTest, TheEscapedTicketComesBackAsMarkupOneTagPerLine) {
 TEST_F(WsaaCallTest, AFaultWithStatus500IsAnAnswer) {
   Answer(500,
          "<soapenv:Fault><faultstring>El CEE ya posee un TA valido</faultstring></soapenv:Fault>");
-  EXPECT_EQ(CallWsaa(run, "QUJD"),
+  EXPECT_EQ(CallWsaa(run, "QUJD").value_or(""),
             "<soapenv:Fault>\r\n<faultstring>El CEE ya posee un TA valido</faultstring>\r\n"
             "</soapenv:Fault>");
 }
 
 TEST_F(WsaaCallTest, EmptyAnswerIsAnError) {
   Answer(200, "");
-  EXPECT_EQ(CallWsaa(run, "QUJD"), "ERROR");
+  EXPECT_EQ(CallWsaa(run, "QUJD"), std::nullopt);
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].kind, BoxKind::kInform);
   EXPECT_EQ(env.boxes[0].caption, "");
@@ -101,11 +101,11 @@ TEST_F(WsaaCallTest, EmptyAnswerIsAnError) {
 
 TEST_F(WsaaCallTest, RealClientTellsARefusedConnectionFromOtherFailures) {
   run.s.endpoints.wsaa_url = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/ws";
-  EXPECT_EQ(CallWsaa(run, "QUJD"), "ERROR");
+  EXPECT_EQ(CallWsaa(run, "QUJD"), std::nullopt);
   {
     LoopbackServer server(LoopbackServer::Mode::kHangUp);
     run.s.endpoints.wsaa_url = server.Url("/ws");
-    EXPECT_EQ(CallWsaa(run, "QUJD"), "ERROR");
+    EXPECT_EQ(CallWsaa(run, "QUJD"), std::nullopt);
   }
   ASSERT_EQ(env.boxes.size(), 2u);
   EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
@@ -128,7 +128,7 @@ TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
     LoopbackServer server(LoopbackServer::Mode::kReply, HttpReply(200, "text/xml", "<a/>"),
                           server_id.certificate.get(), server_id.key.get());
     run.s.endpoints.wsaa_url = server.Url("/ws/services/LoginCms");
-    EXPECT_EQ(CallWsaa(run, "QUJD"), "ERROR");
+    EXPECT_EQ(CallWsaa(run, "QUJD"), std::nullopt);
     EXPECT_EQ(server.Request(), "");
   }
   // Refused in plain words: the generic first line, that no secure
@@ -160,7 +160,7 @@ TEST_F(WsaaCallTest, RealClientVerifiesTheServerAgainstTheTrustedCas) {
   LoopbackServer server(LoopbackServer::Mode::kReply, HttpReply(200, "text/xml", "<a><b/></a>"),
                         server_id.certificate.get(), server_id.key.get());
   run.s.endpoints.wsaa_url = server.Url("/ws/services/LoginCms");
-  EXPECT_EQ(CallWsaa(run, "QUJD"), "<a>\r\n<b/>\r\n</a>");
+  EXPECT_EQ(CallWsaa(run, "QUJD").value_or(""), "<a>\r\n<b/>\r\n</a>");
   EXPECT_NE(server.Request().find("<in0>QUJD</in0>"), std::string::npos);
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "input/result_table.h"
+#include "rec/result_table.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // The writer of the result table "vexocae" of an SQL source: the one row
 // that generate and emit leave for the ERP, on the connection the SQL
 // reader opened (RunContext::sql).
-#ifndef VEXOREC_INPUT_RESULT_TABLE_H_
-#define VEXOREC_INPUT_RESULT_TABLE_H_
+#ifndef VEXOREC_REC_RESULT_TABLE_H_
+#define VEXOREC_REC_RESULT_TABLE_H_
 
 #include <string>
 #include <utility>
@@ -45,4 +45,4 @@ bool WriteResultRow(RunContext& run,
 
 }  // namespace vexorec
 
-#endif  // VEXOREC_INPUT_RESULT_TABLE_H_
+#endif  // VEXOREC_REC_RESULT_TABLE_H_
