@@ -179,18 +179,4 @@ std::vector<CodeDescription> CodesAfter(const ResponsePairs& pairs, size_t first
   return codes;
 }
 
-size_t FindExact(const ResponsePairs& pairs, std::string_view name) {
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    if (pairs[i].first == name) return i;
-  }
-  return std::string::npos;
-}
-
-size_t FindByName(const ResponsePairs& pairs, std::string_view name) {
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    if (pairs[i].first.compare(0, name.size(), name) == 0) return i;
-  }
-  return std::string::npos;
-}
-
 }  // namespace vexorec

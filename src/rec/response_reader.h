@@ -51,11 +51,6 @@ struct CodeDescription {
 // position has no description and is not listed.
 std::vector<CodeDescription> CodesAfter(const ResponsePairs& pairs, size_t first);
 
-// Index (0-based) of the first pair whose NAME equals `name`, or npos.
-size_t FindExact(const ResponsePairs& pairs, std::string_view name);
-// Index of the first pair whose NAME begins with `name`, or npos.
-size_t FindByName(const ResponsePairs& pairs, std::string_view name);
-
 }  // namespace vexorec
 
 #endif  // VEXOREC_REC_RESPONSE_READER_H_

@@ -309,26 +309,36 @@ void DumpPairs(RunContext& run, const ResponsePairs& pairs) {
   run.env->WriteFile(kDumpFile, dump, 0600);
 }
 
-std::string LookupExact(const ResponsePairs& pairs, std::string_view name, bool* found) {
-  for (const auto& [n, v] : pairs) {
-    if (n == name) {
-      if (found) *found = true;
-      return v;
-    }
+size_t FindExact(const ResponsePairs& pairs, std::string_view name) {
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].first == name) return i;
   }
-  if (found) *found = false;
-  return "";
+  return std::string::npos;
+}
+
+size_t FindByName(const ResponsePairs& pairs, std::string_view name) {
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].first.compare(0, name.size(), name) == 0) return i;
+  }
+  return std::string::npos;
+}
+
+namespace {
+
+// The value of the pair at `index` (npos: "").
+std::string ValueAt(const ResponsePairs& pairs, size_t index, bool* found) {
+  if (found) *found = index != std::string::npos;
+  return index == std::string::npos ? std::string() : pairs[index].second;
+}
+
+}  // namespace
+
+std::string LookupExact(const ResponsePairs& pairs, std::string_view name, bool* found) {
+  return ValueAt(pairs, FindExact(pairs, name), found);
 }
 
 std::string LookupByName(const ResponsePairs& pairs, std::string_view name, bool* found) {
-  for (const auto& [n, v] : pairs) {
-    if (n.compare(0, name.size(), name) == 0) {
-      if (found) *found = true;
-      return v;
-    }
-  }
-  if (found) *found = false;
-  return "";
+  return ValueAt(pairs, FindByName(pairs, name), found);
 }
 
 }  // namespace vexorec

@@ -5,6 +5,7 @@
 #ifndef VEXOREC_SOAP_XML_PAIRS_H_
 #define VEXOREC_SOAP_XML_PAIRS_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,11 @@ std::string ValueRule(std::string_view text);
 // it anew (mode 0600: a ticket's pairs hold token and sign) with one line
 // per pair: NAME padded to 40, "  ----->   ", value, CR LF.
 void DumpPairs(RunContext& run, const ResponsePairs& pairs);
+
+// Index (0-based) of the first pair whose NAME equals `name`, or npos.
+size_t FindExact(const ResponsePairs& pairs, std::string_view name);
+// Index of the first pair whose NAME begins with `name`, or npos.
+size_t FindByName(const ResponsePairs& pairs, std::string_view name);
 
 // Exact look-up: the value of the first pair whose NAME equals `name`.
 // Look-up by name: the first whose NAME begins with `name`. "" when none;
