@@ -96,13 +96,13 @@ LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request) {
     rooted.WriteFile(files.crt, request.certificate_pem, kSecretMode);
     rooted.WriteFile(files.key, KeyFileText(key.get(), request.password), kSecretMode);
   }
-  const int status = RequestTicket(run, kAnswerFile, request.cuit);
+  const bool answered = RequestTicket(run, kAnswerFile, request.cuit);
   for (const std::string& work : {files.crt, files.key, files.source,
                                   std::string("pedido_ticket.xml"), std::string("firmado.tmp")}) {
     rooted.DeleteFile(work);
   }
   for (const KeptBox& box : rooted.boxes()) outcome.details.push_back(Cp1252ToUtf8(box.text));
-  if (status != 0) {
+  if (!answered) {
     outcome.diagnosis = rooted.last_tls_failure() != TlsFailure::kNone
                             ? DiagnosisOfTls(rooted.last_tls_failure())
                             : DiagnosisOfBoxes(rooted.boxes());

@@ -172,16 +172,16 @@ std::unique_ptr<FileLock> LockTicketWork(RunContext& run) {
   return lock;
 }
 
-int RequestTicket(RunContext& run, const std::string& ticket_file, const std::string& cuit) {
+bool RequestTicket(RunContext& run, const std::string& ticket_file, const std::string& cuit) {
   std::unique_ptr<FileLock> work_lock = LockTicketWork(run);
-  if (!work_lock) return 1;
+  if (!work_lock) return false;
   std::string answer;
-  if (RequestTicketAnswer(run, cuit, &answer) != 0) return 1;
+  if (!RequestTicketAnswer(run, cuit, &answer)) return false;
   WriteWhole(run.env, ticket_file, answer, kSecretMode);
-  return 0;
+  return true;
 }
 
-int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* answer) {
+bool RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* answer) {
   Settings& s = run.s;
   const CertFiles files = CertFileNames(s, cuit);
   const DateTime generation_now = run.env->Now();
@@ -197,10 +197,10 @@ int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* a
   const bool foreign_key = ReportForeignFile(run, files.key);
   if (foreign_crt || foreign_key || !run.env->FileExists(files.crt) ||
       !run.env->FileExists(files.key)) {
-    if (!PrepareCertificateFiles(run, cuit)) return 1;
+    if (!PrepareCertificateFiles(run, cuit)) return false;
   }
   if (Pkcs12IsNewer(run.env, s.params.certificate, files.crt)) {
-    if (!PrepareCertificateFiles(run, cuit)) return 1;
+    if (!PrepareCertificateFiles(run, cuit)) return false;
   }
 
   // The in-process way signs in memory and sends exactly those bytes; the
@@ -213,11 +213,11 @@ int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* a
   const std::string tra = BuildTra(s, generation_time, expiration_time);
   if (!run.env->WriteFile(kRequestFile, tra, kSecretMode)) {
     run.report.Inform("NO SE PUDO CREAR PEDIDO_TICKET.XML", s.version);
-    return 1;
+    return false;
   }
   std::string signed_der;
   if (Upper(run.env->GetEnv("SOLICITARTKT")) == "OPENSSL") {
-    if (!SignWithCommand(run, files, &signed_der)) return 1;
+    if (!SignWithCommand(run, files, &signed_der)) return false;
   } else {
     SignResult result =
         SignOwnFiles(run.env, tra, files, s.params.certificate_password, &signed_der);
@@ -227,7 +227,7 @@ int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* a
     }
     if (result != SignResult::kSigned) {
       run.report.Warn(SignerFailureText(result, files.crt, files.key), s.version);
-      return 1;
+      return false;
     }
   }
   // A key file an earlier version left unencrypted has just signed; from now
@@ -237,13 +237,13 @@ int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* a
   std::optional<std::string> wsaa_answer = CallWsaa(run, Base64(signed_der));
   // An answer that reads exactly "ERROR" is refused like a failed exchange
   // (whose box CallWsaa has shown), as it always has been.
-  if (!wsaa_answer || *wsaa_answer == "ERROR") return 1;
+  if (!wsaa_answer || *wsaa_answer == "ERROR") return false;
   *answer = std::move(*wsaa_answer);
   if (!s.debug) {
     run.env->DeleteFile(kSignedFile);
     run.env->DeleteFile(kRequestFile);
   }
-  return 0;
+  return true;
 }
 
 }  // namespace vexorec

@@ -39,9 +39,10 @@ std::string SignerFailureText(SignResult result, const std::string& crt_file,
 // signs the request text in memory, and the whole step holds an exclusive
 // lock on "pedido_ticket.lock" in the working folder, so runs sharing the
 // folder never use each other's work files. The work files are 0600 and
-// are deleted afterwards unless in debug mode (after a failure they stay). Returns 0 when an answer
-// was stored, 1 after a failure (the user has been told why; the ticket file is untouched).
-int RequestTicket(RunContext& run, const std::string& ticket_file, const std::string& cuit);
+// are deleted afterwards unless in debug mode (after a failure they stay).
+// True when an answer was stored; false after a failure (the user has been
+// told why; the ticket file is untouched).
+bool RequestTicket(RunContext& run, const std::string& ticket_file, const std::string& cuit);
 
 // Takes the exclusive lock on "pedido_ticket.lock" in the working folder
 // that RequestTicketAnswer's caller holds; null, after the box "NO SE PUDO
@@ -50,8 +51,9 @@ std::unique_ptr<FileLock> LockTicketWork(RunContext& run);
 
 // RequestTicket without the lock and the storing: the caller holds
 // LockTicketWork's lock, and the answer, fault or not, is left in *answer
-// (without the 0x1A) for the caller to judge and keep.
-int RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* answer);
+// (without the 0x1A) for the caller to judge and keep. False after a
+// failure, as RequestTicket.
+bool RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* answer);
 
 }  // namespace vexorec
 

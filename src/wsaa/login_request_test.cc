@@ -168,7 +168,7 @@ class RequestTicketTest : public ::testing::Test {
 };
 
 TEST_F(RequestTicketTest, SignsTheRequestSendsItAndStoresTheAnswer) {
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit)) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
   EXPECT_EQ(Read(ticket), StoredTicketText(answer) + "\x1a");
   struct stat st {};
@@ -183,7 +183,7 @@ TEST_F(RequestTicketTest, SignsTheRequestSendsItAndStoresTheAnswer) {
 
 TEST_F(RequestTicketTest, DebugModeKeepsTheWorkFiles) {
   run.s.debug = true;
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0);
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit));
   EXPECT_EQ(Read("pedido_ticket.xml"), ExpectedTra());
   EXPECT_EQ(Read("firmado.tmp"), signed_der);
 }
@@ -197,7 +197,7 @@ TEST_F(RequestTicketTest, SendsWhatItSignedWhateverHappensToTheWorkFiles) {
       std::ofstream(path) << "another run's " << path;
     }
   };
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit)) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
 }
 
@@ -206,7 +206,7 @@ TEST_F(RequestTicketTest, ANewerPkcs12FileRebuildsTheDerivedFiles) {
   env.WriteFile(files.key, "stale key", 0600);
   SetModTime(files.crt, 1000000000);
   SetModTime(run.s.params.certificate, 1000000100);
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit)) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
 }
 
@@ -215,7 +215,7 @@ TEST_F(RequestTicketTest, DerivedFilesNewerThanThePkcs12AreUsedAsTheyAre) {
   env.WriteFile(files.key, SharedTestPki().key_pem, 0600);
   SetModTime(run.s.params.certificate, 1000000000);
   env.WriteFile(ticket, "previous", 0600);
-  EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
+  EXPECT_FALSE(RequestTicket(run, ticket, kCuit));
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
   EXPECT_EQ(
@@ -238,13 +238,13 @@ std::vector<std::string> FilesHolding(const std::string& folder, const std::stri
 }
 
 TEST_F(RequestTicketTest, WithAPasswordTheKeyNeverLiesOnDiskInTheClear) {
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit)) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(FilesHolding(dir.path(), "BEGIN PRIVATE KEY"), std::vector<std::string>{});
   EXPECT_EQ(Read(files.key).rfind("-----BEGIN ENCRYPTED PRIVATE KEY-----", 0), 0u);
   // The next ticket signs with the stored key as it is.
   SetModTime(run.s.params.certificate, 1000000000);
   const std::string stored = Read(files.key);
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit)) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
   EXPECT_EQ(Read(files.key), stored);
 }
@@ -255,7 +255,7 @@ TEST_F(RequestTicketTest, AnUnencryptedKeyFileOfEarlierVersionsSignsAndIsThenEnc
   env.WriteFile(files.crt, pki.certificate_pem, 0600);
   env.WriteFile(files.key, pki.key_pem, 0644);
   SetModTime(run.s.params.certificate, 1000000000);
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit)) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
   EXPECT_EQ(FilesHolding(dir.path(), "BEGIN PRIVATE KEY"), std::vector<std::string>{});
   struct stat st {};
@@ -270,10 +270,10 @@ TEST_F(RequestTicketTest, AnUnencryptedKeyFileOfEarlierVersionsSignsAndIsThenEnc
 TEST_F(RequestTicketTest, WithoutAPasswordTheKeyStaysAsTheUserChose) {
   run.s.params.certificate_password = "";
   env.WriteFile(run.s.params.certificate, MakePkcs12(SharedTestPki(), ""), 0600);
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit)) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(Read(files.key).rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
   SetModTime(run.s.params.certificate, 1000000000);
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit)) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(Read(files.key).rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
 }
 
@@ -286,7 +286,7 @@ TEST_F(RequestTicketTest, AKeyFileThePasswordCannotOpenIsReportedAsBefore) {
     env.WriteFile(files.crt, pki.certificate_pem, 0600);
     env.WriteFile(files.key, content, 0600);
     SetModTime(run.s.params.certificate, 1000000000);
-    EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
+    EXPECT_FALSE(RequestTicket(run, ticket, kCuit));
     EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{SignerFailureText(SignResult::kNoPrivateKey,
                                                                          files.crt, files.key)});
     EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
@@ -302,7 +302,7 @@ TEST_F(RequestTicketTest, FailuresBeforeTheAnswerLeaveTheTicketFile) {
     r.unreachable = true;
     return r;
   };
-  EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
+  EXPECT_FALSE(RequestTicket(run, ticket, kCuit));
   EXPECT_EQ(Read(ticket), "previous");
   // The signed request stays behind, and could be replayed: user only.
   for (const char* work : {"pedido_ticket.xml", "firmado.tmp"}) {
@@ -313,13 +313,13 @@ TEST_F(RequestTicketTest, FailuresBeforeTheAnswerLeaveTheTicketFile) {
 
   run.s.params.certificate_password = "otra";
   env.DeleteFile(files.key);
-  EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
+  EXPECT_FALSE(RequestTicket(run, ticket, kCuit));
   EXPECT_EQ(env.boxes.back().text.rfind("ERROR OPENSSL.EXE AL CREAR CRT Y KEY", 0), 0u);
 
   run.s.params.certificate_password = "secreto";
   env.DeleteFile("pedido_ticket.xml");
   mkdir("pedido_ticket.xml", 0755);
-  EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
+  EXPECT_FALSE(RequestTicket(run, ticket, kCuit));
   EXPECT_EQ(env.boxes.back().kind, BoxKind::kInform);
   EXPECT_EQ(env.boxes.back().caption, "vexorec test");
   EXPECT_EQ(env.boxes.back().text, "NO SE PUDO CREAR PEDIDO_TICKET.XML");
@@ -343,7 +343,7 @@ TEST_F(RequestTicketTest, CommandWayPassesThePasswordOnStandardInput) {
     std::ofstream("firmado.tmp", std::ios::binary | std::ios::trunc) << std::string("DER\x1a", 4);
     return ProcessResult{0, "", ""};
   };
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0);
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit));
   ASSERT_EQ(env.processes.size(), 1u);
   EXPECT_EQ(env.processes[0], (std::vector<std::string>{
                                   "openssl", "smime", "-sign", "-in", "pedido_ticket.xml", "-out",
@@ -358,7 +358,7 @@ TEST_F(RequestTicketTest, CommandWayPassesThePasswordOnStandardInput) {
                 " -outform DER -nodetach -passin pass:****\r\n");
 
   run.s.params.certificate_password = "";
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0);
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit));
   EXPECT_EQ(env.processes[1].back(), "-nodetach");
   EXPECT_EQ(fed, "");
   EXPECT_EQ(Read("comando.bat").substr(Read("comando.bat").size() - 12), " -nodetach\r\n");
@@ -383,7 +383,7 @@ TEST_F(RequestTicketTest, CommandWayFailuresByExitCode) {
     env.process = [&](const std::vector<std::string>&, const std::string&) {
       return ProcessResult{c.code, "out", "err"};
     };
-    EXPECT_EQ(RequestTicket(run, ticket, kCuit), 1);
+    EXPECT_FALSE(RequestTicket(run, ticket, kCuit));
     ASSERT_EQ(env.boxes.size(), 1u);
     EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
     EXPECT_EQ(env.boxes[0].caption, "vexorec test");
@@ -395,13 +395,13 @@ TEST_F(RequestTicketTest, CommandWayFailuresByExitCode) {
 
 TEST_F(RequestTicketTest, CommandWayWithTheRealOpensslProgram) {
   env.vars["SOLICITARTKT"] = "OpenSSL";
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0) << testing::PrintToString(env.BoxTexts());
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit)) << testing::PrintToString(env.BoxTexts());
   EXPECT_EQ(SignedContent(signed_der), ExpectedTra());
 }
 
 TEST_F(RequestTicketTest, OtherValuesOfTheVariableSignInProcess) {
   env.vars["SOLICITARTKT"] = "OPENSSL.EXE";
-  ASSERT_EQ(RequestTicket(run, ticket, kCuit), 0);
+  ASSERT_TRUE(RequestTicket(run, ticket, kCuit));
   EXPECT_TRUE(env.processes.empty());
 }
 

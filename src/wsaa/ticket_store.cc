@@ -139,7 +139,7 @@ Obtained ObtainTicket(RunContext& run, const std::string& ticket_file,
   }
 
   std::string answer;
-  if (RequestTicketAnswer(run, cuit, &answer) != 0) return Obtained::kFailed;
+  if (!RequestTicketAnswer(run, cuit, &answer)) return Obtained::kFailed;
   const int64_t answered = CurrentInstantMs(env);
   SharedTicket kept;
   LoadSharedTicket(env, shared.file, &kept);
