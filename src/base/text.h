@@ -42,6 +42,9 @@ std::string TrimText(std::string_view text);
 // True when `text` holds only blanks (or nothing). "0" is not empty.
 bool IsEmptyText(std::string_view text);
 
+// True when `part` stands anywhere in `text`, byte for byte.
+bool Contains(std::string_view text, std::string_view part);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_BASE_TEXT_H_

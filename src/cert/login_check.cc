@@ -3,6 +3,7 @@
 
 #include "base/codepage.h"
 #include "base/path.h"
+#include "base/text.h"
 #include "cert/advice.h"
 #include "cert/rooted_env.h"
 #include "core/output_files.h"
@@ -23,10 +24,6 @@ namespace {
 constexpr const char* kWorkPrefix = ".vexorec-cert.";
 constexpr const char* kAnswerFile = ".vexorec-cert.tkt";
 constexpr int kSecretMode = 0600;
-
-bool Contains(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
-}
 
 // The diagnosis of a ticket request that stopped before WSAA answered,
 // from the boxes the client showed.

@@ -107,7 +107,7 @@ bool RecExchange::Connect() {
 
 bool RecExchange::Send(const std::string& body) {
   request_ = RecRequest(operation_, op_, cuit_, body);
-  const bool keep_files = run_.s.params.distinct_xml_names || run_.s.debug;
+  const bool keep_files = KeepsExchangeFiles(run_.s);
   // The request carries token and sign: for the user only.
   if (keep_files && !run_.env->WriteFile(request_file_, request_, 0600)) {
     run_.report.Inform("NO SE PUDO CREAR " + request_file_, run_.s.version);
@@ -138,6 +138,8 @@ bool RecExchange::Send(const std::string& body) {
 }
 
 bool RecExchange::Run(const std::string& body) { return Connect() && Send(body); }
+
+bool KeepsExchangeFiles(const Settings& s) { return s.params.distinct_xml_names || s.debug; }
 
 void ReportAnswerProblem(RunContext& run, const std::string& text) {
   if (!run.s.params.silent) run.report.Inform(text, run.s.version);

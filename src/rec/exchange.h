@@ -79,6 +79,10 @@ bool IsReadOnly(std::string_view operation);
 // verdict.
 bool IsCutAnswer(std::string_view response, const ResponsePairs& pairs);
 
+// Whether a run keeps the request and response files of its exchanges:
+// with distinct_xml_names or in debug mode.
+bool KeepsExchangeFiles(const Settings& s);
+
 // How an operation reports an answer it cannot use: `text` in a box
 // (caption version) unless the run is silent, and as an error line in
 // every mode.
@@ -102,7 +106,7 @@ class RecExchange {
   bool Connect();
 
   // Builds the request around `body`, writes the request file (when
-  // distinct_xml_names or the run's debug; mode 0600, as it holds token and sign),
+  // KeepsExchangeFiles; mode 0600, as it holds token and sign),
   // posts it with PostRecRequest, writes the response file followed by 0x1A,
   // flattens the answer with ReadRecAnswer and checks it with
   // ReportRecErrors; AFIP's event and observations go to the observations

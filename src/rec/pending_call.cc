@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/output_files.h"
 #include "core/run_files.h"
 
 namespace vexorec {
@@ -38,14 +39,6 @@ const std::pair<const char*, std::string PendingCall::*> kFields[] = {
     {"hora", &PendingCall::time},
 };
 
-// A value as one line of the record: CR and LF would start another field.
-std::string OneLine(std::string value) {
-  for (char& c : value) {
-    if (c == '\r' || c == '\n') c = ' ';
-  }
-  return value;
-}
-
 }  // namespace
 
 std::string Fingerprint(std::string_view text) {
@@ -69,7 +62,8 @@ std::string PendingCallFile(const Settings& s, const std::string& cuit,
 bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call) {
   std::string text;
   for (const auto& [name, field] : kFields) {
-    text += std::string(name) + "=" + OneLine(call.*field) + "\r\n";
+    // CR and LF in a value would start another field.
+    text += std::string(name) + "=" + LineValue(call.*field) + "\r\n";
   }
   return env->WriteFile(file, text, 0600);
 }

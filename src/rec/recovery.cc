@@ -129,7 +129,7 @@ ResponsePairs AskAfip(RunContext& run, const RecExchange& rec, const std::string
   op.soap_action = std::string(kRecNamespace) + "consultarRemito";
   const std::string request = RecRequest("consultarRemito", op, cuit, body.text());
   const Settings& s = run.s;
-  const bool keep_files = s.params.distinct_xml_names || s.debug;
+  const bool keep_files = KeepsExchangeFiles(s);
   const std::string request_file = RecoveryRequestFile(s, cuit);
   const std::string response_file = RecoveryResponseFile(s, cuit);
   if (keep_files && !run.env->WriteFile(request_file, request, 0600)) return {};
@@ -142,27 +142,25 @@ ResponsePairs AskAfip(RunContext& run, const RecExchange& rec, const std::string
   return pairs;
 }
 
-void ReportNotDone(RunContext& run, const Recovery& r, const PendingCall& call,
-                   const std::string& undetermined) {
+// A lost answer that did not take effect (kNotDone) or whose fate AFIP did
+// not confirm (kUnknown): `undetermined` in a box unless silent or empty,
+// then the line that says which, in a box and the error file.
+void ReportLostCall(RunContext& run, Fate fate, const Recovery& r, const PendingCall& call,
+                    const std::string& undetermined) {
   if (!run.s.params.silent && !undetermined.empty()) run.report.Inform(undetermined, run.s.version);
-  ReportAnswerProblem(run, "OPERACION NO REALIZADA: " + Naming(r, call) +
-                               ". SE PERDIO LA RESPUESTA Y AFIP INFORMA QUE NO SE REALIZO; "
-                               "PUEDE REPETIRSE");
+  ReportAnswerProblem(run, fate == Fate::kNotDone
+                               ? "OPERACION NO REALIZADA: " + Naming(r, call) +
+                                     ". SE PERDIO LA RESPUESTA Y AFIP INFORMA QUE NO SE REALIZO; "
+                                     "PUEDE REPETIRSE"
+                               : "RESULTADO DESCONOCIDO: " + Naming(r, call) +
+                                     ". SE PERDIO LA RESPUESTA Y AFIP NO CONFIRMO SI SE REALIZO; "
+                                     "EJECUTE EL MISMO COMANDO OTRA VEZ");
 }
 
-void ReportUnknown(RunContext& run, const Recovery& r, const PendingCall& call,
-                   const std::string& undetermined) {
-  if (!run.s.params.silent && !undetermined.empty()) run.report.Inform(undetermined, run.s.version);
-  ReportAnswerProblem(run, "RESULTADO DESCONOCIDO: " + Naming(r, call) +
-                               ". SE PERDIO LA RESPUESTA Y AFIP NO CONFIRMO SI SE REALIZO; "
-                               "EJECUTE EL MISMO COMANDO OTRA VEZ");
-}
-
-// The clock as the record keeps it.
+// The clock as the record keeps it: "YYYY-MM-DD hh:mm:ss".
 std::string RecordTime(Env* env) {
   const DateTime now = env->Now();
-  const std::string ymd = FormatYmd(now);
-  return ymd.substr(0, 4) + "-" + ymd.substr(4, 2) + "-" + ymd.substr(6, 2) + " " + FormatHms(now);
+  return IsoDate(FormatYmd(now)) + " " + FormatHms(now);
 }
 
 }  // namespace
@@ -263,7 +261,7 @@ GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const SentCall& se
         DropPendingCall(run.env, file);
         return {GuardedOutcome::kRecovered, RecoveredAnswer(query, sent)};
       case Fate::kUnknown:
-        ReportUnknown(run, *r, earlier, "");
+        ReportLostCall(run, Fate::kUnknown, *r, earlier, "");
         return {};
       case Fate::kNotDone:
         break;
@@ -282,17 +280,12 @@ GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const SentCall& se
     return {GuardedOutcome::kAnswered, {}};
   }
   const ResponsePairs query = AskAfip(run, rec, cuit, *r, record);
-  switch (JudgeQueryAnswer(query, cuit, sent)) {
-    case Fate::kTookEffect:
-      DropPendingCall(run.env, file);
-      return {GuardedOutcome::kRecovered, RecoveredAnswer(query, sent)};
-    case Fate::kNotDone:
-      ReportNotDone(run, *r, record, undetermined);
-      return {};
-    case Fate::kUnknown:
-      ReportUnknown(run, *r, record, undetermined);
-      return {};
+  const Fate fate = JudgeQueryAnswer(query, cuit, sent);
+  if (fate == Fate::kTookEffect) {
+    DropPendingCall(run.env, file);
+    return {GuardedOutcome::kRecovered, RecoveredAnswer(query, sent)};
   }
+  ReportLostCall(run, fate, *r, record, undetermined);
   return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "base/text.h"
 #include "core/output_files.h"
 #include "core/own_files.h"
 #include "core/params.h"
@@ -27,10 +28,6 @@ constexpr int kSecretMode = 0600;
 // tickets end by themselves against AFIP; a server that keeps issuing
 // expired tickets must not keep the run asking forever.
 constexpr int kMaxExpiredRenewals = 3;
-
-bool Contains(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
-}
 
 // Explanation of a rejected request from its upper-cased fault text.
 std::string ShortFileExplanation(const std::string& fault) {
