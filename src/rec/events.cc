@@ -8,16 +8,6 @@ namespace vexorec {
 
 namespace {
 
-// The CODIGO and DESCRIPCION pair at `at`, when they are there.
-bool CodeAt(const ResponsePairs& pairs, size_t at, CodeDescription* out) {
-  if (at + 1 >= pairs.size() || pairs[at].first != "CODIGO" ||
-      pairs[at + 1].first != "DESCRIPCION") {
-    return false;
-  }
-  *out = {TrimText(pairs[at].second), TrimText(pairs[at + 1].second)};
-  return true;
-}
-
 void WriteCode(RunContext& run, const CodeDescription& code) {
   AppendLine(run.env, run.s.files.observations, LineValue(code.code + " - " + code.description));
 }

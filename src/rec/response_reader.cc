@@ -169,12 +169,20 @@ bool ReportRecErrors(RunContext& run, const ResponsePairs& pairs) {
   return true;
 }
 
+bool CodeAt(const ResponsePairs& pairs, size_t at, CodeDescription* out) {
+  if (at + 1 >= pairs.size() || pairs[at].first != "CODIGO" ||
+      pairs[at + 1].first != "DESCRIPCION") {
+    return false;
+  }
+  *out = {TrimText(pairs[at].second), TrimText(pairs[at + 1].second)};
+  return true;
+}
+
 std::vector<CodeDescription> CodesAfter(const ResponsePairs& pairs, size_t first) {
   std::vector<CodeDescription> codes;
-  for (size_t i = first; i + 1 < pairs.size(); ++i) {
-    if (pairs[i].first == "CODIGO" && pairs[i + 1].first == "DESCRIPCION") {
-      codes.push_back({TrimText(pairs[i].second), TrimText(pairs[i + 1].second)});
-    }
+  CodeDescription code;
+  for (size_t i = first; i < pairs.size(); ++i) {
+    if (CodeAt(pairs, i, &code)) codes.push_back(code);
   }
   return codes;
 }

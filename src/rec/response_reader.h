@@ -46,6 +46,10 @@ struct CodeDescription {
   std::string description;
 };
 
+// The CODIGO pair at `at` directly followed by a DESCRIPCION pair, into
+// *out; false when they are not there.
+bool CodeAt(const ResponsePairs& pairs, size_t at, CodeDescription* out);
+
 // The CODIGO pairs directly followed by a DESCRIPCION pair, from index
 // `first` (0-based) to the end of the list, in order. A CODIGO in the last
 // position has no description and is not listed.
