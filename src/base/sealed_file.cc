@@ -13,7 +13,7 @@ namespace vexorec {
 
 namespace {
 
-// Layout: the magic line, the content, the HMAC-SHA256 under the user's key
+// Layout: the magic line, the content, then the HMAC-SHA256, under the user's key,
 // of the file's name, a newline, the magic line and the content.
 constexpr char kMagic[] = "vexorec sealed 1\n";
 constexpr size_t kMagicSize = sizeof kMagic - 1;

@@ -63,28 +63,28 @@ SignResult Sign(const std::string& content, BioPtr cert_bio, BioPtr key_bio,
   return SignResult::kSigned;
 }
 
-}  // namespace
-
-SignResult SignCms(const std::string& content, const std::string& cert_file,
-                   const std::string& key_file, const std::string& password, std::string* der) {
+// Sign, with *der empty unless it signed and OpenSSL's error queue left
+// empty for whatever runs next.
+SignResult SignAndClear(const std::string& content, BioPtr cert_bio, BioPtr key_bio,
+                        const std::string& password, std::string* der) {
   der->clear();
-  LoadOpenSslProviders();
-  BioPtr cert_bio(BIO_new_file(cert_file.c_str(), "r"));
-  BioPtr key_bio(cert_bio ? BIO_new_file(key_file.c_str(), "r") : nullptr);
-  SignResult result = Sign(content, std::move(cert_bio), std::move(key_bio), password, der);
-  if (result != SignResult::kSigned) der->clear();
+  const SignResult result = Sign(content, std::move(cert_bio), std::move(key_bio), password, der);
   ERR_clear_error();
   return result;
 }
 
+}  // namespace
+
+SignResult SignCms(const std::string& content, const std::string& cert_file,
+                   const std::string& key_file, const std::string& password, std::string* der) {
+  BioPtr cert_bio(BIO_new_file(cert_file.c_str(), "r"));
+  BioPtr key_bio(cert_bio ? BIO_new_file(key_file.c_str(), "r") : nullptr);
+  return SignAndClear(content, std::move(cert_bio), std::move(key_bio), password, der);
+}
+
 SignResult SignCmsPem(const std::string& content, const std::string& cert_pem,
                       const std::string& key_pem, const std::string& password, std::string* der) {
-  der->clear();
-  LoadOpenSslProviders();
-  SignResult result = Sign(content, TextBio(cert_pem), TextBio(key_pem), password, der);
-  if (result != SignResult::kSigned) der->clear();
-  ERR_clear_error();
-  return result;
+  return SignAndClear(content, TextBio(cert_pem), TextBio(key_pem), password, der);
 }
 
 }  // namespace vexorec
