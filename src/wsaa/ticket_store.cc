@@ -82,18 +82,6 @@ std::string RawElementText(const std::string& text, const std::string& name) {
   return Trim(text.substr(start, end - start));
 }
 
-// The ticket file's content without its 0x1A; false (and "") when it is
-// missing, unreadable or not a file of the user's own runs.
-bool ReadTicketFile(Env* env, const std::string& file, std::string* text) {
-  bool planted = false;
-  if (!env->ReadOwnFile(file, text, &planted)) {
-    text->clear();
-    return false;
-  }
-  if (!text->empty() && text->back() == '\x1A') text->pop_back();
-  return true;
-}
-
 // True when `text` holds a ticket with more than `margin_ms` left at now_ms.
 bool HasTicketBeyond(const std::string& text, int64_t now_ms, int64_t margin_ms) {
   const std::optional<int64_t> left = TicketMsLeft(text, now_ms);
@@ -128,7 +116,7 @@ Obtained ObtainTicket(RunContext& run, const std::string& ticket_file,
   if (!work_lock) return Obtained::kFailed;
 
   std::string stored;
-  const bool has_stored = ReadTicketFile(env, ticket_file, &stored);
+  const bool has_stored = ReadOwnWhole(env, ticket_file, &stored);
   const int64_t before = CurrentInstantMs(env);
   if (has_stored && HasTicketBeyond(stored, before, kRenewalMarginMs)) return Obtained::kStored;
   if (AdoptSharedTicket(env, ticket_file, shared, before, kRenewalMarginMs)) {
@@ -216,14 +204,14 @@ bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& tic
   // so): the user's shared ticket or a new one replaces it.
   if (env->FileExists(ticket_file)) ReportForeignFile(run, ticket_file);
   std::string text;
-  const bool has_file = ReadTicketFile(env, ticket_file, &text);
+  const bool has_file = ReadOwnWhole(env, ticket_file, &text);
   const int64_t start = CurrentInstantMs(env);
   const bool adopted = !HasTicketBeyond(text, start, kRenewalMarginMs) &&
                        AdoptSharedTicket(env, ticket_file, shared, start, kRenewalMarginMs);
   if (!has_file && !adopted && !renew()) return false;
   int expired_renewals = 0;
   for (;;) {
-    ReadTicketFile(env, ticket_file, &text);
+    ReadOwnWhole(env, ticket_file, &text);
     const ResponsePairs pairs = ReadTicketXml(run, text, "TA");
     bool has_fault = false;
     const std::string fault = LookupExact(pairs, "FAULTSTRING", &has_fault);
