@@ -46,6 +46,7 @@ const char kUsage[] =
     "  afip-sim counters [--state DIR] [--url URL [--ca FILE]]\n"
     "  afip-sim wait [--state DIR] [--seconds N]\n"
     "  afip-sim stop [--state DIR] [--url URL [--ca FILE]]\n"
+    "  afip-sim --version\n"
     "KIND: close, delay, http500, empty, soapfault, truncate, errors, huge, latin1,\n"
     "      lost (carried out, connection closed unanswered), hangup (answered, then\n"
     "      the connection closed), late (carried out at once, answered after\n"
@@ -318,6 +319,18 @@ int ClockCommand(const Flags& f) {
   return Admin(f, "/admin/clock?now=" + UrlEncode(Get(f, "now")));
 }
 
+// The simulator's version, the OpenSSL it runs on and the Debian sources of
+// the libraries built in.
+void PrintVersion() {
+  std::cout << "afip-sim " AFIPSIM_VERSION "\n" << OpenSSL_version(OPENSSL_VERSION) << "\n";
+  std::string sources;
+  for (const char* source : {AFIPSIM_OPENSSL_SOURCE, AFIPSIM_HTTPLIB_SOURCE}) {
+    if (*source == '\0') continue;
+    sources += (sources.empty() ? "" : ", ") + std::string(source);
+  }
+  if (!sources.empty()) std::cout << "Debian sources built in: " << sources << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -365,6 +378,10 @@ int main(int argc, char** argv) {
   if (command == "clock") {
     if (!ParseFlags(argc, argv, {}, &flags)) return 2;
     return ClockCommand(flags);
+  }
+  if (command == "--version" || command == "version") {
+    PrintVersion();
+    return 0;
   }
   if (command == "--help" || command == "-h" || command == "help") {
     std::cout << kUsage;

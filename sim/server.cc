@@ -222,17 +222,27 @@ class Simulator::Impl {
 
   // Session resumption as a real server offers it (session ids and tickets
   // in TLS 1.2, tickets in TLS 1.3), the TLS profile, the optional TLS 1.2
-  // ceiling, and the handshake counter.
-  bool SetUpTls(SSL_CTX* ctx) {
+  // ceiling, and the handshake counter. The profile is checked by
+  // handshakes of the simulator's own probe before the counter is set, so
+  // that the served counts start at 0. "" when all is in effect; else why
+  // the server cannot start.
+  std::string SetUpTls(SSL_CTX* ctx) {
     SSL_CTX_clear_options(ctx, SSL_OP_NO_TICKET);
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_SERVER);
     const unsigned char kContext[] = "afip-sim";
     SSL_CTX_set_session_id_context(ctx, kContext, sizeof kContext - 1);
     SSL_CTX_set_timeout(ctx, 2 * 3600);
     if (options.tls12) SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+    const std::string profile = TlsProfileName(options.tls_profile);
+    if (!ApplyTlsProfile(ctx, options.tls_profile)) {
+      return "OpenSSL refuses the settings of the TLS profile " + profile;
+    }
+    if (std::string missing = TlsProfileProblem(ctx, options.tls_profile); !missing.empty()) {
+      return "the TLS profile " + profile + " cannot be served as named: " + missing;
+    }
     SSL_CTX_set_ex_data(ctx, CountedIndex(), this);
     SSL_CTX_set_info_callback(ctx, OnTlsInfo);
-    return ApplyTlsProfile(ctx, options.tls_profile);
+    return "";
   }
 
   // What the server has served so far, as /admin/counters gives it, one
@@ -607,9 +617,11 @@ std::unique_ptr<Simulator> Simulator::Create(const ServerOptions& options, std::
     }
     auto ssl_server = std::make_unique<httplib::SSLServer>(impl->paths.server_cert.c_str(),
                                                            impl->paths.server_key.c_str());
-    if (ssl_server->is_valid() && !impl->SetUpTls(ssl_server->ssl_context())) {
-      *error = "OpenSSL refuses the TLS profile's settings";
-      return nullptr;
+    if (ssl_server->is_valid()) {
+      if (std::string problem = impl->SetUpTls(ssl_server->ssl_context()); !problem.empty()) {
+        *error = problem;
+        return nullptr;
+      }
     }
     impl->server = std::move(ssl_server);
   }

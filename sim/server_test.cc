@@ -301,18 +301,18 @@ TEST(ProgramTest, StockClientWithOpensslRunsAWaybillAcrossRestarts) {
                           "--alias", "erp", "--out", pfx, "--password-file", pass}),
               0);
     std::string crt = dir.path() + "/cert.crt", key = dir.path() + "/cert.key";
-    ASSERT_EQ(RunProgram({"openssl", "pkcs12", "-in", pfx, "-passin", "file:" + pass, "-clcerts",
-                          "-nokeys", "-out", crt}),
+    ASSERT_EQ(RunProgram({OPENSSL_PROGRAM, "pkcs12", "-in", pfx, "-passin", "file:" + pass,
+                          "-clcerts", "-nokeys", "-out", crt}),
               0);
-    ASSERT_EQ(RunProgram({"openssl", "pkcs12", "-in", pfx, "-passin", "file:" + pass, "-nocerts",
-                          "-nodes", "-out", key}),
+    ASSERT_EQ(RunProgram({OPENSSL_PROGRAM, "pkcs12", "-in", pfx, "-passin", "file:" + pass,
+                          "-nocerts", "-nodes", "-out", key}),
               0);
     int64_t now = std::time(nullptr) * 1000LL;
     std::string tra = dir.path() + "/tra.xml", signed_der = dir.path() + "/tra.cms";
     ASSERT_TRUE(
         WriteFile(tra, MakeTra(LocalXsTime(now - 3600000), LocalXsTime(now + 3600000)), false));
     ASSERT_EQ(
-        RunProgram({"openssl", "cms", "-sign", "-in", tra, "-signer", crt, "-inkey", key,
+        RunProgram({OPENSSL_PROGRAM, "cms", "-sign", "-in", tra, "-signer", crt, "-inkey", key,
                     "-nodetach", "-binary", "-md", "sha1", "-outform", "DER", "-out", signed_der}),
         0);
     std::string der;

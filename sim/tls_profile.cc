@@ -4,6 +4,8 @@
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 
+#include "tls_probe.h"
+
 namespace afipsim {
 
 namespace {
@@ -50,7 +52,77 @@ bool ApplyLegacyTls12(SSL_CTX* ctx, const std::string& suites) {
   return true;
 }
 
+std::string VersionName(int version) {
+  switch (version) {
+    case TLS1_3_VERSION:
+      return "TLS 1.3";
+    case TLS1_2_VERSION:
+      return "TLS 1.2";
+  }
+  return "version " + std::to_string(version);
+}
+
+// What a client offering both DHE and RSA key exchange must get from a
+// legacy profile: TLS 1.2, DHE by the server's choice, a 1024-bit group.
+std::string DheProblem(SSL_CTX* ctx) {
+  TlsProbeResult dhe = ProbeContext(ctx, ProbeOffer::kRsaThenDhe);
+  if (!dhe.connected) {
+    return "a client offering DHE and RSA key exchange cannot connect (" + dhe.error +
+           "); this OpenSSL may lack the DHE suites";
+  }
+  if (dhe.version != TLS1_2_VERSION) {
+    return "TLS 1.2 only: the server settled on " + VersionName(dhe.version);
+  }
+  if (dhe.key_exchange != NID_kx_dhe) {
+    return "DHE key exchange preferred: the server settled on " + dhe.cipher + " (" +
+           KeyExchangeName(dhe) + "); this OpenSSL may lack the DHE suites";
+  }
+  if (dhe.temp_key_type != EVP_PKEY_DH || dhe.temp_key_bits != 1024) {
+    return "the 1024-bit DH group: the server's temporary key has " +
+           std::to_string(dhe.temp_key_bits) + " bits";
+  }
+  return "";
+}
+
+std::string LegacyProblem(SSL_CTX* ctx, bool rsa_served) {
+  if (std::string problem = DheProblem(ctx); !problem.empty()) return problem;
+  if (ProbeContext(ctx, ProbeOffer::kTls13Only).connected) return "TLS 1.2 only: TLS 1.3 is served";
+  TlsProbeResult rsa = ProbeContext(ctx, ProbeOffer::kRsaOnly);
+  if (rsa_served && (!rsa.connected || rsa.key_exchange != NID_kx_rsa)) {
+    return "RSA key exchange is not served (" + (rsa.connected ? rsa.cipher : rsa.error) + ")";
+  }
+  if (!rsa_served && rsa.connected) return "DHE alone: RSA key exchange is served";
+  return "";
+}
+
 }  // namespace
+
+const char* TlsProfileName(TlsProfile profile) {
+  switch (profile) {
+    case TlsProfile::kModern:
+      return "modern";
+    case TlsProfile::kAfip:
+      return "afip";
+    case TlsProfile::kDheOnly:
+      return "dhe-only";
+  }
+  return "";
+}
+
+std::string TlsProfileProblem(SSL_CTX* ctx, TlsProfile profile) {
+  switch (profile) {
+    case TlsProfile::kModern: {
+      TlsProbeResult any = ProbeContext(ctx, ProbeOffer::kRsaThenDhe);
+      if (any.connected || ProbeContext(ctx, ProbeOffer::kTls13Only).connected) return "";
+      return "no handshake succeeds (" + any.error + ")";
+    }
+    case TlsProfile::kAfip:
+      return LegacyProblem(ctx, true);
+    case TlsProfile::kDheOnly:
+      return LegacyProblem(ctx, false);
+  }
+  return "unknown profile";
+}
 
 bool ParseTlsProfile(const std::string& name, TlsProfile* out) {
   if (name == "modern") {

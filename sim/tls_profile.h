@@ -32,6 +32,18 @@ bool ParseTlsProfile(const std::string& name, TlsProfile* out);
 // group of `profile` on a server context. False when OpenSSL refuses them.
 bool ApplyTlsProfile(SSL_CTX* ctx, TlsProfile profile);
 
+// Checks with handshakes in memory that a server context holding its
+// certificate and key serves `profile` as named: for "afip" and
+// "dhe-only", TLS 1.2 alone and DHE-RSA over a 1024-bit group chosen by
+// the server's own preference, with RSA key exchange also served by
+// "afip" and refused by "dhe-only"; for "modern", a handshake. "" when it
+// does; else what is missing, in words. An OpenSSL that lacks a suite
+// accepts a cipher list that names others, so only a handshake tells.
+std::string TlsProfileProblem(SSL_CTX* ctx, TlsProfile profile);
+
+// "modern", "afip" or "dhe-only".
+const char* TlsProfileName(TlsProfile profile);
+
 }  // namespace afipsim
 
 #endif  // AFIPSIM_TLS_PROFILE_H_

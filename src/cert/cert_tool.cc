@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <map>
 
+#include <openssl/crypto.h>
+
 #include "base/utf8.h"
 #include "cert/advice.h"
 #include "cert/cuit.h"
@@ -11,6 +13,7 @@
 #include "cert/iteration_count.h"
 #include "cert/login_check.h"
 #include "cert/material.h"
+#include "versions.h"
 #include "wsaa/openssl_util.h"
 
 namespace vexorec {
@@ -23,6 +26,7 @@ constexpr const char* kUsageEs =
     "  vexorec-cert pfx --key ALIAS.key --cert ALIAS.crt --out certif.pfx [--force]\n"
     "  vexorec-cert show ARCHIVO [--key ALIAS.key]\n"
     "  vexorec-cert check --mode 0|1 ARCHIVO [--key ALIAS.key] [--out-dir CARPETA]\n"
+    "  vexorec-cert --version\n"
     "opciones de todos: --lang es|en, --password-file ARCHIVO (si no, se pregunta en el "
     "terminal)\n"
     "salida: 0 bien, 1 el certificado tiene un problema, 2 uso incorrecto, 3 archivo ilegible "
@@ -33,6 +37,7 @@ constexpr const char* kUsageEn =
     "  vexorec-cert pfx --key ALIAS.key --cert ALIAS.crt --out certif.pfx [--force]\n"
     "  vexorec-cert show FILE [--key ALIAS.key]\n"
     "  vexorec-cert check --mode 0|1 FILE [--key ALIAS.key] [--out-dir FOLDER]\n"
+    "  vexorec-cert --version\n"
     "options of all: --lang es|en, --password-file FILE (else asked on the terminal)\n"
     "exit: 0 fine, 1 the certificate has a problem, 2 wrong usage, 3 unreadable file or wrong "
     "password, 4 WSAA did not answer\n";
@@ -64,6 +69,7 @@ class Tool {
  private:
   const char* T(const char* es, const char* en) const { return Say(lang_, es, en); }
   int Usage(const std::string& problem);
+  int Version();
   int FileProblem(const std::string& es, const std::string& en);
   int Damaged(const std::string& path);
   bool ReadInput(const std::string& path, std::string* content);
@@ -140,6 +146,7 @@ int Tool::Run(const std::vector<std::string>& args) {
               "it): use --password-file or type it when asked"));
       }
       if (name == "help") return Usage("");
+      if (name == "version") return Version();
       if (IsFlagOption(name)) {
         cmd_.options[name] = "yes";
         continue;
@@ -163,6 +170,21 @@ int Tool::Run(const std::vector<std::string>& args) {
   if (cmd_.name == "check") return Check();
   if (cmd_.name.empty() || cmd_.name == "help") return Usage("");
   return Usage(T("comando desconocido: ", "unknown command: ") + cmd_.name);
+}
+
+// The tool's version, the OpenSSL it runs on and the Debian sources of the
+// libraries built in: what a security advisory is checked against.
+int Tool::Version() {
+  out_ << "vexorec-cert " VEXOREC_TOOL_VERSION "\n" << OpenSSL_version(OPENSSL_VERSION) << "\n";
+  std::string sources;
+  for (const char* source : {VEXOREC_OPENSSL_SOURCE, VEXOREC_CURL_SOURCE}) {
+    if (*source == '\0') continue;
+    sources += (sources.empty() ? "" : ", ") + std::string(source);
+  }
+  if (!sources.empty()) {
+    out_ << T("fuentes de Debian incluidas: ", "Debian sources built in: ") << sources << "\n";
+  }
+  return 0;
 }
 
 int Tool::Usage(const std::string& problem) {

@@ -44,7 +44,7 @@ TEST_F(CmsSignerTest, SignedDataCarriesTheRequestBytesOneSha1SignerAndTheCertifi
   env.WriteFile("firmado.tmp", der, 0600);
 
   ProcessResult verify =
-      env.RunProcess({"openssl", "cms", "-verify", "-in", "firmado.tmp", "-inform", "DER",
+      env.RunProcess({OPENSSL_PROGRAM, "cms", "-verify", "-in", "firmado.tmp", "-inform", "DER",
                       "-CAfile", "ca.pem", "-out", "content.xml"},
                      "");
   ASSERT_EQ(verify.exit_code, 0) << verify.err;

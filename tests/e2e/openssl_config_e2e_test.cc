@@ -2,7 +2,10 @@
 // The programs read no OpenSSL configuration: an openssl.cnf that
 // OPENSSL_CONF names and that activates a provider module is loaded by the
 // openssl program, but not by vexorec (which initialises libcurl, whose
-// start-up asks for the configuration) nor by vexorec-cert.
+// start-up asks for the configuration) nor by vexorec-cert; one that would
+// narrow TLS and take every algorithm away changes nothing of a run.
+#include <cstdlib>
+
 #include "sim_fixture.h"
 
 namespace e2e {
@@ -35,6 +38,41 @@ TEST_F(OpenSslConfigTest, NoRunLoadsTheConfigurationOpenSslConfNames) {
                             dir.path(), env);
   EXPECT_NE(show.out.find("CUIT " + std::string(kIssuer)), std::string::npos) << show.out;
   EXPECT_EQ(ReadFile(marker), "");
+}
+
+// A host's openssl.cnf may narrow what its programs do: here TLS 1.3 alone
+// without RSA key exchange, and algorithms only from a FIPS provider that
+// is not there (no SHA-1, no digest at all). The client reads none of it:
+// its login is still signed with SHA-1 and, against AFIP's TLS, its calls
+// settle on TLS 1.2 with RSA key exchange.
+TEST_F(OpenSslConfigTest, AHostileConfigurationChangesNothing) {
+  AddParty(issuer);
+  WriteFile(dir / "hostile.cnf",
+            "openssl_conf = hostile\n"
+            "[hostile]\nssl_conf = ssl_section\nalg_section = algorithms\n"
+            "[ssl_section]\nsystem_default = narrowed\n"
+            "[narrowed]\nMinProtocol = TLSv1.3\nCipherString = DEFAULT:!kRSA\n"
+            "[algorithms]\ndefault_properties = fips=yes\n");
+  WriteFile(dir / "data.txt", "data\n");
+  env["OPENSSL_CONF"] = dir / "hostile.cnf";
+
+  // Control: the configuration has teeth.
+  Outcome control = RunProgram({OPENSSL_PROGRAM, "dgst", "-sha1", "data.txt"}, dir.path(), env);
+  EXPECT_NE(control.exit_code, 0) << control.out;
+
+  const std::map<std::string, long> before = sim().Counters();
+  Outcome run = Run(issuer, kLookup);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Errors(issuer), "");
+  EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
+  const char* profile = std::getenv("VEXOREC_E2E_TLS_PROFILE");
+  const bool afip_tls = profile == nullptr || std::string(profile) == "afip";
+  if (afip_tls && std::getenv("VEXOREC_E2E_COMMAND") == nullptr) {
+    // Under Wine the TLS is Wine's, as on Windows it is Schannel's.
+    std::map<std::string, long> after = sim().Counters();
+    EXPECT_EQ(after["tls13_handshakes"], 0);
+    EXPECT_GE(after["rsa_handshakes"] - before.at("rsa_handshakes"), 2);
+  }
 }
 
 }  // namespace
