@@ -19,10 +19,21 @@ chain without AFIP.")
 set(CPACK_PACKAGE_CONTACT "vexorec maintainers <maintainers@vexorec.example>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is built in (scripts/linux-libs) and trusts the system's CA bundle;
-# unixODBC is loaded when a run first connects to a database, so no link
-# shows it.
+# OpenSSL, libcurl and cpp-httplib are built in (scripts/linux-libs): the
+# package needs no release-specific library of theirs, and its Built-Using
+# field names their Debian sources (packaging/debian/built-using.cmake).
+# libcurl trusts the system's CA bundle; unixODBC is loaded when a run
+# first connects to a database, so no link shows it. Every name here and
+# of dpkg-shlibdeps is one Debian 12 and 13 both provide.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libodbc2, ca-certificates")
+set(built_using "")
+foreach(line ${VEXOREC_BUILT_IN_SOURCES})
+  if(line MATCHES "^([^ ]+) (.+)$")
+    list(APPEND built_using "${CMAKE_MATCH_1} (= ${CMAKE_MATCH_2})")
+  endif()
+endforeach()
+list(JOIN built_using ", " CPACK_VEXOREC_BUILT_USING)
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/packaging/debian/built-using.cmake")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};vexorec;vexorec;/")
