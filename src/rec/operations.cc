@@ -34,7 +34,7 @@ using N = CsvNeeds;
 // listings' letters and selects the first.
 constexpr Operation kOperations[] = {
     {"Gg", "generarRemito", "generarRemitoImporte", "", &kRecoverGeneration, N::kHeaderAndItems,
-     GenerateCommand},
+     GenerateCommand, "generarRemitoRecNoCateg", "generarRemitoRecNoCategImporte"},
     {"Aa", "autorizarRemito", nullptr, "A", &kRecoverAuthorization, N::kNone, AuthorizeCommand},
     {"Dd", "autorizarRemito", nullptr, "D", &kRecoverDenial, N::kNone, DenyCommand},
     {"Rr", "registrarRecepcion", nullptr, "", &kRecoverReception, N::kNone, ReceiveCommand},
@@ -55,7 +55,11 @@ constexpr Operation kOperations[] = {
 };
 
 bool CallsService(const Operation& row, std::string_view service) {
-  return service == row.service || (row.amount_service != nullptr && service == row.amount_service);
+  for (const char* name : {row.service, row.amount_service, row.unregistered_service,
+                           row.unregistered_amount_service}) {
+    if (name != nullptr && service == name) return true;
+  }
+  return false;
 }
 
 }  // namespace

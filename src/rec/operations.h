@@ -49,6 +49,10 @@ struct Operation {
   const Recovery* recovery;
   CsvNeeds csv_needs;
   Outcome (*handler)(RunContext& run);
+  // Generation to a receiver outside AFIP's registry: the service
+  // operations without and with an amount, recovered as the row's own.
+  const char* unregistered_service = nullptr;
+  const char* unregistered_amount_service = nullptr;
 };
 
 // The row the command text (position 8, trimmed) selects: the first row

@@ -76,6 +76,8 @@ TEST(OperationsTest, StateChangingCallsFindTheirRecovery) {
   } cases[] = {
       {"generarRemito", "", &kRecoverGeneration},
       {"generarRemitoImporte", "", &kRecoverGeneration},
+      {"generarRemitoRecNoCateg", "", &kRecoverGeneration},
+      {"generarRemitoRecNoCategImporte", "", &kRecoverGeneration},
       {"emitirRemito", "", &kRecoverEmission},
       {"autorizarRemito", "A", &kRecoverAuthorization},
       {"autorizarRemito", "D", &kRecoverDenial},
