@@ -25,6 +25,10 @@ Outcome ModifyTripCommand(RunContext& run);
 Outcome ContingencyCommand(RunContext& run);
 Outcome ReceiverListingCommand(RunContext& run);
 Outcome AuthorizerListingCommand(RunContext& run);
+Outcome StatesCommand(RunContext& run);
+Outcome QueryAmountCommand(RunContext& run);
+Outcome ProvincesCommand(RunContext& run);
+Outcome HealthCheckCommand(RunContext& run);
 
 namespace {
 
@@ -52,6 +56,37 @@ constexpr Operation kOperations[] = {
     {"L2|l2", "consultarRemitosReceptor", nullptr, "", nullptr, N::kNone, ReceiverListingCommand},
     {"L3|l3", "consultarRemitosAutorizador", nullptr, "", nullptr, N::kNone,
      AuthorizerListingCommand},
+    // Letters no row above holds, so that no command text selects another
+    // row than before.
+    {.letters = "Ss",
+     .service = "consultarEstadosRemito",
+     .amount_service = nullptr,
+     .action = "",
+     .recovery = nullptr,
+     .csv_needs = N::kNone,
+     .handler = StatesCommand},
+    {.letters = "Vv",
+     .service = "consultarRemitoImporte",
+     .amount_service = nullptr,
+     .action = "",
+     .recovery = nullptr,
+     .csv_needs = N::kNone,
+     .handler = QueryAmountCommand},
+    {.letters = "Pp",
+     .service = "consultarProvincias",
+     .amount_service = nullptr,
+     .action = "",
+     .recovery = nullptr,
+     .csv_needs = N::kNone,
+     .handler = ProvincesCommand},
+    {.letters = "Ww",
+     .service = "dummy",
+     .amount_service = nullptr,
+     .action = "",
+     .recovery = nullptr,
+     .csv_needs = N::kNone,
+     .handler = HealthCheckCommand,
+     .needs_login = false},
 };
 
 bool CallsService(const Operation& row, std::string_view service) {
@@ -63,6 +98,8 @@ bool CallsService(const Operation& row, std::string_view service) {
 }
 
 }  // namespace
+
+std::span<const Operation> AllOperations() { return kOperations; }
 
 const Operation* FindOperation(std::string_view command) {
   for (const Operation& row : kOperations) {
