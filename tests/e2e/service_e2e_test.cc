@@ -5,6 +5,7 @@
 // health check, compared byte for byte (texts in the run's code page 437).
 #include <cstdio>
 
+#include "input/test_database.h"
 #include "sim_fixture.h"
 
 namespace e2e {
@@ -89,6 +90,62 @@ TEST_F(ServiceTest, GenerationToAReceiverOutsideTheRegistry) {
                          "            <importeCot>2500.75</importeCot>\r\n"
                          "         </remito>\r\n"),
             std::string::npos);
+}
+
+// From MariaDB: the header table's seven receiver columns send the same
+// waybill, and its row of the result table is recorded as every
+// generation's, the QR image's bytes intact.
+TEST_F(ServiceTest, GenerationToAReceiverOutsideTheRegistryFromSql) {
+  std::optional<vexorec::TestDbFacts> facts = vexorec::FindTestDatabase();
+  if (!facts) GTEST_SKIP() << vexorec::kNoTestDatabase;
+  vexorec::ScratchDatabase db(*facts, "e2e_unregistered_receiver");
+  ASSERT_TRUE(db.ok()) << db.error();
+  ASSERT_TRUE(db.Run({
+      "CREATE TABLE vexocabe (CATEMISOR INT, PROEMISION INT, CUITTITULAR BIGINT, CUITDEPOSIT "
+      "BIGINT, TIPORECEPTOR VARCHAR(10), CARACRECEPTOR INT, CUITRECEPTOR BIGINT, CODDOMORIGEN "
+      "INT, CODDOMDESTINO INT, CUITTRANSPORTISTA BIGINT, CUITCONDUCTOR BIGINT, FECHAINIVIAJE "
+      "CHAR(8), DISTANCIA DOUBLE, PATENTE VARCHAR(20), IDUNICO DECIMAL(15,0), TIPOMOVIM "
+      "VARCHAR(5), IMPORTE VARCHAR(20), DOCRECEPTOR BIGINT, DENOMRECEPTOR VARCHAR(160), "
+      "CALLEDESTINO VARCHAR(40), NRODESTINO VARCHAR(30), CPDESTINO VARCHAR(10), LOCDESTINO "
+      "VARCHAR(60), PCIADESTINO INT)",
+      "CREATE TABLE vexoitem (CODPRODUCTO VARCHAR(10), TROPA INT, KILOS DECIMAL(10,2), UNIDADES "
+      "INT)",
+      "CREATE TABLE vexocae (nroreg INT, codremito VARCHAR(20), puntoemision VARCHAR(10), "
+      "nroremito VARCHAR(20), codautorizacion VARCHAR(20), fechaemision VARCHAR(20), "
+      "fechavencimiento VARCHAR(20), estado VARCHAR(10), resultado VARCHAR(5), qr LONGBLOB)",
+      "INSERT INTO vexocabe VALUES (1, 7, 20123456786, NULL, 'MI', NULL, 0, 0, NULL, "
+      "20111111112, NULL, '20260301', 120, 'AB123CD', 1, 'ENV', '0', 28765432, ' Juan Perez ', "
+      "'Av. San Martin', '1234', 'b1900', 'La Plata', 1)",
+      "INSERT INTO vexoitem VALUES ('1.1', NULL, 1500, NULL)",
+  })) << db.error();
+  WriteFile(PathOf(issuer, "vexorec.ini"),
+            "[CONEXION]\r\nIP=" + facts->host + "\r\nPUERTO=" + facts->port +
+                "\r\nUSUARIO=" + facts->user + "\r\nPASSWORD=" + facts->password + "\r\n");
+  Run(issuer, {.command = "G", .source = "Q", .database = db.name(), .in = ""});
+  const std::string line = Result(issuer);
+  ASSERT_NE(line, "") << Errors(issuer);
+  EXPECT_EQ(line, "1,7,1," + Field(line, 3) + ",02/03/2026," + Field(line, 5) +
+                      ",EMI,A,out/995_0007_00000001.jpg\r\n");
+  const std::string request = Read(issuer, "pedidorec_20123456786.xml");
+  EXPECT_NE(request.find("<rem:generarRemitoRecNoCategRequest>"), std::string::npos);
+  EXPECT_NE(request.find("            <documentoReceptor>28765432</documentoReceptor>\r\n"
+                         "            <denomReceptor>Juan Perez</denomReceptor>\r\n"
+                         "            <domDestinoCalle>Av. San Martin</domDestinoCalle>\r\n"
+                         "            <domDestinoNumero>1234</domDestinoNumero>\r\n"
+                         "            <domDestinoCp>B1900</domDestinoCp>\r\n"
+                         "            <domDestinoLoc>La Plata</domDestinoLoc>\r\n"
+                         "            <domDestinoIdPcia>1</domDestinoIdPcia>\r\n"),
+            std::string::npos)
+      << request;
+  vexorec::OdbcRows rows = db.Query(
+      "SELECT nroreg, codremito, puntoemision, nroremito, codautorizacion, fechaemision, "
+      "fechavencimiento, estado, resultado, qr FROM vexocae");
+  ASSERT_EQ(rows.size(), 1u);
+  std::vector<std::string> values;
+  for (int c = 0; c < 9; ++c) values.push_back(rows.At(0, c).value_or("NULL"));
+  EXPECT_EQ(values, (std::vector<std::string>{"1", "1", "7", "1", Field(line, 3), "02/03/2026",
+                                              Field(line, 5), "EMI", "A"}));
+  EXPECT_EQ(rows.At(0, 9).value_or("NULL") + "\x1a", Read(issuer, "out/995_0007_00000001.jpg"));
 }
 
 // The history of a waybill that went from the holder's authorization to
