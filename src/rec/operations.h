@@ -44,10 +44,10 @@ struct Operation {
   const char* letters;  // position 8 selects the row when it is a non-empty part of these
   const char* service;  // the service operation called ("generarRemito"; "" several)
   // A second service operation of the same row: generation with an amount.
-  const char* amount_service;
+  const char* amount_service = nullptr;
   const char* action;  // what the call asks of the waybill ("A" authorize, "D" deny), or ""
   // How a lost answer is recovered; nullptr for an operation that only reads.
-  const Recovery* recovery;
+  const Recovery* recovery = nullptr;
   CsvNeeds csv_needs;
   Outcome (*handler)(RunContext& run);
   // Generation to a receiver outside AFIP's registry: the service

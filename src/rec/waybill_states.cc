@@ -5,6 +5,7 @@
 #include "rec/waybill_states.h"
 
 #include <array>
+#include <string_view>
 
 #include "core/output_files.h"
 #include "core/params.h"
