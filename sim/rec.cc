@@ -730,13 +730,19 @@ void Rec::ConsultarRemito(RecCall& c) {
 void Rec::ConsultarEstados(RecCall& c) {
   auto w = FindForQuery(store_, c);
   if (!w) return BusinessErrors(c, ErrorsOf({kSinInformacion}));
-  c.out.Leaf("codRemito", std::to_string(w->cod)).Open("arrayEstados");
+  c.out.Leaf("codRemito", std::to_string(w->cod));
+  // The list holds one state at least (ArrayInfoEstadosRemitoType): a
+  // waybill without any goes without it. Each state names who made it by
+  // CUIT and by the user's name (descUsuario), as AFIP does; the event's
+  // own description stays the simulator's note.
+  if (w->events.empty()) return;
+  c.out.Open("arrayEstados");
   for (const auto& e : w->events) {
     c.out.Open("estados")
         .Leaf("estado", e.estado)
         .Leaf("fecha", e.fecha)
         .Leaf("cuitUsuario", e.cuit)
-        .Leaf("descUsuario", e.descripcion)
+        .Leaf("descUsuario", store_->UserName(e.cuit))
         .Close("estados");
   }
   c.out.Close("arrayEstados");

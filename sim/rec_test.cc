@@ -143,6 +143,17 @@ TEST_F(RecTest, WaybillLivesThroughAfipsStates) {
   EXPECT_EQ(FirstText(received, "resultado"), "A") << received;
   EXPECT_EQ(StateOf(cod), "ACE");
 
+  // Its history: every state in order, each with the CUIT and the name of
+  // the user who made it (the certificate's alias; a CUIT known only as
+  // represented by its number).
+  std::string history = Call("consultarEstadosRemito", CodeBody(cod), kHolder);
+  EXPECT_EQ(AllTexts(history, "estado"), (std::vector<std::string>{"PAT", "PEM", "EMI", "ACE"}));
+  EXPECT_EQ(AllTexts(history, "cuitUsuario"),
+            (std::vector<std::string>{kIssuer, kHolder, kIssuer, kReceiver}));
+  EXPECT_EQ(AllTexts(history, "descUsuario"),
+            (std::vector<std::string>{"rec", std::string("CUIT ") + kHolder, "rec",
+                                      std::string("CUIT ") + kReceiver}));
+
   // The issuer holding the goods in its own premises emits at once,
   // numbered per issuer and point of emission.
   std::string direct = Call("generarRemito", GenerateBody("101", "7", kIssuer));

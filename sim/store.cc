@@ -423,6 +423,14 @@ bool Store::IsRegisteredCuit(const std::string& cuit) {
   return s.Step();
 }
 
+std::string Store::UserName(const std::string& cuit) {
+  auto l = lock();
+  Stmt s(db_, "SELECT alias FROM certs WHERE cuit = ? AND alias <> '' ORDER BY rowid LIMIT 1");
+  s.Bind(1, cuit);
+  if (s.Step()) return s.Text(0);
+  return "CUIT " + cuit;
+}
+
 std::vector<std::string> Store::PointsUsed(const std::string& cuit_emisor) {
   auto l = lock();
   Stmt s(db_,

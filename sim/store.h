@@ -114,6 +114,10 @@ class Store {
   std::vector<Waybill> List(const WaybillFilter& filter, int64_t offset, int64_t limit);
   // True when a registered certificate belongs to or represents the CUIT.
   bool IsRegisteredCuit(const std::string& cuit);
+  // The name the service knows a user by: the alias of the first
+  // certificate issued to the CUIT, or "CUIT " + cuit for one it knows only
+  // as represented (or not at all).
+  std::string UserName(const std::string& cuit);
   // Distinct points of emission an issuer has used.
   std::vector<std::string> PointsUsed(const std::string& cuit_emisor);
 

@@ -4,6 +4,7 @@
 #include "core/output_files.h"
 #include "input/csv_file.h"
 #include "input/input_record.h"
+#include "input/unregistered_receiver.h"
 
 namespace vexorec {
 
@@ -58,7 +59,7 @@ bool ReadHeader(RunContext& run) {
   ApplyHeaderDefaults(header);
   const std::string listing = FieldListing("DEBEN SER 16 O MAS CAMPOS\r\n", header);
   if (s.debug) run.report.Warn(listing, "VEXOCABE.CSV");
-  if (header.size() != kHeaderFields) {
+  if (!IsAcceptedHeaderSize(header.size())) {
     return WrongFieldCount(run, "VEXOCABE.CSV", "DEBEN SER 16 O MAS CAMPOS", listing);
   }
   if (!s.default_punto_emision.empty()) header[0] = s.default_punto_emision;

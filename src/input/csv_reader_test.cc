@@ -52,6 +52,12 @@ InputRecord Fields(std::string line) {
 const std::string kHeader15 =
     "1,5,20111111112,,RC,1,20222222223,1,2,20333333334,,20220511,100,AB123CD,12345678901234\r\n";
 const std::string kHeader18 = kHeader17.substr(0, kHeader17.size() - 2) + ",X\r\n";
+// With the seven fields of a receiver outside the registry (and one field
+// fewer or more).
+const std::string kReceiverFields = ",28765432,Juan Perez,Calle 7,1234,B1900,La Plata,1";
+const std::string kHeader24 = kHeader17.substr(0, kHeader17.size() - 2) + kReceiverFields + "\r\n";
+const std::string kHeader23 = kHeader24.substr(0, kHeader24.rfind(',')) + "\r\n";
+const std::string kHeader25 = kHeader24.substr(0, kHeader24.size() - 2) + ",X\r\n";
 // Well-formed 17-field records of 69 and 70 bytes, line end included.
 const std::string kHeader69 =
     "1,5,20111111112,,R,1,20222222223,1,2,20333333334,,2022051,1,A,1,V,0\r\n";
@@ -114,6 +120,31 @@ std::vector<Case> Cases() {
        false,
        {{BoxKind::kWarn, kV, kCountHeader},
         {BoxKind::kWarn, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader18))}},
+       0,
+       "ERROR EN CANTIDAD DE CAMPOS VEXOCABE.CSV\r\n",
+       1,
+       0},
+      {"24 fields accepted", kHeader24, kItems, "", false, true, {}, 0, "", 1, 2},
+      {"23 fields",
+       kHeader23,
+       kItems,
+       "",
+       false,
+       false,
+       {{BoxKind::kWarn, kV, kCountHeader},
+        {BoxKind::kWarn, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader23))}},
+       0,
+       "ERROR EN CANTIDAD DE CAMPOS VEXOCABE.CSV\r\n",
+       1,
+       0},
+      {"25 fields",
+       kHeader25,
+       kItems,
+       "",
+       false,
+       false,
+       {{BoxKind::kWarn, kV, kCountHeader},
+        {BoxKind::kWarn, "VEXOCABE.CSV", FieldListing(header_listing16, Fields(kHeader25))}},
        0,
        "ERROR EN CANTIDAD DE CAMPOS VEXOCABE.CSV\r\n",
        1,
@@ -322,6 +353,19 @@ TEST_F(CsvReaderTest, HeaderDefaultsAndPointOfSale) {
     EXPECT_EQ(run->s.input.headers[0][0], c.field1);
     EXPECT_EQ(run->s.input.headers[0][16], c.field17);
   }
+}
+
+// The receiver's fields are kept as read, after the 17th, which gets its
+// default as in a 17-field header.
+TEST_F(CsvReaderTest, ReceiverFieldsFollowTheSeventeenth) {
+  auto run =
+      Run(kHeader17.substr(0, kHeader17.rfind(',')) + ", " + kReceiverFields + "\r\n", kItems);
+  ASSERT_TRUE(ReadCsvInput(*run));
+  const InputRecord& header = run->s.input.headers[0];
+  ASSERT_EQ(header.size(), 24u);
+  EXPECT_EQ(header[16], "0");
+  EXPECT_EQ(InputRecord(header.begin() + 17, header.end()),
+            (InputRecord{"28765432", "Juan Perez", "Calle 7", "1234", "B1900", "La Plata", "1"}));
 }
 
 TEST_F(CsvReaderTest, QuotedValueBecomesTwoFieldsAndBlanksStay) {

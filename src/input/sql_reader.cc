@@ -2,6 +2,7 @@
 #include "input/sql_reader.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "base/codepage.h"
 #include "base/path.h"
@@ -11,6 +12,7 @@
 #include "input/ini_file.h"
 #include "input/input_record.h"
 #include "input/odbc.h"
+#include "input/unregistered_receiver.h"
 
 namespace vexorec {
 
@@ -44,6 +46,16 @@ constexpr ColumnRule kHeaderColumns[] = {
     {"IDUNICO", Kind::kNumber},         {"TIPOMOVIM", Kind::kUpperText},
     {"IMPORTE", Kind::kUpperText},
 };
+
+// Header positions 18 to 24 (input/unregistered_receiver.h): optional as a
+// group, read when the table has the first of them.
+constexpr ColumnRule kUnregisteredReceiverColumns[] = {
+    {"DOCRECEPTOR", Kind::kNumber}, {"DENOMRECEPTOR", Kind::kText},  {"CALLEDESTINO", Kind::kText},
+    {"NRODESTINO", Kind::kText},    {"CPDESTINO", Kind::kUpperText}, {"LOCDESTINO", Kind::kText},
+    {"PCIADESTINO", Kind::kNumber},
+};
+static_assert(std::size(kHeaderColumns) + std::size(kUnregisteredReceiverColumns) ==
+              kHeaderFieldsWithReceiver);
 
 constexpr ColumnRule kItemColumns[] = {
     {"CODPRODUCTO", Kind::kText},
@@ -141,11 +153,11 @@ bool RunQuery(RunContext& run, const char* table, OdbcRows* rows) {
   return Refuse(run, "ERROR EN CONSULTA SQL: " + sql, Right10(error.native) + " " + error.text);
 }
 
-// The record of one row; false (reported) when a column is missing.
+// Appends the columns of `rules` of one row to `record`; false (reported)
+// when a column is missing.
 template <size_t N>
-bool BuildRecord(RunContext& run, const char* table, const OdbcRows& rows, size_t row,
-                 const ColumnRule (&rules)[N], InputRecord* record) {
-  record->clear();
+bool AppendColumns(RunContext& run, const char* table, const OdbcRows& rows, size_t row,
+                   const ColumnRule (&rules)[N], InputRecord* record) {
   for (const ColumnRule& rule : rules) {
     int column = rows.ColumnIndex(rule.name);
     if (column < 0) {
@@ -161,6 +173,23 @@ bool BuildRecord(RunContext& run, const char* table, const OdbcRows& rows, size_
     record->push_back(std::move(text));
   }
   return true;
+}
+
+// The record of one row; false (reported) when a column is missing.
+template <size_t N>
+bool BuildRecord(RunContext& run, const char* table, const OdbcRows& rows, size_t row,
+                 const ColumnRule (&rules)[N], InputRecord* record) {
+  record->clear();
+  return AppendColumns(run, table, rows, row, rules, record);
+}
+
+// The header record of the first row: the 17 columns every table has, then
+// the receiver outside the registry when the table has its columns (all of
+// them: a table with only some is refused, naming the first missing).
+bool BuildHeader(RunContext& run, const OdbcRows& rows, InputRecord* header) {
+  if (!BuildRecord(run, "vexocabe", rows, 0, kHeaderColumns, header)) return false;
+  if (rows.ColumnIndex(kUnregisteredReceiverColumns[0].name) < 0) return true;
+  return AppendColumns(run, "vexocabe", rows, 0, kUnregisteredReceiverColumns, header);
 }
 
 }  // namespace
@@ -223,7 +252,7 @@ bool ReadSqlInput(RunContext& run, const std::string& source_type) {
   }
   if (header_rows.size() == 0) return Refuse(run, "TABLA vexocabe SIN REGISTROS");
   InputRecord header;
-  if (!BuildRecord(run, "vexocabe", header_rows, 0, kHeaderColumns, &header)) return false;
+  if (!BuildHeader(run, header_rows, &header)) return false;
   run.s.input.headers.push_back(std::move(header));
   for (size_t row = 0; row < item_rows.size(); ++row) {
     InputRecord item;

@@ -214,6 +214,29 @@ TEST_F(SqlReaderDatabaseTest, ReadsTheFirstHeaderRowAndEveryItemInOrder) {
   EXPECT_TRUE(run.sql->open());
 }
 
+// A header table with the columns of a receiver outside the registry gives
+// a record of 24 positions, the seven after the 17.
+TEST_F(SqlReaderDatabaseTest, ReceiverColumnsFollowTheSeventeen) {
+  CreateTables();
+  ASSERT_TRUE(db->Run({
+      "ALTER TABLE vexocabe ADD COLUMN DOCRECEPTOR BIGINT, ADD COLUMN DENOMRECEPTOR VARCHAR(160), "
+      "ADD COLUMN CALLEDESTINO VARCHAR(40), ADD COLUMN NRODESTINO VARCHAR(30), ADD COLUMN "
+      "CPDESTINO VARCHAR(10), ADD COLUMN LOCDESTINO VARCHAR(60), ADD COLUMN PCIADESTINO INT",
+      "INSERT INTO vexocabe VALUES (NULL, 1, 5, 20111111112, NULL, 'MI', NULL, NULL, 11, NULL, "
+      "20333333334, NULL, '20220511', 99, 'AB123CD', 123456789012345, 'ENV', '0', 28765432, "
+      "' Juan Perez ', 'Calle 7', '1234 bis', ' b1900 ', 'La Plata', 1)",
+      "INSERT INTO vexoitem VALUES (NULL, 'A01', NULL, 10, NULL)",
+  })) << db->error();
+  ASSERT_TRUE(ReadSqlInput(run, "MYSQL")) << ::testing::PrintToString(env.BoxTexts());
+  ASSERT_EQ(run.s.input.headers.size(), 1u);
+  const InputRecord& header = run.s.input.headers[0];
+  ASSERT_EQ(header.size(), 24u);
+  EXPECT_EQ(header[6], "");
+  EXPECT_EQ(
+      InputRecord(header.begin() + 17, header.end()),
+      (InputRecord{"28765432", "Juan Perez", "Calle 7", "1234 bis", "B1900", "La Plata", "1"}));
+}
+
 TEST_F(SqlReaderDatabaseTest, WrongPasswordGivesTheDriversErrorNumberAndText) {
   WriteIni("[CONEXION]\nIP=" + facts->host + "\nPUERTO=" + facts->port +
            "\nUSUARIO=" + facts->user + "\nPASSWORD=wrong\n");
@@ -241,6 +264,10 @@ TEST_F(SqlReaderDatabaseTest, InputProblemsAreReportedNotCrashed) {
       {"missing column",
        {"ALTER TABLE vexocabe DROP COLUMN PATENTE", "INSERT INTO vexocabe (CATEMISOR) VALUES (1)"},
        "FALTA COLUMNA PATENTE EN TABLA vexocabe"},
+      {"only some receiver columns",
+       {"ALTER TABLE vexocabe ADD COLUMN DOCRECEPTOR BIGINT",
+        "INSERT INTO vexocabe (CATEMISOR) VALUES (1)"},
+       "FALTA COLUMNA DENOMRECEPTOR EN TABLA vexocabe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -75,7 +75,18 @@ std::string RecRequest(std::string_view operation, const OperationState& op, std
   return text + tail.text();
 }
 
-bool IsReadOnly(std::string_view operation) { return operation.starts_with("consultar"); }
+std::string EmptyBodyRequest() {
+  RequestLines lines;
+  lines.Line(0, std::string("<soapenv:Envelope xmlns:soapenv=\"") + kSoapEnvelopeNamespace + "\">");
+  lines.Line(3, "<soapenv:Header/>");
+  lines.Line(3, "<soapenv:Body/>");
+  lines.Line(0, "</soapenv:Envelope>");
+  return lines.text();
+}
+
+bool IsReadOnly(std::string_view operation) {
+  return operation.starts_with("consultar") || operation == "dummy";
+}
 
 bool IsCutAnswer(std::string_view response, const ResponsePairs& pairs) {
   const size_t first = response.find_first_not_of(" \t\r\n");
@@ -95,18 +106,24 @@ void RecExchange::SetFiles(std::string request_file, std::string response_file) 
   response_file_ = std::move(response_file);
 }
 
-bool RecExchange::Connect() {
+void RecExchange::ConnectWithoutLogin() {
   op_ = OperationState{};
   op_.soap_action = kRecNamespace + operation_;
   request_.clear();
   response_.clear();
   pairs_.clear();
   answer_lost_ = false;
+  login_ = false;
+}
+
+bool RecExchange::Connect() {
+  ConnectWithoutLogin();
+  login_ = true;
   return OpenSession(run_, op_);
 }
 
 bool RecExchange::Send(const std::string& body) {
-  request_ = RecRequest(operation_, op_, cuit_, body);
+  request_ = login_ ? RecRequest(operation_, op_, cuit_, body) : EmptyBodyRequest();
   const bool keep_files = KeepsExchangeFiles(run_.s);
   // The request carries token and sign: for the user only.
   if (keep_files && !run_.env->WriteFile(request_file_, request_, 0600)) {

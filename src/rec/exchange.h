@@ -61,12 +61,18 @@ class RequestLines {
 std::string RecRequest(std::string_view operation, const OperationState& op, std::string_view cuit,
                        std::string_view body);
 
+// The request of an operation whose message has no parts (the health
+// check, dummy): the envelope with an empty header and an empty body, no
+// access ticket; every line ends with CR LF.
+std::string EmptyBodyRequest();
+
 // What stands for the answer when the exchange failed (the transport has
 // reported why): the response file holds it and the answer reader finds no
 // pairs in it.
 inline constexpr char kFailedExchangeText[] = "ERROR";
 
-// True for the service's operations that only read ("consultar..."): their
+// True for the service's operations that only read ("consultar...", and
+// the health check "dummy"): their
 // request may reach the server twice without harm, so it may travel on a
 // kept connection. Every other operation changes the service's state (a
 // waybill generated, emitted, cancelled...) and is posted at most once.
@@ -125,6 +131,11 @@ class RecExchange {
   // Connect, then Send.
   bool Run(const std::string& body);
 
+  // Instead of Connect, for an operation that carries no access ticket
+  // (the health check): fresh per-operation state and the SOAP action, no
+  // session. Send then posts EmptyBodyRequest() and ignores its body.
+  void ConnectWithoutLogin();
+
   // After Send: true when the request may have reached AFIP but no whole
   // answer came back (the connection broke or timed out once open, or the
   // answer was cut off before its verdict, IsCutAnswer). What AFIP did is
@@ -151,6 +162,7 @@ class RecExchange {
   std::string response_;
   ResponsePairs pairs_;
   bool answer_lost_ = false;
+  bool login_ = true;
 };
 
 }  // namespace vexorec

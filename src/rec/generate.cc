@@ -4,6 +4,7 @@
 #include "core/params.h"
 #include "input/csv_reader.h"
 #include "input/sql_reader.h"
+#include "input/unregistered_receiver.h"
 
 #include <cmath>
 #include <cstdio>
@@ -76,6 +77,9 @@ void ShowApproved(RunContext& run, const Generated& g, bool emitted, const char*
 }  // namespace
 
 std::string GenerateOperation(const InputRecord& header) {
+  if (NamesUnregisteredReceiver(header)) {
+    return WithAmount(header) ? "generarRemitoRecNoCategImporte" : "generarRemitoRecNoCateg";
+  }
   return WithAmount(header) ? "generarRemitoImporte" : "generarRemito";
 }
 
@@ -90,11 +94,12 @@ void ApplyTestingOverrides(InputRecord& header, const DateTime& now) {
   header[11] = today;
 }
 
-std::string GenerateBody(const InputRecord& header, const std::vector<InputRecord>& items) {
+namespace {
+
+// The parties of a waybill to a registered receiver (RemitoType): the
+// voucher type, then the receiver by CUIT and both domiciles by code.
+void AppendRegisteredParties(RequestLines& b, const InputRecord& header) {
   auto f = [&header](int n) -> const std::string& { return Field(header, n); };
-  RequestLines b;
-  b.Element(9, "idReq", TrimText(f(15)));
-  b.Line(9, "<remito>");
   b.Line(12, "<tipoComprobante>995</tipoComprobante>");
   b.Element(12, "tipoMovimiento", f(16));
   b.Element(12, "categoriaEmisor", f(1));
@@ -106,6 +111,45 @@ std::string GenerateBody(const InputRecord& header, const std::vector<InputRecor
   b.ElementUnlessEmpty(12, "cuitReceptor", f(7));
   b.ElementUnlessEmpty(12, "codDomOrigen", f(8));
   b.ElementUnlessEmpty(12, "codDomDestino", f(9));
+}
+
+// The parties of a waybill to a receiver outside the registry
+// (RemitoNoCategType, which has no voucher type): the origin domicile by
+// code, the receiver by document and name and the destination as a free
+// address, in the schema's order. The receiver's CUIT and the destination
+// domicile code have no place in it. The seven receiver fields are new to
+// the record and go trimmed.
+void AppendUnregisteredParties(RequestLines& b, const InputRecord& header) {
+  auto f = [&header](int n) -> const std::string& { return Field(header, n); };
+  auto trimmed = [&header](int n) { return TrimText(Field(header, n)); };
+  b.Element(12, "tipoMovimiento", f(16));
+  b.Element(12, "categoriaEmisor", f(1));
+  b.Element(12, "puntoEmision", f(2));
+  b.Element(12, "cuitTitularMercaderia", f(3));
+  b.ElementUnlessEmpty(12, "cuitDepositario", f(4));
+  b.ElementUnlessEmpty(12, "codDomOrigen", f(8));
+  b.ElementUnlessEmpty(12, "tipoReceptor", f(5));
+  b.ElementUnlessEmpty(12, "categoriaReceptor", f(6));
+  b.Element(12, "documentoReceptor", trimmed(kReceiverDocument));
+  b.Element(12, "denomReceptor", trimmed(kReceiverName));
+  b.Element(12, "domDestinoCalle", trimmed(kDestinationStreet));
+  b.Element(12, "domDestinoNumero", trimmed(kDestinationNumber));
+  b.Element(12, "domDestinoCp", trimmed(kDestinationPostCode));
+  b.Element(12, "domDestinoLoc", trimmed(kDestinationLocality));
+  b.Element(12, "domDestinoIdPcia", trimmed(kDestinationProvince));
+}
+
+}  // namespace
+
+std::string GenerateBody(const InputRecord& header, const std::vector<InputRecord>& items) {
+  RequestLines b;
+  b.Element(9, "idReq", TrimText(Field(header, 15)));
+  b.Line(9, "<remito>");
+  if (NamesUnregisteredReceiver(header)) {
+    AppendUnregisteredParties(b, header);
+  } else {
+    AppendRegisteredParties(b, header);
+  }
   AppendTripBlock(b, header);
   b.Line(12, "<arrayMercaderias>");
   for (size_t i = 0; i < items.size(); ++i) {
@@ -119,7 +163,7 @@ std::string GenerateBody(const InputRecord& header, const std::vector<InputRecor
     b.Line(15, "</mercaderia>");
   }
   b.Line(12, "</arrayMercaderias>");
-  if (WithAmount(header)) b.Element(12, "importeCot", TrimText(f(17)));
+  if (WithAmount(header)) b.Element(12, "importeCot", TrimText(Field(header, 17)));
   b.Line(9, "</remito>");
   return b.text();
 }

@@ -13,7 +13,9 @@
 namespace vexorec {
 
 // "generarRemitoImporte" when the numeric value of header position 17 is
-// above 0, else "generarRemito".
+// above 0, else "generarRemito"; for a header that names a receiver
+// outside AFIP's registry (input/unregistered_receiver.h),
+// "generarRemitoRecNoCategImporte" and "generarRemitoRecNoCateg".
 std::string GenerateOperation(const InputRecord& header);
 
 // Testing servers: position 15 becomes YYMMDD, the seconds since midnight
@@ -22,7 +24,8 @@ std::string GenerateOperation(const InputRecord& header);
 void ApplyTestingOverrides(InputRecord& header, const DateTime& now);
 
 // The body lines of the generation request: idReq, the waybill with its
-// parties, the trip block, the goods (numbered from 1) and, with an amount,
+// parties (a receiver outside the registry by document, name and address),
+// the trip block, the goods (numbered from 1) and, with an amount,
 // importeCot. Values are trimmed only where the request requires it.
 std::string GenerateBody(const InputRecord& header, const std::vector<InputRecord>& items);
 

@@ -16,6 +16,18 @@ InputRecord FullHeader() {
           "ENV",         " 150.50 "};
 }
 
+// A header of 24 fields to a receiver outside the registry: no receiver
+// CUIT, the receiver's document, name and address in positions 18 to 24.
+InputRecord UnregisteredHeader() {
+  InputRecord header = FullHeader();
+  header[6] = "";
+  for (const char* field : {" 28765432 ", "Carnes & Hijos <SA>", "Av. San Martin", "1234 ",
+                            " B1900", "La Plata", " 1"}) {
+    header.push_back(field);
+  }
+  return header;
+}
+
 TEST(GenerateBodyTest, WritesEveryLineInOrder) {
   std::vector<InputRecord> items = {{"1.1", "123", " 1234.5", "10 "}};
   EXPECT_EQ(GenerateBody(FullHeader(), items),
@@ -80,6 +92,86 @@ TEST(GenerateBodyTest, EscapesMarkupInValues) {
   header[13] = "A<B&C>";
   EXPECT_NE(GenerateBody(header, {}).find("<dominioVehiculo>A&lt;B&amp;C&gt;</dominioVehiculo>"),
             std::string::npos);
+}
+
+// The schema's order of RemitoNoCategType: no voucher type, the origin
+// domicile before the receiver type, the receiver by document and name,
+// the destination as an address; neither the receiver's CUIT nor the
+// destination domicile code.
+TEST(GenerateBodyTest, ReceiverOutsideTheRegistryByDocumentAndAddress) {
+  std::vector<InputRecord> items = {{"1.1", "", "10", ""}};
+  EXPECT_EQ(GenerateBody(UnregisteredHeader(), items),
+            "         <idReq>123456789012345</idReq>\r\n"
+            "         <remito>\r\n"
+            "            <tipoMovimiento>ENV</tipoMovimiento>\r\n"
+            "            <categoriaEmisor>1</categoriaEmisor>\r\n"
+            "            <puntoEmision>5</puntoEmision>\r\n"
+            "            <cuitTitularMercaderia>20111111112</cuitTitularMercaderia>\r\n"
+            "            <cuitDepositario>20222222223</cuitDepositario>\r\n"
+            "            <codDomOrigen>101</codDomOrigen>\r\n"
+            "            <tipoReceptor>MI</tipoReceptor>\r\n"
+            "            <categoriaReceptor>3</categoriaReceptor>\r\n"
+            "            <documentoReceptor>28765432</documentoReceptor>\r\n"
+            "            <denomReceptor>Carnes &amp; Hijos &lt;SA&gt;</denomReceptor>\r\n"
+            "            <domDestinoCalle>Av. San Martin</domDestinoCalle>\r\n"
+            "            <domDestinoNumero>1234</domDestinoNumero>\r\n"
+            "            <domDestinoCp>B1900</domDestinoCp>\r\n"
+            "            <domDestinoLoc>La Plata</domDestinoLoc>\r\n"
+            "            <domDestinoIdPcia>1</domDestinoIdPcia>\r\n"
+            "            <viaje>\r\n"
+            "               <cuitTransportista>20444444445</cuitTransportista>\r\n"
+            "               <cuitConductor>20555555556</cuitConductor>\r\n"
+            "               <fechaInicioViaje>2022-05-10</fechaInicioViaje>\r\n"
+            "               <distanciaKm>120</distanciaKm>\r\n"
+            "               <vehiculo>\r\n"
+            "                  <dominioVehiculo>AB123CD</dominioVehiculo>\r\n"
+            "               </vehiculo>\r\n"
+            "            </viaje>\r\n"
+            "            <arrayMercaderias>\r\n"
+            "               <mercaderia>\r\n"
+            "                  <orden>1</orden>\r\n"
+            "                  <codTipoProd>1.1</codTipoProd>\r\n"
+            "                  <kilos>10</kilos>\r\n"
+            "               </mercaderia>\r\n"
+            "            </arrayMercaderias>\r\n"
+            "            <importeCot>150.50</importeCot>\r\n"
+            "         </remito>\r\n");
+}
+
+// The receiver outside the registry is chosen by the input: 24 fields, no
+// receiver CUIT (empty or zero) and a document; the amount then picks the
+// variant as it does for a registered receiver. Anything else is today's
+// generation, with today's body.
+TEST(GenerateOperationTest, ReceiverOutsideTheRegistryIsChosenByTheInput) {
+  struct Case {
+    const char* name;
+    const char* receiver_cuit;
+    const char* document;
+    const char* amount;
+    size_t fields;
+    const char* operation;
+  } cases[] = {
+      {"no CUIT", "", "28765432", "0", 24, "generarRemitoRecNoCateg"},
+      {"blank CUIT", " ", "28765432", "", 24, "generarRemitoRecNoCateg"},
+      {"zero CUIT", "00000000000", "28765432", "0", 24, "generarRemitoRecNoCateg"},
+      {"with amount", "0", "28765432", "99.90", 24, "generarRemitoRecNoCategImporte"},
+      {"receiver has a CUIT", "20333333334", "28765432", "0", 24, "generarRemito"},
+      {"CUIT and amount", "20333333334", "28765432", "5", 24, "generarRemitoImporte"},
+      {"no document", "", " ", "0", 24, "generarRemito"},
+      {"17 fields", "", "", "0", 17, "generarRemito"},
+  };
+  for (const Case& c : cases) {
+    InputRecord header = UnregisteredHeader();
+    header[6] = c.receiver_cuit;
+    header[16] = c.amount;
+    header[17] = c.document;
+    header.resize(c.fields);
+    EXPECT_EQ(GenerateOperation(header), c.operation) << c.name;
+    const bool unregistered = std::string(c.operation).find("NoCateg") != std::string::npos;
+    InputRecord today = header;
+    today.resize(17);
+    EXPECT_EQ(GenerateBody(header, {}) == GenerateBody(today, {}), !unregistered) << c.name;
+  }
 }
 
 TEST(GenerateOperationTest, AmountAboveZeroSelectsTheVariant) {
@@ -236,6 +328,29 @@ TEST_F(GenerateTest, FormatErrorsGiveErrorLinesOnly) {
   EXPECT_EQ(ErrorLines().size(), 3u);
   EXPECT_TRUE(env.boxes.empty());
   EXPECT_FALSE(env.FileExists(run.s.files.result));
+}
+
+// A waybill to a receiver outside the registry is reported as every
+// generation is: the same answer element, result line and image.
+TEST_F(GenerateTest, ReceiverOutsideTheRegistryReportsAsAGeneration) {
+  run.s.input.headers = {UnregisteredHeader()};
+  run.s.input.headers[0][16] = "0";
+  // AFIP's answer element: GenerarRemitoRecNoCategResponse (capital G)
+  // around the generarRemitoReturn every generation has.
+  std::string answer = RecAnswer("generarRemito", kEmittedAnswer);
+  for (size_t at; (at = answer.find("ns2:generarRemitoResponse")) != std::string::npos;) {
+    answer.replace(at, 25, "ns2:GenerarRemitoRecNoCategResponse");
+  }
+  AnswerWith(answer);
+  run.s.params.server_type = "P";
+  Outcome record = GenerateWaybill(run);
+  EXPECT_NE(LastPosted().find("<rem:generarRemitoRecNoCategRequest>"), std::string::npos);
+  EXPECT_EQ(LastSoapAction(),
+            "http://ar.gob.afip.wsremcarne/RemCarneService/generarRemitoRecNoCateg");
+  EXPECT_EQ(Read(run.s.files.result),
+            "123,5,00001234,71234567890123,11/05/2022,21/05/2022,EMI,A," + jpg() + "\r\n");
+  EXPECT_TRUE(env.FileExists(jpg()));
+  EXPECT_EQ(record.values[0], "T");
 }
 
 TEST_F(GenerateTest, SilentApprovalShowsNothing) {

@@ -25,6 +25,10 @@ Outcome ModifyTripCommand(RunContext& run);
 Outcome ContingencyCommand(RunContext& run);
 Outcome ReceiverListingCommand(RunContext& run);
 Outcome AuthorizerListingCommand(RunContext& run);
+Outcome StatesCommand(RunContext& run);
+Outcome QueryAmountCommand(RunContext& run);
+Outcome ProvincesCommand(RunContext& run);
+Outcome HealthCheckCommand(RunContext& run);
 
 namespace {
 
@@ -34,7 +38,7 @@ using N = CsvNeeds;
 // listings' letters and selects the first.
 constexpr Operation kOperations[] = {
     {"Gg", "generarRemito", "generarRemitoImporte", "", &kRecoverGeneration, N::kHeaderAndItems,
-     GenerateCommand},
+     GenerateCommand, "generarRemitoRecNoCateg", "generarRemitoRecNoCategImporte"},
     {"Aa", "autorizarRemito", nullptr, "A", &kRecoverAuthorization, N::kNone, AuthorizeCommand},
     {"Dd", "autorizarRemito", nullptr, "D", &kRecoverDenial, N::kNone, DenyCommand},
     {"Rr", "registrarRecepcion", nullptr, "", &kRecoverReception, N::kNone, ReceiveCommand},
@@ -52,13 +56,30 @@ constexpr Operation kOperations[] = {
     {"L2|l2", "consultarRemitosReceptor", nullptr, "", nullptr, N::kNone, ReceiverListingCommand},
     {"L3|l3", "consultarRemitosAutorizador", nullptr, "", nullptr, N::kNone,
      AuthorizerListingCommand},
+    // Letters no row above holds, so that no command text selects another
+    // row than before.
+    {"Ss", "consultarEstadosRemito", nullptr, "", nullptr, N::kNone, StatesCommand},
+    {"Vv", "consultarRemitoImporte", nullptr, "", nullptr, N::kNone, QueryAmountCommand},
+    {"Pp", "consultarProvincias", nullptr, "", nullptr, N::kNone, ProvincesCommand},
+    {.letters = "Ww",
+     .service = "dummy",
+     .action = "",
+     .csv_needs = N::kNone,
+     .handler = HealthCheckCommand,
+     .needs_login = false},
 };
 
 bool CallsService(const Operation& row, std::string_view service) {
-  return service == row.service || (row.amount_service != nullptr && service == row.amount_service);
+  for (const char* name : {row.service, row.amount_service, row.unregistered_service,
+                           row.unregistered_amount_service}) {
+    if (name != nullptr && service == name) return true;
+  }
+  return false;
 }
 
 }  // namespace
+
+std::span<const Operation> AllOperations() { return kOperations; }
 
 const Operation* FindOperation(std::string_view command) {
   for (const Operation& row : kOperations) {

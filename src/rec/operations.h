@@ -13,6 +13,7 @@
 #ifndef VEXOREC_REC_OPERATIONS_H_
 #define VEXOREC_REC_OPERATIONS_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +44,24 @@ struct Operation {
   const char* letters;  // position 8 selects the row when it is a non-empty part of these
   const char* service;  // the service operation called ("generarRemito"; "" several)
   // A second service operation of the same row: generation with an amount.
-  const char* amount_service;
+  const char* amount_service = nullptr;
   const char* action;  // what the call asks of the waybill ("A" authorize, "D" deny), or ""
   // How a lost answer is recovered; nullptr for an operation that only reads.
-  const Recovery* recovery;
+  const Recovery* recovery = nullptr;
   CsvNeeds csv_needs;
   Outcome (*handler)(RunContext& run);
+  // Generation to a receiver outside AFIP's registry: the service
+  // operations without and with an amount, recovered as the row's own.
+  const char* unregistered_service = nullptr;
+  const char* unregistered_amount_service = nullptr;
+  // False for an operation that carries no access ticket (the health
+  // check): the run then neither checks the certificate nor finds the
+  // issuer CUIT, and the operation logs in nowhere.
+  bool needs_login = true;
 };
+
+// Every row of the table, in the order a command text is matched against.
+std::span<const Operation> AllOperations();
 
 // The row the command text (position 8, trimmed) selects: the first row
 // whose letters it is a non-empty part of, or nullptr for none.
@@ -98,6 +110,18 @@ Outcome DumpReferenceTables(RunContext& run);
 Outcome QueryMeatTypes(RunContext& run, const std::string& meat_group);
 Outcome QueryDomiciles(RunContext& run, const std::string& domicile_cuit);
 Outcome QueryReceivers(RunContext& run, const std::string& receiver_cuit);
+// The waybill's history of states, by `waybill_code` or, when it is empty,
+// by `request_id` (a number): one result line per state.
+Outcome QueryWaybillStates(RunContext& run, const std::string& waybill_code,
+                           const std::string& request_id = "");
+// QueryWaybill's line and image with the declared amount as a 15th field.
+Outcome QueryWaybillWithAmount(RunContext& run, const std::string& waybill_code,
+                               const std::string& request_id = "");
+// The provinces table to vexorec_provincias.csv of the output folder.
+Outcome QueryProvinces(RunContext& run);
+// The service's health check: one result line with the states of the
+// application, authentication and database servers; no access ticket.
+Outcome CheckService(RunContext& run);
 
 }  // namespace vexorec
 

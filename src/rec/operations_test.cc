@@ -40,6 +40,17 @@ TEST(OperationsTest, CommandSelectsTheFirstMatchingRow) {
       {"L2", "consultarRemitosReceptor", ""},
       {"3", "consultarRemitosAutorizador", ""},
       {"l3", "consultarRemitosAutorizador", ""},
+      {"S", "consultarEstadosRemito", ""},
+      {"s", "consultarEstadosRemito", ""},
+      {"V", "consultarRemitoImporte", ""},
+      {"v", "consultarRemitoImporte", ""},
+      {"P", "consultarProvincias", ""},
+      {"pP", nullptr, nullptr},
+      {"Pp", "consultarProvincias", ""},
+      {"W", "dummy", ""},
+      {"w", "dummy", ""},
+      {"SV", nullptr, nullptr},
+      {"CV", nullptr, nullptr},
       {"", nullptr, nullptr},
       {"GA", nullptr, nullptr},
       {"Z", nullptr, nullptr},
@@ -55,6 +66,33 @@ TEST(OperationsTest, CommandSelectsTheFirstMatchingRow) {
     EXPECT_STREQ(row->service, c.service) << c.command;
     EXPECT_STREQ(row->action, c.action) << c.command;
   }
+}
+
+// No letter is part of two rows' letters, the three listings' shared "L",
+// "l" and "|" aside: a command text of one letter selects the one row that
+// holds it, wherever that row stands in the table, so a row added at the
+// end takes nothing from the rows before it.
+TEST(OperationsTest, NoLetterIsPartOfTwoRows) {
+  const std::string kShared = "Ll|";
+  for (int c = 0x21; c < 0x7F; ++c) {
+    if (kShared.find(static_cast<char>(c)) != std::string::npos) continue;
+    int rows = 0;
+    for (const Operation& row : AllOperations()) {
+      if (std::string(row.letters).find(static_cast<char>(c)) != std::string::npos) ++rows;
+    }
+    EXPECT_LE(rows, 1) << static_cast<char>(c);
+  }
+  EXPECT_EQ(AllOperations().size(), 21u);
+}
+
+// Only the health check runs without a login.
+TEST(OperationsTest, OnlyTheHealthCheckNeedsNoLogin) {
+  for (const char* command : {"G", "A", "D",  "R", "X", "E",  "T",  "N", "O", "U",
+                              "C", "H", "L1", "M", "I", "L2", "L3", "S", "V", "P"}) {
+    ASSERT_NE(FindOperation(command), nullptr) << command;
+    EXPECT_TRUE(FindOperation(command)->needs_login) << command;
+  }
+  EXPECT_FALSE(FindOperation("W")->needs_login);
 }
 
 // A missing position 8 is the default command: generation.
@@ -76,6 +114,8 @@ TEST(OperationsTest, StateChangingCallsFindTheirRecovery) {
   } cases[] = {
       {"generarRemito", "", &kRecoverGeneration},
       {"generarRemitoImporte", "", &kRecoverGeneration},
+      {"generarRemitoRecNoCateg", "", &kRecoverGeneration},
+      {"generarRemitoRecNoCategImporte", "", &kRecoverGeneration},
       {"emitirRemito", "", &kRecoverEmission},
       {"autorizarRemito", "A", &kRecoverAuthorization},
       {"autorizarRemito", "D", &kRecoverDenial},

@@ -4,7 +4,6 @@
 #include "core/params.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
-#include "rec/position_check.h"
 #include "rec/response_reader.h"
 #include "rec/waybill_report.h"
 
@@ -12,18 +11,9 @@ namespace vexorec {
 
 Outcome QueryWaybill(RunContext& run, const std::string& waybill_code,
                      const std::string& request_id) {
-  const bool by_request_id = IsEmptyText(waybill_code) && !IsEmptyText(request_id);
-  if (by_request_id && !IsNumber(TrimText(request_id))) {
-    RefusePosition(run, 10, request_id, "ID REQ DEL REMITO: UN NUMERO");
-    return {};
-  }
-  RecExchange rec(run, "consultarRemito");
   RequestLines body;
-  if (by_request_id) {
-    body.Element(9, "idReq", TrimText(request_id));
-  } else {
-    body.Element(9, "codRemito", waybill_code);
-  }
+  if (!WaybillKeyLines(run, waybill_code, request_id, &body)) return {};
+  RecExchange rec(run, "consultarRemito");
   if (!rec.Run(body.text())) return {};
   ReportWaybillAnswer(run, rec.pairs(), "CONSULTARREMITORETURN");
   return {true, {}};

@@ -58,9 +58,14 @@ TEST_F(QuerySchemaTest, RequestsFollowTheServiceSchema) {
       [&] { DumpReferenceTables(run); },
       [&] { QueryMeatTypes(run, "10"); },
       [&] { QueryDomiciles(run, "30222222223"); },
+      [&] { QueryWaybillStates(run, "30000123"); },
+      [&] { QueryWaybillStates(run, "", "260302360000001"); },
+      [&] { QueryWaybillWithAmount(run, "30000123"); },
+      [&] { QueryWaybillWithAmount(run, "", " 77 "); },
+      [&] { QueryProvinces(run); },
   };
   for (const auto& call : calls) call();
-  ASSERT_EQ(env.http_requests.size(), 13u);
+  ASSERT_EQ(env.http_requests.size(), 18u);
   for (const HttpRequest& r : env.http_requests) EXPECT_EQ(SchemaErrors(r.body), "") << r.body;
 }
 

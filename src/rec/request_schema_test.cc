@@ -22,6 +22,16 @@ InputRecord ValidHeader(const std::string& amount) {
           "ENV", amount};
 }
 
+// A valid header to a receiver outside the registry: no receiver CUIT,
+// the seven receiver fields after the 17.
+InputRecord UnregisteredHeader(const std::string& amount) {
+  InputRecord header = ValidHeader(amount);
+  header[6] = "";
+  header.insert(header.end(),
+                {"28765432", "Juan Perez & Cia", "Calle 7", "1234 bis", "B1900", "La Plata", "1"});
+  return header;
+}
+
 // Whether the element inside soapenv:Body of `request` is valid; the
 // schema's messages go to `errors`.
 bool BodyElementIsValid(const std::string& request, std::string* errors) {
@@ -105,6 +115,23 @@ INSTANTIATE_TEST_SUITE_P(
         SchemaCase{"GenerateOnTestingServers",
                    [](RunContext& run) {
                      run.s.input.headers = {ValidHeader("")};
+                     GenerateWaybill(run);
+                   }},
+        SchemaCase{"GenerateToUnregisteredReceiver",
+                   [](RunContext& run) {
+                     run.s.input.headers = {UnregisteredHeader("0")};
+                     run.s.params.server_type = "P";
+                     GenerateWaybill(run);
+                   }},
+        SchemaCase{"GenerateToUnregisteredReceiverWithAmount",
+                   [](RunContext& run) {
+                     run.s.input.headers = {UnregisteredHeader("150.50")};
+                     run.s.params.server_type = "P";
+                     GenerateWaybill(run);
+                   }},
+        SchemaCase{"GenerateToUnregisteredReceiverOnTestingServers",
+                   [](RunContext& run) {
+                     run.s.input.headers = {UnregisteredHeader("")};
                      GenerateWaybill(run);
                    }},
         SchemaCase{"Emit", [](RunContext& run) { EmitWaybill(run, "123", {}); }},

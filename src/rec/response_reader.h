@@ -16,8 +16,12 @@
 
 namespace vexorec {
 
-// True when `name` (already upper-cased) is one of the 106 element names of
-// REC answers that give a pair. A prefixed name ("NS2:...") never is.
+// True when `name` (already upper-cased) is one of the 115 element names of
+// REC answers that give a pair: those of every operation the run calls
+// (the history's states, the amount, the provinces among them), except a
+// state's FECHA, which the history reads by itself (HistoryPairs) since
+// every answer's header carries a fecha too. A prefixed name ("NS2:...")
+// never is.
 bool IsRecElementName(std::string_view name);
 
 // Flattens a REC answer: every named node by WalkXml, dumped by DumpPairs

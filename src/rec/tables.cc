@@ -7,19 +7,12 @@
 #include "rec/code_dump.h"
 #include "rec/exchange.h"
 #include "rec/operations.h"
+#include "rec/reference_table.h"
 #include "rec/response_reader.h"
 
 namespace vexorec {
 
 namespace {
-
-struct ReferenceTable {
-  const char* operation;
-  const char* xml_name;     // middle part of the exchange file names
-  const char* answer_pair;  // looked up by name
-  const char* output_file;  // in the output folder
-  const char* undetermined;
-};
 
 constexpr ReferenceTable kTables[] = {
     {"consultarGruposCarne", "gruposcarne", "ARRAYGRUPOSCARNE", "vexorec_gruposcarne.csv",
@@ -44,25 +37,31 @@ constexpr ReferenceTable kTables[] = {
 
 }  // namespace
 
-Outcome DumpReferenceTables(RunContext& run) {
+TableFetch FetchReferenceTable(RunContext& run, const ReferenceTable& table) {
   const Settings& s = run.s;
   const std::string& cuit = s.issuer_cuit;
+  RecExchange rec(run, table.operation);
+  rec.SetFiles(TableRequestFile(s, table.xml_name, cuit),
+               TableResponseFile(s, table.xml_name, cuit));
+  if (!rec.Run("")) return TableFetch::kFailed;
+  const size_t answer = FindByName(rec.pairs(), table.answer_pair);
+  if (answer == std::string::npos) {
+    ReportAnswerProblem(run, table.undetermined);
+    return TableFetch::kUndetermined;
+  }
+  DumpCodes(run.env, rec.pairs(), answer, TableOutputFile(s, table.output_file));
+  return TableFetch::kWritten;
+}
+
+Outcome DumpReferenceTables(RunContext& run) {
+  const Settings& s = run.s;
   // Old files go first, so a table that fails now is not left with stale
   // content; a file that cannot be deleted is reported and the dump goes on.
   for (const ReferenceTable& table : kTables)
     DeleteOrReport(run, TableOutputFile(s, table.output_file));
 
   for (const ReferenceTable& table : kTables) {
-    RecExchange rec(run, table.operation);
-    rec.SetFiles(TableRequestFile(s, table.xml_name, cuit),
-                 TableResponseFile(s, table.xml_name, cuit));
-    if (!rec.Run("")) return {};
-    const size_t answer = FindByName(rec.pairs(), table.answer_pair);
-    if (answer != std::string::npos) {
-      DumpCodes(run.env, rec.pairs(), answer, TableOutputFile(s, table.output_file));
-    } else {
-      ReportAnswerProblem(run, table.undetermined);
-    }
+    if (FetchReferenceTable(run, table) == TableFetch::kFailed) return {};
   }
   // Shown in every mode: it tells the operator where the tables went.
   run.report.Inform("SE HAN GENERADO ARCHIVOS VEXOREC_*.CSV CON EL CONTENIDO DE LAS TABLAS",

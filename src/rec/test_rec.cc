@@ -91,4 +91,12 @@ std::string RecTest::LastPosted() const {
   return env.http_requests.empty() ? "" : env.http_requests.back().body;
 }
 
+std::string RecTest::LastSoapAction() const {
+  if (env.http_requests.empty()) return "";
+  for (const auto& [name, value] : env.http_requests.back().headers) {
+    if (name == "SOAPAction") return value;
+  }
+  return "";
+}
+
 }  // namespace vexorec

@@ -43,6 +43,8 @@ class RecTest : public ::testing::Test {
   std::vector<std::string> ErrorLines();
   // The body of the last request posted ("" when none).
   std::string LastPosted() const;
+  // The SOAPAction header of the last request posted ("" when none).
+  std::string LastSoapAction() const;
 
   TempDir dir;
   TestEnv env;

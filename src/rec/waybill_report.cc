@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "rec/waybill_report.h"
 
+#include "base/text.h"
 #include "core/output_files.h"
+#include "rec/position_check.h"
 #include "rec/qr_image.h"
 
 namespace vexorec {
@@ -34,18 +36,37 @@ std::string WaybillDataLine(const WaybillData& data, const std::string& image_fi
   return line + FieldValue(image_file);
 }
 
-void ReportWaybill(RunContext& run, const ResponsePairs& pairs) {
+void ReportWaybill(RunContext& run, const ResponsePairs& pairs, WaybillAmount amount) {
   const WaybillData data = ReadWaybillData(pairs);
   const std::string image_file =
       WaybillQrImageFile(run.s, data.point_of_emission(), data.number());  // image_file
   WriteQrImageFromBase64(run.env, image_file, data.qr);
+  const bool with_amount = amount == WaybillAmount::kWith;
+  const std::string importe = with_amount ? LookupByName(pairs, "IMPORTECOT") : "";
   if (!run.s.params.silent) {
     run.report.Inform("REMITO COD. " + data.code() + "\r\nPUNTO DE EMISION N\xBA " +
                           data.point_of_emission() + "\r\nESTADO " + data.state() +
-                          "\r\nCUIT TITULAR " + data.holder_cuit(),
+                          "\r\nCUIT TITULAR " + data.holder_cuit() +
+                          (with_amount ? "\r\nIMPORTE " + importe : ""),
                       run.s.version);
   }
-  run.report.ResultLine(WaybillDataLine(data, image_file));
+  std::string line = WaybillDataLine(data, image_file);
+  if (with_amount) line += "," + FieldValue(importe);
+  run.report.ResultLine(line);
+}
+
+bool WaybillKeyLines(RunContext& run, const std::string& waybill_code,
+                     const std::string& request_id, RequestLines* body) {
+  const bool by_request_id = IsEmptyText(waybill_code) && !IsEmptyText(request_id);
+  if (by_request_id && !IsNumber(TrimText(request_id))) {
+    return RefusePosition(run, 10, request_id, "ID REQ DEL REMITO: UN NUMERO");
+  }
+  if (by_request_id) {
+    body->Element(9, "idReq", TrimText(request_id));
+  } else {
+    body->Element(9, "codRemito", waybill_code);
+  }
+  return true;
 }
 
 void ReportWaybillAnswer(RunContext& run, const ResponsePairs& pairs,

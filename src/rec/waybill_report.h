@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/settings.h"
+#include "rec/exchange.h"
 #include "soap/xml_pairs.h"
 
 namespace vexorec {
@@ -37,10 +38,25 @@ WaybillData ReadWaybillData(const ResponsePairs& pairs);
 // The 13 fields and `image_file`, each through FieldValue, joined with ",".
 std::string WaybillDataLine(const WaybillData& data, const std::string& image_file);
 
+// Whether a waybill's report carries the amount declared for it.
+enum class WaybillAmount { kWithout, kWith };
+
 // Writes the QR image (output_folder + "995_pppp_nnnnnnnn.jpg"), shows the box
 // "REMITO COD. ..." unless the run is silent, and appends the waybill data
-// line to the result file (vexocae.csv).
-void ReportWaybill(RunContext& run, const ResponsePairs& pairs);
+// line to the result file (vexocae.csv). With the amount, the line gets a
+// 15th field, the value of the first pair whose NAME begins with
+// IMPORTECOT (through FieldValue; "" when there is none), and the box a
+// last line "IMPORTE " + that value.
+void ReportWaybill(RunContext& run, const ResponsePairs& pairs,
+                   WaybillAmount amount = WaybillAmount::kWithout);
+
+// The body line that names the waybill of a query: "<codRemito>" +
+// `waybill_code` at indent 9, or, when it is empty and `request_id`
+// (position 10) is not, "<idReq>" + `request_id` trimmed. A request id that
+// is not a number is refused (RefusePosition, position 10): false, and
+// nothing is to be sent.
+bool WaybillKeyLines(RunContext& run, const std::string& waybill_code,
+                     const std::string& request_id, RequestLines* body);
 
 // The evaluation of a waybill query answer: when a pair whose NAME begins
 // with `answer_pair` is there, ReportWaybill; otherwise the undetermined

@@ -137,5 +137,88 @@ TEST_F(WaybillReportTest, LastEmittedWithoutItsAnswerElementIsUndetermined) {
   EXPECT_FALSE(env.FileExists(Image()));
 }
 
+// The query with the amount: the waybill data line of the query and the
+// declared amount as a 15th field; AFIP's event and observations go where
+// every answer's go.
+TEST_F(WaybillReportTest, QueryWithAmountAddsTheAmountToTheLineAndTheBox) {
+  run.s.files.observations = run.s.paths.output_folder + "vexoobse.txt";
+  std::string waybill = kWaybill;
+  waybill.insert(waybill.find("</remito>"), "<importeCot>1500.50</importeCot>");
+  AnswerWith(RecAnswer("consultarRemitoImporte",
+                       waybill +
+                           "<evento><codigo>1</codigo><descripcion>Consulta con importe"
+                           "</descripcion></evento><arrayObservaciones><codigoDescripcion><codigo>"
+                           "3021</codigo><descripcion>Importe informado por el emisor"
+                           "</descripcion></codigoDescripcion></arrayObservaciones>"));
+  Outcome result = QueryWaybillWithAmount(run, "30000123");
+  EXPECT_TRUE(result.evaluated);
+  EXPECT_EQ(SoapAction(), "http://ar.gob.afip.wsremcarne/RemCarneService/consultarRemitoImporte");
+  EXPECT_NE(LastPosted().find("</authRequest>\r\n         <codRemito>30000123</codRemito>\r\n"
+                              "      </rem:consultarRemitoImporteRequest>"),
+            std::string::npos);
+  std::string line = ExpectedLine();
+  line.insert(line.size() - 2, ",1500.50");
+  EXPECT_EQ(Read(run.s.files.result), line);
+  EXPECT_EQ(Read(Image()), "\xff\xd8\xff\xe0\x1a");
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"REMITO COD. 30000123\r\n"
+                                                     "PUNTO DE EMISION N\xBA 12\r\n"
+                                                     "ESTADO EMI\r\n"
+                                                     "CUIT TITULAR 20111111112\r\n"
+                                                     "IMPORTE 1500.50"});
+  EXPECT_EQ(Read(run.s.files.observations),
+            "1 - Consulta con importe\r\n3021 - Importe informado por el emisor\r\n");
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
+
+  // A waybill generated without an amount: the field is there, empty; a
+  // comma in an amount cannot add a field.
+  for (const auto& [amount, field] :
+       {std::pair<std::string, std::string>{"", ""}, {"<importeCot>1,5</importeCot>", "1;5"}}) {
+    std::string other = kWaybill;
+    other.insert(other.find("</remito>"), amount);
+    AnswerWith(RecAnswer("consultarRemitoImporte", other));
+    env.DeleteFile(run.s.files.result);
+    QueryWaybillWithAmount(run, "30000123");
+    std::string expected = ExpectedLine();
+    expected.insert(expected.size() - 2, "," + field);
+    EXPECT_EQ(Read(run.s.files.result), expected);
+  }
+}
+
+// By request id, as the query: position 10 when position 9 is empty, a
+// number or refused before anything is sent.
+TEST_F(WaybillReportTest, QueryWithAmountByRequestId) {
+  run.s.params.silent = true;
+  AnswerWith(RecAnswer("consultarRemitoImporte", kWaybill));
+  QueryWaybillWithAmount(run, "", " 77 ");
+  EXPECT_NE(LastPosted().find("</authRequest>\r\n         <idReq>77</idReq>\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(env.FileExists(run.s.files.result));
+  env.http_requests.clear();
+  EXPECT_FALSE(QueryWaybillWithAmount(run, "", "7A").evaluated);
+  EXPECT_TRUE(env.http_requests.empty());
+  EXPECT_EQ(ErrorLines(),
+            std::vector<std::string>{"POSICION 10 INVALIDA. ID REQ DEL REMITO: UN NUMERO"});
+}
+
+// Without its answer element (the plain query's, an empty body) the
+// undetermined answer is told in the error file too; AFIP's errors stop it.
+TEST_F(WaybillReportTest, QueryWithAmountUndeterminedOrRefused) {
+  run.s.params.silent = true;
+  AnswerWith(RecAnswer("consultarRemito", kWaybill));
+  EXPECT_TRUE(QueryWaybillWithAmount(run, "30000123").evaluated);
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{"ERROR INDETERMINADO... REVISAR XML RESPUESTA"});
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
+  EXPECT_FALSE(env.FileExists(Image()));
+
+  env.DeleteFile(run.s.files.error);
+  AnswerWith(RecAnswer("consultarRemitoImporte",
+                       "<arrayErrores><codigoDescripcion><codigo>4010</codigo><descripcion>"
+                       "No se encontr\xC3\xB3 informaci\xC3\xB3n</descripcion>"
+                       "</codigoDescripcion></arrayErrores>"));
+  EXPECT_FALSE(QueryWaybillWithAmount(run, "9").evaluated);
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{"4010 - No se encontr\xA2 informaci\xA2n"});
+  EXPECT_FALSE(env.FileExists(run.s.files.result));
+}
+
 }  // namespace
 }  // namespace vexorec

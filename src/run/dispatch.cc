@@ -45,10 +45,12 @@ bool Missing(RunContext& run, const std::string& what, const std::string& path) 
   return false;
 }
 
-// The certificate, and the CSV files `operation` (none: nullptr) reads.
+// The certificate (unless the operation needs no login), and the CSV
+// files `operation` (none: nullptr) reads.
 bool PreChecks(RunContext& run, const Operation* operation) {
   Settings& s = run.s;
-  if (!run.env->FileExists(s.params.certificate)) {
+  const bool needs_login = operation == nullptr || operation->needs_login;
+  if (needs_login && !run.env->FileExists(s.params.certificate)) {
     return Missing(run, "FALTA ARCHIVO CERTIFICADO", s.params.certificate);
   }
   const CsvNeeds needs = operation ? operation->csv_needs : CsvNeeds::kNone;
@@ -113,7 +115,7 @@ int RunFilesAndDispatch(RunContext& run) {
   const Operation* operation = FindOperation(Trim(Position(s, 8)));
   if (!PreChecks(run, operation)) return OutcomeStatus(run);
   if (operation == nullptr) return OutcomeStatus(run);
-  if (!SetIssuerCuit(run)) return OutcomeStatus(run);
+  if (operation->needs_login && !SetIssuerCuit(run)) return OutcomeStatus(run);
   operation->handler(run);
   return OutcomeStatus(run);
 }

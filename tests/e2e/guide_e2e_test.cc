@@ -188,8 +188,9 @@ class GuideTest : public SimTest {
   }
 };
 
-const std::set<std::string> kEveryLetter = {"G", "A", "D", "R",  "X",  "E",  "U", "C", "T",
-                                            "N", "O", "H", "L1", "L2", "L3", "M", "I"};
+const std::set<std::string> kEveryLetter = {"G",  "A", "D", "R", "X", "E",  "U",
+                                            "C",  "T", "N", "O", "H", "L1", "L2",
+                                            "L3", "M", "I", "S", "V", "P",  "W"};
 
 TEST_F(GuideTest, SpanishGuideExamplesHold) {
   EXPECT_EQ(Follow("guia-integracion.md"), kEveryLetter);

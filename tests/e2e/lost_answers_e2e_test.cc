@@ -195,6 +195,25 @@ TEST_F(LostAnswerTest, EveryStateChangeEndsRecoveredNotDoneOrUnknown) {
          EXPECT_EQ(Field(Result(issuer), 0), Field(line, 0)) << Errors(issuer);
          EXPECT_EQ(Field(Result(issuer), 8), "PAT");
        }},
+      // To a receiver outside the registry: recovered by the request id as
+      // every generation is.
+      {"generate without category", "generarRemitoRecNoCateg", "GENERAR REMITO ID REQ ", &issuer,
+       [&](Loss) {
+         ++point;
+         std::string header = HeaderLine(point, 100 + point);
+         header.replace(header.find(kReceiver), std::string(kReceiver).size(), "");
+         header.insert(header.size() - 2, ",28765432,Juan Perez,Calle 7,1234,B1900,La Plata,1");
+         WriteFile(PathOf(issuer, "in/vexocabe.csv"), header);
+         WriteFile(PathOf(issuer, "in/vexoitem.csv"), "1.1,, 1500.50 ,\r\n");
+         return Call{.command = "G"};
+       },
+       [&](const std::string& line) {
+         EXPECT_EQ(Field(line, 1), std::to_string(point)) << line;
+         EXPECT_EQ(Field(line, 6), "PAT") << line;
+         EXPECT_EQ(Field(line, 7), "A") << line;
+         EXPECT_NE(Read(issuer, kRequestFile).find("<documentoReceptor>28765432<"),
+                   std::string::npos);
+       }},
       {"authorize", "autorizarRemito", "AUTORIZAR REMITO CODIGO REMITO ", &holder,
        [&](Loss) {
          *code = NewWaybill(9);
