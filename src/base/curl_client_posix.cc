@@ -70,18 +70,34 @@ TlsFailure TlsFailureOf(CURLcode rc, long verify_result) {
 }
 
 // Makes the CA file the handshake's only trust anchors (libcurl's SSL_CTX
-// callback, `ca_file` its data). libcurl loads its built-in CA folder
-// (/etc/ssl/certs) besides CURLOPT_CAINFO, and setting CURLOPT_CAPATH to
-// NULL brings that default back, so the store it filled is replaced by one
-// with the file's certificates alone, under libcurl's own chain flags.
-CURLcode TrustCaFileOnly(CURL*, void* ssl_ctx, void* ca_file) {
+// callback). libcurl consults its built-in CA folder (/etc/ssl/certs)
+// besides CURLOPT_CAINFO, and setting CURLOPT_CAPATH to NULL brings that
+// default back, so the store it filled is replaced by one with the file's
+// certificates alone, under libcurl's own chain flags. They are taken from
+// libcurl's store, which has just read the file (the folder is only looked
+// into while a chain is verified), instead of decoding the file again.
+CURLcode TrustCaFileOnly(CURL*, void* ssl_ctx, void*) {
+  SSL_CTX* ctx = static_cast<SSL_CTX*>(ssl_ctx);
   X509_STORE* store = X509_STORE_new();
-  if (!store || X509_STORE_load_file(store, static_cast<const char*>(ca_file)) != 1) {
+  int anchors = 0;
+  if (store) {
+    STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(SSL_CTX_get_cert_store(ctx));
+    for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i) {
+      const X509_OBJECT* object = sk_X509_OBJECT_value(objects, i);
+      if (X509* certificate = X509_OBJECT_get0_X509(object)) {
+        if (X509_STORE_add_cert(store, certificate) != 1) anchors = -1;
+        if (anchors >= 0) ++anchors;
+      } else if (X509_CRL* crl = X509_OBJECT_get0_X509_CRL(object)) {
+        if (X509_STORE_add_crl(store, crl) != 1) anchors = -1;
+      }
+    }
+  }
+  if (anchors <= 0) {
     X509_STORE_free(store);
     return CURLE_SSL_CACERT_BADFILE;
   }
   X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
-  SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(ssl_ctx), store);
+  SSL_CTX_set_cert_store(ctx, store);
   return CURLE_OK;
 }
 
@@ -206,7 +222,6 @@ HttpResponse CurlClient::Post(const HttpRequest& request) {
   if (!request.ca_file.empty()) {
     curl_easy_setopt(curl, CURLOPT_CAINFO, request.ca_file.c_str());
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, TrustCaFileOnly);
-    curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, const_cast<char*>(request.ca_file.c_str()));
   }
   CURLcode rc = curl_easy_perform(curl);
   if (rc == CURLE_OK) {

@@ -252,16 +252,16 @@ class Env {
 
   // --- TLS sessions kept from one run to the next. ---
   // Makes the file at `session_file` the store of this Env's TLS sessions,
-  // bound to the bytes of the file at `certificate_file`. The sessions
-  // stored there are offered again by the later exchanges, each only to the
-  // host and port (and TLS settings) it came from and only within its
-  // lifetime. A session file that cannot be read whole, is damaged or
-  // foreign, or was saved while the certificate file held other bytes, is
-  // ignored, without a word. Nothing is kept when the certificate file
-  // cannot be read. Called before the run's exchanges; a later call naming
-  // the session file already in use does nothing.
+  // bound to `certificate_bytes`, the content of the run's certificate file
+  // (the caller has read it). The sessions stored there are offered again
+  // by the later exchanges, each only to the host and port (and TLS
+  // settings) it came from and only within its lifetime. A session file
+  // that cannot be read whole, is damaged or foreign, or was saved while
+  // the certificate file held other bytes, is ignored, without a word.
+  // Called before the run's exchanges; a later call naming the session file
+  // already in use does nothing.
   virtual void UseTlsSessionFile(const std::string& session_file,
-                                 const std::string& certificate_file) = 0;
+                                 const std::string& certificate_bytes) = 0;
   // Replaces the session file with the sessions the exchanges hold now, as
   // WriteFile does, owner-only (a session carries its master secret), and
   // closes the connections still open with a TLS close_notify (a server

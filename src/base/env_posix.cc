@@ -439,11 +439,10 @@ class PosixEnv : public Env {
   HttpResponse HttpPost(const HttpRequest& request) override { return http_.Post(request); }
 
   void UseTlsSessionFile(const std::string& session_file,
-                         const std::string& certificate_file) override {
-    std::string certificate;
-    if (session_file == session_file_ || !ReadFile(certificate_file, &certificate)) return;
+                         const std::string& certificate_bytes) override {
+    if (session_file == session_file_) return;
     session_file_ = session_file;
-    session_binding_ = TlsSessionBinding(certificate);
+    session_binding_ = TlsSessionBinding(certificate_bytes);
     // Only a file sealed by this user's runs is imported: a session decides
     // whom the next connection trusts.
     ReadSealedFile(this, session_file_, &session_content_);

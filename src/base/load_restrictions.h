@@ -14,6 +14,7 @@ namespace vexorec {
 //   OPENSSL_CONF names nor the one in its compiled-in folder is read, and
 //   later requests to load one (libcurl's start-up asks for it) are ignored,
 //   so no configuration can name a provider or engine module to load.
+//   Nor does OpenSSL free its tables when the process exits.
 // - On Windows, DLLs loaded by name come from System32 only, never from the
 //   program's folder or the working folder (the system DLLs the programs
 //   use are loaded on first use, after this call, not by the loader).

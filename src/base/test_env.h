@@ -62,9 +62,10 @@ class TestEnv : public Env {
   int beeps = 0;
   std::vector<HttpRequest> http_requests;
   std::vector<std::vector<std::string>> processes;
-  // The last UseTlsSessionFile's files, and the SaveTlsSessions calls.
+  // The last UseTlsSessionFile's file and certificate bytes, and the
+  // SaveTlsSessions calls.
   std::string tls_session_file;
-  std::string tls_certificate_file;
+  std::string tls_certificate_bytes;
   int tls_session_saves = 0;
 
   DateTime Now() override { return now; }
@@ -113,11 +114,11 @@ class TestEnv : public Env {
   void Beep() override { ++beeps; }
   bool CanAnswer() override { return attended; }
   HttpResponse HttpPost(const HttpRequest& request) override;
-  // Records the files; keeps no session.
+  // Records the file and the bytes; keeps no session.
   void UseTlsSessionFile(const std::string& session_file,
-                         const std::string& certificate_file) override {
+                         const std::string& certificate_bytes) override {
     tls_session_file = session_file;
-    tls_certificate_file = certificate_file;
+    tls_certificate_bytes = certificate_bytes;
   }
   void SaveTlsSessions() override { ++tls_session_saves; }
 

@@ -84,8 +84,8 @@ class RootedEnv : public Env {
     return response;
   }
   void UseTlsSessionFile(const std::string& session_file,
-                         const std::string& certificate_file) override {
-    base_->UseTlsSessionFile(Resolve(session_file), Resolve(certificate_file));
+                         const std::string& certificate_bytes) override {
+    base_->UseTlsSessionFile(Resolve(session_file), certificate_bytes);
   }
   void SaveTlsSessions() override { base_->SaveTlsSessions(); }
   // The TLS failure of the last exchange (kNone when it had none).

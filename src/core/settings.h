@@ -120,6 +120,14 @@ struct RunContext {
   // result-table writer (rec/result_table.h) can use it; empty for a CSV
   // source. It closes when the run ends or a runtime error ends the process.
   std::shared_ptr<OdbcConnection> sql;
+  // The certificate file's bytes once read (core/certificate_file.h:
+  // CertificateBytes is the one way to them).
+  struct CertificateFile {
+    bool read = false;
+    bool readable = false;
+    std::string bytes;
+  };
+  CertificateFile certificate_file;
 };
 
 }  // namespace vexorec

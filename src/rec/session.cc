@@ -2,6 +2,7 @@
 #include "rec/session.h"
 
 #include "base/tls_session_file.h"
+#include "core/certificate_file.h"
 #include "core/output_files.h"
 #include "core/params.h"
 #include "core/run_files.h"
@@ -19,10 +20,10 @@ void UseKeptTlsSessions(RunContext& run, const std::string& cuit, const std::str
   const std::string legacy = LegacyTlsSessionFile(run.s, cuit, server_type);
   if (run.env->FileExists(legacy)) run.env->DeleteFile(legacy);
   const std::string folder = run.env->PrivateFolder();
-  std::string certificate;
-  if (folder.empty() || !run.env->ReadFile(run.s.params.certificate, &certificate)) return;
-  run.env->UseTlsSessionFile(TlsSessionFilePath(folder, certificate, server_type == "P"),
-                             run.s.params.certificate);
+  const std::string* certificate = CertificateBytes(run);
+  if (folder.empty() || certificate == nullptr) return;
+  run.env->UseTlsSessionFile(TlsSessionFilePath(folder, *certificate, server_type == "P"),
+                             *certificate);
 }
 
 }  // namespace

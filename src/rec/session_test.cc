@@ -66,7 +66,7 @@ TEST_F(SessionTest, TicketAndSessionFilePerMode) {
     EXPECT_EQ(env.tls_session_file,
               TlsSessionFilePath(env.PrivateFolder(), "the certificate's bytes", c.production));
     EXPECT_FALSE(env.FileExists(legacy));
-    EXPECT_EQ(env.tls_certificate_file, dir.File("user.pfx"));
+    EXPECT_EQ(env.tls_certificate_bytes, "the certificate's bytes");
     env.DeleteFile(file);
   }
   EXPECT_TRUE(env.http_requests.empty());

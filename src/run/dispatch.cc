@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Run files and dispatch: the second half of RunVexorec.
 #include "base/path.h"
+#include "core/certificate_file.h"
 #include "core/endpoints.h"
 #include "core/output_files.h"
 #include "core/params.h"
@@ -64,14 +65,28 @@ bool PreChecks(RunContext& run, const Operation* operation) {
   return true;
 }
 
-// The issuer's CUIT: VEXOREC_CUIT, else the one in the certificate subject.
+// The CUIT of the certificate file (bytes `certificate`): the one an earlier
+// run read from the same bytes, else the one in the certificate subject,
+// kept then for the later runs. Only the second opens the file with its
+// password (a key derivation), and tells a refused password.
+std::string CertificateIssuerCuit(RunContext& run, const std::string& certificate,
+                                  bool* password_refused) {
+  std::string cuit = KeptCertificateCuit(run.env, certificate);
+  if (!cuit.empty()) return cuit;
+  cuit = CuitFromCertificate(certificate, run.s.params.certificate_password, password_refused);
+  if (!cuit.empty()) KeepCertificateCuit(run.env, certificate, cuit);
+  return cuit;
+}
+
+// The issuer's CUIT: VEXOREC_CUIT, else the certificate file's.
 bool SetIssuerCuit(RunContext& run) {
   Settings& s = run.s;
   s.issuer_cuit = Trim(run.env->GetEnv("VEXOREC_CUIT"));
   bool password_refused = false;
   if (s.issuer_cuit.empty()) {
-    s.issuer_cuit = CuitFromCertificate(run.env, s.params.certificate,
-                                        s.params.certificate_password, &password_refused);
+    if (const std::string* certificate = CertificateBytes(run)) {
+      s.issuer_cuit = CertificateIssuerCuit(run, *certificate, &password_refused);
+    }
   }
   if (!s.issuer_cuit.empty()) return true;
   if (password_refused) {

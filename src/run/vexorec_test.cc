@@ -5,8 +5,10 @@
 
 #include "base/test_env.h"
 #include "core/params.h"
+#include "rec/test_rec.h"
 #include "run/folder_lock.h"
 #include "wsaa/cert_files.h"
+#include "wsaa/certificate_cuit.h"
 #include "wsaa/test_pki.h"
 
 namespace vexorec {
@@ -301,6 +303,48 @@ TEST_F(MainTest, CertificateRefusingThePasswordIsToldAsSuch) {
                                    "A DEL CERTIFICADO"),
             std::string::npos);
   EXPECT_EQ(env.boxes[1].text, "PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...");
+}
+
+TEST_F(MainTest, TheCertificateFileIsReadOnceAndItsCuitIsKeptForLaterRuns) {
+  const std::string pfx = MakePkcs12(SharedTestPki(), "clave");
+  Put("cert.pfx", pfx);
+  Put("out/x");
+  env.vars.erase("VEXOREC_CUIT");
+  StoreTestTicket(&env, "out/", "20123456789");
+  env.http = [](const HttpRequest&) {
+    HttpResponse response;
+    response.answered = true;
+    response.status = 200;
+    response.body = RecAnswer("consultarUltimoRemitoEmitido", "");
+    return response;
+  };
+  int reads = 0;
+  env.before_read = [&](const std::string& path) {
+    if (path.find("cert.pfx") != std::string::npos) ++reads;
+  };
+  // The first run reads the CUIT from the certificate and keeps it. The
+  // next ones, with a stored ticket, need the file only for its digest: a
+  // password that would not open it goes unnoticed until a login signs.
+  std::string first_outcome;
+  for (const char* password : {"clave", "clave", "otra"}) {
+    SCOPED_TRACE(password);
+    reads = 0;
+    env.http_requests.clear();
+    Main(std::string("0,,cert.pfx,S,,out,") + password + ",U,,,5");
+    EXPECT_EQ(reads, 1);
+    ASSERT_EQ(env.http_requests.size(), 1u);
+    EXPECT_NE(env.http_requests[0].body.find("20123456789"), std::string::npos);
+    const std::string outcome = Read("out/vexocae.csv") + "|" + Read("out/vexoerro.txt");
+    if (first_outcome.empty()) first_outcome = outcome;
+    EXPECT_EQ(outcome, first_outcome);
+  }
+  EXPECT_EQ(KeptCertificateCuit(&env, pfx), "20123456789");
+  // Another certificate file at the same name is read again.
+  Put("cert.pfx", MakePkcs12(SharedTestPki(), "otra"));
+  env.http_requests.clear();
+  Main("0,,cert.pfx,S,,out,clave,U,,,5");
+  EXPECT_TRUE(env.http_requests.empty());
+  EXPECT_EQ(Read("out/vexoerro.txt"), "PROBLEMAS CON EL TICKET DE ACCESO\r\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/dos_error.h"
+#include "core/certificate_file.h"
 #include "core/output_files.h"
 #include "core/run_files.h"
 #include "wsaa/openssl_util.h"
@@ -29,15 +30,16 @@ struct Opened {
   Pkcs12Contents contents;
 };
 
-Opened OpenPkcs12(Env* env, const std::string& path, const std::string& password) {
+// Opens the run's certificate file (its bytes as the run read them).
+Opened OpenPkcs12(RunContext& run) {
   Opened opened;
-  std::string der;
-  if (!env->ReadFile(path, &der)) {
+  const std::string* der = CertificateBytes(run);
+  if (der == nullptr) {
     opened.exit_code = 2;
-    opened.err = "Error opening input file " + path;
+    opened.err = "Error opening input file " + run.s.params.certificate;
     return opened;
   }
-  switch (ParsePkcs12(der, password, &opened.contents)) {
+  switch (ParsePkcs12(*der, run.s.params.certificate_password, &opened.contents)) {
     case Pkcs12Status::kOk:
     case Pkcs12Status::kIncomplete:  // The missing block is reported below.
       break;
@@ -139,7 +141,7 @@ bool PrepareCertificateFiles(RunContext& run, const std::string& cuit) {
   const std::string command = Pkcs12CommandLine(s);
   if (s.debug) AppendLine(run.env, kCommandDump, command);
 
-  Opened opened = OpenPkcs12(run.env, s.params.certificate, s.params.certificate_password);
+  Opened opened = OpenPkcs12(run);
   if (opened.exit_code != 0) {
     run.report.Warn(FailureText(opened), s.version);
     AppendLine(run.env, kCommandDump, command);

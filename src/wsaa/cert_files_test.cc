@@ -63,6 +63,8 @@ class PrepareCertificateFilesTest : public ::testing::Test {
   }
   void WritePkcs12(Pkcs12Ciphers ciphers = Pkcs12Ciphers::kCurrent) {
     env.WriteFile(run.s.params.certificate, MakePkcs12(SharedTestPki(), "secreto", ciphers), 0600);
+    // A run reads the file once; each case here stands for a run of its own.
+    run.certificate_file = {};
   }
   std::string Read(const std::string& name) {
     std::string content;

@@ -5,6 +5,8 @@
 #include <openssl/objects.h>
 #include <openssl/pkcs12.h>
 
+#include "base/digest.h"
+#include "base/sealed_file.h"
 #include "wsaa/openssl_util.h"
 
 namespace vexorec {
@@ -61,6 +63,15 @@ X509Ptr ReadUserCertificate(const std::string& der, const std::string& password,
   return chosen;
 }
 
+// Where the CUIT read from the certificate file whose bytes are `pkcs12` is
+// kept; "" without a private folder.
+std::string KeptCuitFile(Env* env, const std::string& pkcs12) {
+  const std::string folder = env->PrivateFolder();
+  const std::string digest = Sha256Hex(pkcs12);
+  if (folder.empty() || digest.empty()) return "";
+  return folder + "cuit_" + digest + ".txt";
+}
+
 // The same, with the legacy provider loaded only when a safe could not be
 // decrypted without it (a file made by an older tool).
 X509Ptr UserCertificate(const std::string& der, const std::string& password, bool* refused) {
@@ -81,13 +92,11 @@ std::string CuitFromSerialNumber(const std::string& serial_number) {
   return digits;
 }
 
-std::string CuitFromCertificate(Env* env, const std::string& pkcs12_path,
-                                const std::string& password, bool* password_refused) {
+std::string CuitFromCertificate(const std::string& pkcs12, const std::string& password,
+                                bool* password_refused) {
   bool refused = false;
   if (password_refused) *password_refused = false;
-  std::string der;
-  if (!env->ReadFile(pkcs12_path, &der)) return "";
-  X509Ptr certificate = UserCertificate(der, password, &refused);
+  X509Ptr certificate = UserCertificate(pkcs12, password, &refused);
   if (password_refused) *password_refused = refused;
   if (!certificate) return "";
   X509_NAME* subject = X509_get_subject_name(certificate.get());
@@ -97,6 +106,18 @@ std::string CuitFromCertificate(Env* env, const std::string& pkcs12_path,
   std::string value(reinterpret_cast<const char*>(ASN1_STRING_get0_data(data)),
                     static_cast<size_t>(ASN1_STRING_length(data)));
   return CuitFromSerialNumber(value);
+}
+
+std::string KeptCertificateCuit(Env* env, const std::string& pkcs12) {
+  const std::string file = KeptCuitFile(env, pkcs12);
+  std::string cuit;
+  if (file.empty() || !ReadSealedFile(env, file, &cuit)) return "";
+  return CuitFromSerialNumber("CUIT " + cuit);
+}
+
+bool KeepCertificateCuit(Env* env, const std::string& pkcs12, const std::string& cuit) {
+  const std::string file = KeptCuitFile(env, pkcs12);
+  return !file.empty() && WriteSealedFile(env, file, cuit);
 }
 
 }  // namespace vexorec

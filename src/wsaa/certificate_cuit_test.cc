@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "base/digest.h"
+#include "base/sealed_file.h"
 #include "base/test_env.h"
 #include "wsaa/test_pki.h"
 
@@ -10,8 +14,6 @@ namespace vexorec {
 namespace {
 
 TEST(CertificateCuitTest, CuitOfTheSubjectWithTheRightPasswordOnly) {
-  TempDir dir;
-  Env* env = DefaultEnv();
   const TestPki& pki = SharedTestPki();
   struct Case {
     const char* name;
@@ -32,18 +34,47 @@ TEST(CertificateCuitTest, CuitOfTheSubjectWithTheRightPasswordOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    env->WriteFile(dir.File("cert.pfx"), c.file, 0600);
-    EXPECT_EQ(CuitFromCertificate(env, dir.File("cert.pfx"), c.password), c.cuit);
+    bool refused = false;
+    EXPECT_EQ(CuitFromCertificate(c.file, c.password, &refused), c.cuit);
+    EXPECT_EQ(refused, c.password == "otra");
   }
-  EXPECT_EQ(CuitFromCertificate(env, dir.File("missing.pfx"), "clave"), "");
+}
+
+TEST(CertificateCuitTest, KeptCuitIsTrustedOnlyAsTheUsersRunsWroteIt) {
+  TempDir dir;
+  TestEnv env;
+  const std::string pfx = "the certificate file's bytes";
+  const std::string file = env.PrivateFolder() + "cuit_" + Sha256Hex(pfx) + ".txt";
+  EXPECT_EQ(KeptCertificateCuit(&env, pfx), "");
+  ASSERT_TRUE(KeepCertificateCuit(&env, pfx, "20123456789"));
+  EXPECT_EQ(KeptCertificateCuit(&env, pfx), "20123456789");
+  EXPECT_EQ(KeptCertificateCuit(&env, "another certificate"), "");
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"written by someone else, unsealed", [&] { env.WriteFile(file, "20999999999", 0600); }},
+      {"sealed, not a CUIT", [&] { WriteSealedFile(&env, file, "2012345678"); }},
+      {"sealed under another name",
+       [&] {
+         WriteSealedFile(&env, env.PrivateFolder() + "other.txt", "20999999999");
+         std::string copy;
+         env.ReadFile(env.PrivateFolder() + "other.txt", &copy);
+         env.WriteFile(file, copy, 0600);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plant();
+    EXPECT_EQ(KeptCertificateCuit(&env, pfx), "");
+  }
 }
 
 TEST(CertificateCuitTest, SubjectWithoutACuit) {
-  TempDir dir;
   TestSubject subject;
   subject.serial_number = "DNI 12345678";
-  DefaultEnv()->WriteFile(dir.File("cert.pfx"), MakePkcs12(MakeTestPki(subject), "clave"), 0600);
-  EXPECT_EQ(CuitFromCertificate(DefaultEnv(), dir.File("cert.pfx"), "clave"), "");
+  EXPECT_EQ(CuitFromCertificate(MakePkcs12(MakeTestPki(subject), "clave"), "clave"), "");
 }
 
 }  // namespace

@@ -15,11 +15,10 @@ constexpr const char* kRefusedAt = "refused-at ";
 
 }  // namespace
 
-SharedTicketPlace SharedTicketPlaceFor(Env* env, const std::string& certificate_file,
+SharedTicketPlace SharedTicketPlaceFor(Env* env, const std::string* certificate,
                                        const std::string& server_type) {
-  std::string certificate;
-  if (!env->ReadFile(certificate_file, &certificate)) return {};
-  const std::string digest = Sha256Hex(certificate);
+  if (certificate == nullptr) return {};
+  const std::string digest = Sha256Hex(*certificate);
   const std::string folder = env->PrivateFolder();
   if (digest.empty() || folder.empty()) return {};
   const std::string file =

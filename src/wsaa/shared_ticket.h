@@ -21,11 +21,12 @@ struct SharedTicketPlace {
   std::string lock;
 };
 
-// PrivateFolder() + "ticket_" + the SHA-256 of the certificate file's bytes
-// in lower-case hex + "_prod.tkt" for server type "P", else "_test.tkt";
-// the lock is that name + ".lock". Both empty when the certificate file
-// cannot be read or the user has no private folder.
-SharedTicketPlace SharedTicketPlaceFor(Env* env, const std::string& certificate_file,
+// PrivateFolder() + "ticket_" + the SHA-256 of `certificate`, the
+// certificate file's bytes, in lower-case hex + "_prod.tkt" for server type
+// "P", else "_test.tkt"; the lock is that name + ".lock". Both empty when
+// `certificate` is null (the file could not be read) or the user has no
+// private folder.
+SharedTicketPlace SharedTicketPlaceFor(Env* env, const std::string* certificate,
                                        const std::string& server_type);
 
 struct SharedTicket {

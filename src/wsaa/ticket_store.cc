@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/text.h"
+#include "core/certificate_file.h"
 #include "core/output_files.h"
 #include "core/own_files.h"
 #include "core/params.h"
@@ -184,7 +185,7 @@ bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& tic
                      const std::string& cuit) {
   Env* env = run.env;
   const SharedTicketPlace shared =
-      SharedTicketPlaceFor(env, run.s.params.certificate, run.s.params.server_type);
+      SharedTicketPlaceFor(env, CertificateBytes(run), run.s.params.server_type);
   // Set when the last login gave no ticket but left a valid one in place:
   // that one is then used, however little time it has left.
   bool valid_kept = false;

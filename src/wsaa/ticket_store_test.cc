@@ -271,7 +271,9 @@ TEST_F(TicketStoreTest, OneLoginPerCertificate) {
   ASSERT_TRUE(env.ReadFile(other, &copied));
   EXPECT_EQ(copied, first);
 
+  // Another certificate file, in a later run (a run reads the file once).
   env.WriteFile(run.s.params.certificate, MakePkcs12(SharedTestPki(), "otra"), 0600);
+  run.certificate_file = {};
   run.s.params.certificate_password = "otra";
   other_op = OperationState{};
   ASSERT_TRUE(GetAccessTicket(run, other_op, "vexorec_20111111112_test.tkt", "20111111112"));
