@@ -201,6 +201,21 @@ bool IsUsersAlone(HANDLE file, const std::string& sid) {
 // Whether a POSIX mode keeps a file from everyone but its owner.
 bool IsOwnerOnly(int mode) { return (mode & 077) == 0; }
 
+// True when the open `file` is a file on disk, not a folder, link or other
+// reparse point.
+bool IsPlainFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// False when something at `path` is a folder, link or other reparse point.
+bool IsPlainFileName(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
 class WindowsFileLock : public FileLock {
  public:
   explicit WindowsFileLock(HANDLE file) : file_(file) {}
@@ -209,6 +224,33 @@ class WindowsFileLock : public FileLock {
  private:
   HANDLE file_;
 };
+
+// Takes an exclusive lock on the whole open `file`, trying every 100 ms
+// for up to `wait_seconds`; the handle goes to *lock when taken and is
+// closed otherwise.
+LockState WaitForLock(HANDLE file, int wait_seconds, std::unique_ptr<FileLock>* lock) {
+  const ULONGLONG deadline =
+      GetTickCount64() + static_cast<ULONGLONG>(wait_seconds > 0 ? wait_seconds : 0) * 1000;
+  for (;;) {
+    OVERLAPPED whole{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                   &whole)) {
+      *lock = std::make_unique<WindowsFileLock>(file);
+      return LockState::kTaken;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION) {
+      CloseHandle(file);
+      SetLastError(error);
+      return LockState::kUnavailable;
+    }
+    if (GetTickCount64() >= deadline) {
+      CloseHandle(file);
+      return LockState::kBusy;
+    }
+    Sleep(100);
+  }
+}
 
 class WindowsEnv : public Env {
  public:
@@ -388,55 +430,56 @@ class WindowsEnv : public Env {
 
   // The file takes the folder's inherited access list, so that every user
   // of the folder can open it; it is shared for reading and writing but not
-  // for deletion, so it cannot be removed while a run holds it open.
+  // for deletion, so it cannot be removed while a run holds it open. It is
+  // opened without following a link or other reparse point: one at the
+  // name, a folder or anything but a file on disk is kForeign.
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LockState::kUnavailable;
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-      CloseHandle(file);
-      SetLastError(ERROR_ACCESS_DENIED);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (!IsPlainFileName(path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return LockState::kForeign;
+      }
+      SetLastError(error);
       return LockState::kUnavailable;
     }
-    const ULONGLONG deadline =
-        GetTickCount64() + static_cast<ULONGLONG>(wait_seconds > 0 ? wait_seconds : 0) * 1000;
-    for (;;) {
-      OVERLAPPED whole{};
-      if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                     MAXDWORD, &whole)) {
-        *lock = std::make_unique<WindowsFileLock>(file);
-        return LockState::kTaken;
-      }
-      const DWORD error = GetLastError();
-      if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION) {
-        CloseHandle(file);
-        SetLastError(error);
-        return LockState::kUnavailable;
-      }
-      if (GetTickCount64() >= deadline) {
-        CloseHandle(file);
-        return LockState::kBusy;
-      }
-      Sleep(100);
+    if (!IsPlainFile(file)) {
+      CloseHandle(file);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return LockState::kForeign;
     }
+    return WaitForLock(file, wait_seconds, lock);
   }
 
-  // A file it creates is the user's and SYSTEM's only, as 0600 on Linux.
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+  // A file it creates is the user's and SYSTEM's only, as 0600 on Linux;
+  // an existing one is locked only when it is the user's alone
+  // (IsUsersAlone), opened without following a reparse point.
+  LockState LockFile(const std::string& path, int wait_seconds,
+                     std::unique_ptr<FileLock>* lock) override {
     std::unique_ptr<SecurityAttributes> security = UserOnlyFile();
-    if (!security) return nullptr;
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    security->get(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    OVERLAPPED whole{};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-      CloseHandle(file);
-      return nullptr;
+    if (!security) return LockState::kUnavailable;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, security->get(), OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (!IsPlainFileName(path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return LockState::kForeign;
+      }
+      SetLastError(error);
+      return LockState::kUnavailable;
     }
-    return std::make_unique<WindowsFileLock>(file);
+    if (!IsUsersAlone(file, UserSid())) {
+      CloseHandle(file);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return LockState::kForeign;
+    }
+    return WaitForLock(file, wait_seconds, lock);
   }
 
   // The version the system really has: RtlGetVersion is not subject to the

@@ -108,7 +108,8 @@ TEST(WindowsEnvTest, FilesWrittenOwnerOnlyAreTheUsersAndSystemsOnly) {
   ASSERT_TRUE(env->AppendFile("vexorec_20123456786_test.tkt", "\x1a"));
   EXPECT_EQ(FileDacl("vexorec_20123456786_test.tkt"), user_only);
   // The work-file lock, made 0600 on Linux, too.
-  ASSERT_NE(env->LockFile("pedido_ticket.lock"), nullptr);
+  std::unique_ptr<FileLock> lock;
+  ASSERT_EQ(env->LockFile("pedido_ticket.lock", 0, &lock), LockState::kTaken);
   EXPECT_EQ(FileDacl("pedido_ticket.lock"), user_only);
   // Any other mode keeps what the folder hands down, also over a secret.
   for (const char* name : {"vexocae.csv", "vexorec_20123456786_test.tkt"}) {
@@ -174,6 +175,14 @@ TEST(WindowsEnvTest, TheFolderLockIsOpenToTheFolderAndHeldOnce) {
   std::unique_ptr<FileLock> none;
   EXPECT_EQ(env->LockShared("missing\\vexorec.lock", 0, &none), LockState::kUnavailable);
   EXPECT_EQ(env->LastFileError(), 3);  // path not found
+  // A folder at the name is never taken for the lock file.
+  ASSERT_TRUE(env->MakeDirs("folder.lock"));
+  EXPECT_EQ(env->LockShared("folder.lock", 0, &none), LockState::kForeign);
+  EXPECT_EQ(env->LockFile("folder.lock", 0, &none), LockState::kForeign);
+  // The user's own lock waits a bounded time for its holder.
+  std::unique_ptr<FileLock> own;
+  ASSERT_EQ(env->LockFile("own.lock", 0, &own), LockState::kTaken);
+  EXPECT_EQ(env->LockFile("own.lock", 1, &none), LockState::kBusy);
 }
 
 TEST(WindowsEnvTest, HostVersionAndNames) {

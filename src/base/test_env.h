@@ -100,8 +100,9 @@ class TestEnv : public Env {
     if (!lock_free) return LockState::kBusy;
     return real_->LockShared(path, wait_seconds, lock);
   }
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
-    return real_->LockFile(path);
+  LockState LockFile(const std::string& path, int wait_seconds,
+                     std::unique_ptr<FileLock>* lock) override {
+    return real_->LockFile(path, wait_seconds, lock);
   }
   std::string PrivateFolder() override;
   HostVersion GetHostVersion() override { return host; }

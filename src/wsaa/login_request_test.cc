@@ -226,10 +226,11 @@ TEST_F(RequestTicketTest, DerivedFilesNewerThanThePkcs12AreUsedAsTheyAre) {
   EXPECT_EQ(Read(ticket), "previous");
 }
 
-// The names of the files in `folder` whose content holds `text`.
+// The names of the files in `folder` and below whose content holds `text`.
 std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (content.find(text) != std::string::npos) names.push_back(entry.path().string());
@@ -334,7 +335,7 @@ TEST_F(RequestTicketTest, CommandWayPassesThePasswordOnStandardInput) {
     fed = input;
     // While the program works on the files no other run may touch them,
     // and the signed file it is to fill is the user's only.
-    int fd = open("pedido_ticket.lock", O_RDWR);
+    int fd = open((env.PrivateFolder() + "pedido_ticket.lock").c_str(), O_RDWR);
     EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
     close(fd);
     struct stat st {};

@@ -109,9 +109,18 @@ enum class Obtained {
 Obtained ObtainTicket(RunContext& run, const std::string& ticket_file,
                       const SharedTicketPlace& shared, const std::string& cuit) {
   Env* env = run.env;
-  // The store's lock first, then the work-file lock, in every run.
+  // The store's lock first, then the work-file lock, in every run. A store
+  // whose lock cannot be had at all (no lock service) is read without it;
+  // one that another process keeps, or that is not the user's own, ends the
+  // login (the box said why).
   std::unique_ptr<FileLock> shared_lock;
-  if (!shared.lock.empty()) shared_lock = env->LockFile(shared.lock);
+  if (!shared.lock.empty()) {
+    const LockState state = env->LockFile(shared.lock, kOwnLockWaitSeconds, &shared_lock);
+    if (state == LockState::kBusy || state == LockState::kForeign) {
+      ReportLockFailure(run, shared.lock, state);
+      return Obtained::kFailed;
+    }
+  }
   std::unique_ptr<FileLock> work_lock = LockTicketWork(run);
   if (!work_lock) return Obtained::kFailed;
 

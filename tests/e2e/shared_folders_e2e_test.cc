@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: Apache-2.0
+// Folders the run's user shares with another user of the machine (here
+// nobody, 65534, in a process of its own): the locks the other user
+// creates, holds or plants never keep a run waiting or make it lock the
+// wrong file, a ticket is used only for the certificate and mode it was
+// given for, and the user's private folder is the user's alone. Linux's
+// own: the other user is a process with another uid.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "sim_fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+constexpr char kForeignBox[] = "ARCHIVO NO CONFIABLE: ";
+
+int Mode(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+uid_t Owner(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+// A process of the other user that does `act` (true when it managed) and
+// then keeps what it opened open, its locks held, until the object goes.
+class OtherUser {
+ public:
+  explicit OtherUser(const std::function<bool()>& act) {
+    int ready[2], hold[2];
+    if (pipe(ready) != 0 || pipe(hold) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(hold[1]);
+      const bool ok = setgid(kOtherUser) == 0 && setuid(kOtherUser) == 0 && act();
+      const char answer = ok ? '1' : '0';
+      if (write(ready[1], &answer, 1) != 1) _exit(1);
+      char ignored;
+      while (read(hold[0], &ignored, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    hold_ = hold[1];
+    char answer = '0';
+    ok_ = read(ready[0], &answer, 1) == 1 && answer == '1';
+    close(ready[0]);
+  }
+  ~OtherUser() {
+    if (pid_ <= 0) return;
+    close(hold_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  pid_t pid_ = -1;
+  int hold_ = -1;
+  bool ok_ = false;
+};
+
+// Opens `path` (creating it with `mode` when missing) and takes an
+// exclusive flock on it: what a holder of a lock file does.
+bool HoldFlock(const std::string& path, mode_t mode) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT, mode);
+  return fd >= 0 && fchmod(fd, mode) == 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+class SharedFoldersTest : public SimTest {
+ protected:
+  // WSAA hands out a new ticket whenever asked.
+  SharedFoldersTest() : SimTest({"--ticket-reuse-minutes", "0"}) {}
+
+  void SetUp() override {
+    if (DrivesWindowsBuild()) GTEST_SKIP() << "the other user is a Linux process of another uid";
+    if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    AddParty(issuer);
+    // The other user reaches the test folder and the issuer's folders.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    for (const char* folder : {"", "in", "out"}) {
+      ASSERT_EQ(chmod(PathOf(issuer, folder).c_str(), 0755), 0);
+    }
+    env["VEXOREC_LOCK_WAIT"] = "1";
+  }
+
+  // A run that must log in: no ticket in the folder or the store.
+  Outcome RunWithLogin() {
+    std::remove(PathOf(issuer, kTicketFile).c_str());
+    RemoveSharedTickets(dir.path());
+    return Run(issuer, kLookup);
+  }
+
+  // True when one of the last run's boxes holds both texts.
+  bool BoxHolds(const std::string& a, const std::string& b) {
+    const std::vector<std::string> boxes = Boxes(issuer);
+    return std::any_of(boxes.begin(), boxes.end(), [&](const std::string& box) {
+      return box.find(a) != std::string::npos && box.find(b) != std::string::npos;
+    });
+  }
+};
+
+// The other user creates the working folder's old work-file lock and holds
+// it, and takes a read lock on the 0666 vexorec.lock an earlier version
+// left in the output folder, which only the issuer may write: the run
+// neither waits for the one (its work-file lock is in its private folder)
+// nor is kept out by the other (it locks a new file, open to the folder's
+// writers only).
+TEST_F(SharedFoldersTest, LocksAnotherUserHoldsDoNotStopTheRun) {
+  ASSERT_EQ(chmod(PathOf(issuer, "").c_str(), 01777), 0);
+  const std::string folder_lock = PathOf(issuer, "out/vexorec.lock");
+  WriteFile(folder_lock, "");
+  ASSERT_EQ(chmod(folder_lock.c_str(), 0666), 0);
+  OtherUser other([&] {
+    const int fd = open(folder_lock.c_str(), O_RDONLY);
+    struct flock read_lock {};
+    read_lock.l_type = F_RDLCK;
+    return HoldFlock(PathOf(issuer, "pedido_ticket.lock"), 0666) && fd >= 0 &&
+           fcntl(fd, F_OFD_SETLK, &read_lock) == 0;
+  });
+  ASSERT_TRUE(other.ok());
+  const Outcome outcome = RunWithLogin();
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(Errors(issuer), "");
+  EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
+  EXPECT_EQ(Mode(folder_lock), 0600);
+  EXPECT_EQ(Owner(PathOf(issuer, "pedido_ticket.lock")), kOtherUser);
+  EXPECT_EQ(Owner(dir / "vexorec/pedido_ticket.lock"), 0u);
+}
+
+// What the other user plants at vexorec.lock in a folder both may write
+// (a link, a FIFO, a folder), or a file of the other user's in a folder it
+// may not write, is never locked: the run stops before anything else with
+// a box naming the file, and exit status 2.
+TEST_F(SharedFoldersTest, AnythingButAWritersFileAtTheFolderLockIsReported) {
+  const std::string out = PathOf(issuer, "out");
+  const std::string lock = out + "/vexorec.lock";
+  struct Plant {
+    const char* what;
+    mode_t folder;
+    std::function<bool()> plant;
+  } plants[] = {
+      {"a link", 01777, [&] { return symlink("/etc/passwd", lock.c_str()) == 0; }},
+      {"a FIFO", 01777, [&] { return mkfifo(lock.c_str(), 0666) == 0; }},
+      {"a folder", 01777, [&] { return mkdir(lock.c_str(), 0777) == 0; }},
+      {"a file of a user who may not write the folder", 0777,
+       [&] {
+         const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+         return fd >= 0 && fchmod(fd, 0666) == 0 && flock(fd, LOCK_EX) == 0;
+       }},
+  };
+  for (const Plant& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    std::filesystem::remove_all(lock);
+    ASSERT_EQ(chmod(out.c_str(), plant.folder), 0);
+    OtherUser other(plant.plant);
+    ASSERT_TRUE(other.ok());
+    // The folder is closed to the other user again (for the last case).
+    ASSERT_EQ(chmod(out.c_str(), 0755), 0);
+    const Outcome outcome = Run(issuer, kLookup);
+    EXPECT_EQ(outcome.exit_code, 2);
+    EXPECT_TRUE(BoxHolds(kForeignBox, "vexorec.lock")) << testing::PrintToString(Boxes(issuer));
+    EXPECT_FALSE(Exists(PathOf(issuer, kLookupFile)));
+  }
+  std::filesystem::remove_all(lock);
+  EXPECT_EQ(Run(issuer, kLookup).exit_code, 0);
+  EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
+}
+
+}  // namespace
+}  // namespace e2e
