@@ -239,13 +239,16 @@ class Env {
                              std::unique_ptr<FileLock>* lock) = 0;
   // The user's private folder, with a trailing separator: state that
   // carries secrets or decides trust and is kept from one run to the next
-  // (TLS sessions, tickets shared by the user's runs) lives here. On Linux
-  // $XDG_RUNTIME_DIR/vexorec, else $XDG_CACHE_HOME/vexorec or
-  // ~/.cache/vexorec; on Windows %LOCALAPPDATA%\vexorec. Created when
+  // (TLS sessions, tickets shared by the user's runs, the locks of the
+  // user's logins) lives here. On Linux the first of
+  // $XDG_RUNTIME_DIR/vexorec, $XDG_CACHE_HOME/vexorec and ~/.cache/vexorec
+  // (the account's home when HOME is unset) that is the user's, in a folder
+  // of the user's; on Windows %LOCALAPPDATA%\vexorec, else the local
+  // application data folder the user's registry names. Created when
   // missing, closed to everyone but the user (0700; a protected access list
-  // for the user and SYSTEM). "" when no such folder can be had, or the one
-  // there is owned by another user or open to others for writing and cannot
-  // be closed: nothing is then kept there.
+  // for the user and SYSTEM), and cleared of every entry another user owns
+  // when it is closed and the first time the process uses it. "" when no
+  // such folder can be had: nothing is then kept.
   virtual std::string PrivateFolder() = 0;
   virtual HostVersion GetHostVersion() = 0;
   virtual std::string ExecutablePath() = 0;

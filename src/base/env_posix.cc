@@ -548,48 +548,95 @@ class PosixEnv : public Env {
   std::string session_content_;
   int exchanges_at_import_ = 0;
 
-  // $XDG_CACHE_HOME when absolute, else ~/.cache (made 0700 when missing);
-  // "" when the user has no home.
-  std::string CacheFolder() {
-    std::string cache = GetEnv("XDG_CACHE_HOME");
-    if (cache.empty() || cache[0] != '/') {
-      std::string home = GetEnv("HOME");
-      if (home.empty()) {
-        passwd* pw = getpwuid(geteuid());
-        if (pw && pw->pw_dir) home = pw->pw_dir;
-      }
-      if (home.empty()) return "";
-      cache = home + "/.cache";
+  // The folders the private folder may live in, in the order they are
+  // tried: $XDG_RUNTIME_DIR, $XDG_CACHE_HOME and the .cache folder of $HOME
+  // (of the account's home when HOME is unset), each when absolute (the
+  // cache folders made 0700 when missing).
+  std::vector<std::string> PrivateFolderBases() {
+    std::vector<std::string> bases;
+    auto add = [&](const std::string& base, bool make) {
+      if (base.empty() || base[0] != '/') return;
+      if (std::find(bases.begin(), bases.end(), base) != bases.end()) return;
+      if (make) mkdir(base.c_str(), 0700);
+      bases.push_back(base);
+    };
+    add(GetEnv("XDG_RUNTIME_DIR"), false);
+    add(GetEnv("XDG_CACHE_HOME"), true);
+    std::string home = GetEnv("HOME");
+    if (home.empty()) {
+      passwd* pw = getpwuid(geteuid());
+      if (pw && pw->pw_dir) home = pw->pw_dir;
     }
-    mkdir(cache.c_str(), 0700);
-    return cache;
+    if (!home.empty()) add(home + "/.cache", true);
+    return bases;
   }
 
   // Opens `folder` (made 0700 when missing, never through a symlink) when
-  // it is this user's and can be closed to everyone else; else -1.
-  static int OpenOwnFolder(const std::string& folder) {
+  // it and the folder it is in are this user's, and it can be closed to
+  // everyone else; else -1. *was_open tells whether others could reach it
+  // until then.
+  static int OpenOwnFolder(const std::string& base, const std::string& folder, bool* was_open) {
+    struct stat parent {};
+    if (stat(base.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode) ||
+        parent.st_uid != geteuid()) {
+      return -1;
+    }
     mkdir(folder.c_str(), 0700);
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
+    *was_open = false;
     if (fstat(fd, &st) != 0 || st.st_uid != geteuid() ||
         ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)) {
       close(fd);
       return -1;
     }
+    *was_open = (st.st_mode & 077) != 0;
     return fd;
   }
 
+  // Removes what another user left in the open private folder `fd`: every
+  // entry not owned by this user (an empty folder of theirs too). Such an
+  // entry can only come from a time the folder was open to others; a lock
+  // file of theirs there would keep the run waiting, a file of theirs
+  // would be read as a planted one.
+  static void DiscardForeignEntries(int fd) {
+    const int listing = dup(fd);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!dir) {
+      if (listing >= 0) close(listing);
+      return;
+    }
+    std::vector<std::pair<std::string, bool>> foreign;
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st {};
+      if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (st.st_uid != geteuid()) foreign.emplace_back(name, S_ISDIR(st.st_mode));
+    }
+    closedir(dir);
+    for (const auto& [name, folder] : foreign) {
+      unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
+    }
+  }
+
  public:
+  // The first of PrivateFolderBases whose "vexorec" folder is the user's
+  // own; what others left inside is discarded when it is closed to them,
+  // and the first time the process uses it (a folder an earlier version
+  // closed kept what others had left).
   std::string PrivateFolder() override {
-    std::string base = GetEnv("XDG_RUNTIME_DIR");
-    if (base.empty() || base[0] != '/') base = CacheFolder();
-    if (base.empty()) return "";
-    const std::string folder = base + "/vexorec";
-    int fd = OpenOwnFolder(folder);
-    if (fd < 0) return "";
-    close(fd);
-    return folder + "/";
+    for (const std::string& base : PrivateFolderBases()) {
+      const std::string folder = base + "/vexorec";
+      bool was_open = false;
+      const int fd = OpenOwnFolder(base, folder, &was_open);
+      if (fd < 0) continue;
+      if (cleared_.insert(folder).second || was_open) DiscardForeignEntries(fd);
+      close(fd);
+      return folder + "/";
+    }
+    return "";
   }
 
  private:
@@ -626,6 +673,9 @@ class PosixEnv : public Env {
 
   std::unique_ptr<BoxBackend> box_backend_;
   std::set<std::string> swept_;
+  // The private folders already cleared of what others left (see
+  // PrivateFolder).
+  std::set<std::string> cleared_;
   unsigned long temp_count_ = 0;
 };
 

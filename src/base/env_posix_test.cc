@@ -311,13 +311,43 @@ TEST(PosixPrivateFolderTest, IsTheUsersAloneOrNone) {
     EXPECT_EQ(env->PrivateFolder(), dir.File("run/vexorec/"));
     EXPECT_EQ(Mode(dir.File("run/vexorec")), 0700);
   }
+  if (geteuid() == 0) {
+    // Another user's runtime folder (the one the environment still names
+    // after su without -), or another user's folder in the user's own:
+    // the cache folder instead.
+    ASSERT_EQ(chown(dir.File("run").c_str(), 65534, 65534), 0);
+    ScopedVar runtime("XDG_RUNTIME_DIR", dir.File("run").c_str());
+    EXPECT_EQ(env->PrivateFolder(), dir.File(".cache/vexorec/"));
+    ASSERT_EQ(chown(dir.File("run").c_str(), 0, 0), 0);
+    ASSERT_EQ(chown(dir.File("run/vexorec").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(env->PrivateFolder(), dir.File(".cache/vexorec/"));
+  }
   ScopedVar runtime("XDG_RUNTIME_DIR", nullptr);
   EXPECT_EQ(env->PrivateFolder(), dir.File(".cache/vexorec/"));
-  // Left open to others: closed again. A link in its place, or a folder of
-  // another user: none.
+  // Left open to others: closed again, and what others left inside is
+  // gone.
   ASSERT_EQ(chmod(dir.File(".cache/vexorec").c_str(), 0777), 0);
+  ASSERT_TRUE(env->WriteFile(dir.File(".cache/vexorec/mine"), "x", 0600));
+  std::vector<std::string> left;
+  if (geteuid() == 0) {
+    for (const char* name : {"seal.key.lock", "ticket.tkt", "link", "folder"}) {
+      const std::string path = dir.File(".cache/vexorec/") + name;
+      if (std::string(name) == "link") {
+        ASSERT_EQ(symlink("mine", path.c_str()), 0);
+      } else if (std::string(name) == "folder") {
+        ASSERT_EQ(mkdir(path.c_str(), 0777), 0);
+      } else {
+        ASSERT_TRUE(env->WriteFile(path, "", 0666));
+      }
+      ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+      left.push_back(path);
+    }
+  }
   EXPECT_EQ(env->PrivateFolder(), dir.File(".cache/vexorec/"));
   EXPECT_EQ(Mode(dir.File(".cache/vexorec")), 0700);
+  for (const std::string& path : left) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_TRUE(std::filesystem::exists(dir.File(".cache/vexorec/mine")));
+  // A link in its place, or a folder of another user: none.
   std::filesystem::rename(dir.File(".cache/vexorec"), dir.File("elsewhere"));
   std::filesystem::create_directory_symlink(dir.File("elsewhere"), dir.File(".cache/vexorec"));
   EXPECT_EQ(env->PrivateFolder(), "");

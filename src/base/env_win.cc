@@ -484,22 +484,30 @@ class WindowsEnv : public Env {
 
   // The version the system really has: RtlGetVersion is not subject to the
   // compatibility shims that make GetVersionEx report an older Windows.
-  // %LOCALAPPDATA%\vexorec, made when missing, owned by the user (or by
-  // the Administrators group, the owner of what an elevated run of the user
-  // creates) and given a protected access list for the user and SYSTEM
-  // only, inherited by what is made inside.
+  // %LOCALAPPDATA%\vexorec, else (when that one cannot be the user's: the
+  // variable names another user's folder) the local application data
+  // folder the user's own registry names, made when missing, owned by the
+  // user (or by the Administrators group, the owner of what an elevated
+  // run of the user creates) and given a protected access list for the
+  // user and SYSTEM only, inherited by what is made inside. What another
+  // owner left inside is removed the first time the process uses it.
   std::string PrivateFolder() override {
     const std::string& sid = UserSid();
-    std::string base = GetEnv("LOCALAPPDATA");
-    if (sid.empty() || base.empty()) return "";
-    const std::string folder = base + "\\vexorec";
+    if (sid.empty()) return "";
     const std::string sddl = "D:P(A;OICI;FA;;;" + sid + ")(A;OICI;FA;;;SY)";
     SecurityAttributes security(sddl);
     if (!security.get()) return "";
-    if (!CreateDirectoryA(folder.c_str(), security.get())) {
-      if (GetLastError() != ERROR_ALREADY_EXISTS || !CloseOwnFolder(folder, sid, sddl)) return "";
+    for (const std::string& base : {GetEnv("LOCALAPPDATA"), RegistryLocalAppData()}) {
+      if (base.empty()) continue;
+      const std::string folder = base + "\\vexorec";
+      if (!CreateDirectoryA(folder.c_str(), security.get()) &&
+          (GetLastError() != ERROR_ALREADY_EXISTS || !CloseOwnFolder(folder, sid, sddl))) {
+        continue;
+      }
+      if (cleared_.insert(folder).second) DiscardForeignEntries(folder, sid);
+      return folder + "\\";
     }
-    return folder + "\\";
+    return "";
   }
 
   HostVersion GetHostVersion() override {
@@ -563,6 +571,58 @@ class WindowsEnv : public Env {
   void SaveTlsSessions() override {}
 
  private:
+  // The "Local AppData" folder of the user's registry ("" when none).
+  static std::string RegistryLocalAppData() {
+    char buf[MAX_PATH * 4] = {};
+    DWORD size = sizeof buf;
+    if (RegGetValueA(HKEY_CURRENT_USER,
+                     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                     "Local AppData", RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS) {
+      return "";
+    }
+    return buf;
+  }
+
+  // Removes from `folder` every entry whose owner is neither the user with
+  // SID `sid` nor Administrators (an empty folder of another owner too):
+  // such an entry was left by someone else when the folder was open.
+  static void DiscardForeignEntries(const std::string& folder, const std::string& sid) {
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::pair<std::string, bool>> foreign;
+    do {
+      const std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string path = folder + "\\" + name;
+      HANDLE entry = CreateFileA(
+          path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+          nullptr);
+      if (entry == INVALID_HANDLE_VALUE) continue;
+      PSID owner = nullptr;
+      PSECURITY_DESCRIPTOR descriptor = nullptr;
+      std::string owner_sid;
+      if (GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
+        owner_sid = SidText(owner);
+        LocalFree(descriptor);
+      }
+      CloseHandle(entry);
+      if (!owner_sid.empty() && owner_sid != sid && owner_sid != kAdministratorsSid) {
+        foreign.emplace_back(path, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    for (const auto& [path, is_folder] : foreign) {
+      if (is_folder) {
+        RemoveDirectoryA(path.c_str());
+      } else {
+        ::DeleteFileA(path.c_str());
+      }
+    }
+  }
+
   // The process user's SID, read once.
   // Gives an existing folder the access list `sddl` when it is a folder
   // (not a link) owned by the user with SID `sid` or by Administrators.
@@ -659,6 +719,8 @@ class WindowsEnv : public Env {
   std::unique_ptr<BoxBackend> box_backend_;
   std::string user_sid_;
   std::set<std::string> swept_;
+  // The private folders already cleared of what others left.
+  std::set<std::string> cleared_;
   unsigned long temp_count_ = 0;
   WinHttpClient http_;
 };

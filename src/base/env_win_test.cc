@@ -185,6 +185,26 @@ TEST(WindowsEnvTest, TheFolderLockIsOpenToTheFolderAndHeldOnce) {
   EXPECT_EQ(env->LockFile("own.lock", 1, &none), LockState::kBusy);
 }
 
+// LOCALAPPDATA naming a folder whose "vexorec" cannot be the user's
+// private folder (here a file is in its place): the folder the user's own
+// registry names takes its place.
+TEST(WindowsEnvTest, ThePrivateFolderFallsBackToTheUsersOwn) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  const std::string own = env->PrivateFolder();
+  ASSERT_NE(own, "");
+  const std::string elsewhere = env->CurrentDir() + "\\elsewhere";
+  ASSERT_TRUE(env->MakeDirs(elsewhere));
+  ASSERT_TRUE(env->WriteFile(elsewhere + "\\vexorec", "not a folder", 0644));
+  const std::string saved = env->GetEnv("LOCALAPPDATA");
+  _putenv_s("LOCALAPPDATA", elsewhere.c_str());
+  const std::string fallback = env->PrivateFolder();
+  _putenv_s("LOCALAPPDATA", saved.c_str());
+  EXPECT_NE(fallback, "");
+  EXPECT_NE(fallback, elsewhere + "\\vexorec\\");
+  EXPECT_EQ(env->PrivateFolder(), own);
+}
+
 TEST(WindowsEnvTest, HostVersionAndNames) {
   Env* env = DefaultEnv();
   HostVersion v = env->GetHostVersion();

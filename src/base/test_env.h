@@ -56,6 +56,8 @@ class TestEnv : public Env {
   // The private folder PrivateFolder returns, with its trailing '/'; when
   // empty, "private/" under the working folder, made on first use.
   std::string private_folder;
+  // True: the user has no private folder (PrivateFolder gives "").
+  bool no_private_folder = false;
 
   // What happened.
   std::vector<ShownBox> boxes;

@@ -181,5 +181,72 @@ TEST_F(SharedFoldersTest, AnythingButAWritersFileAtTheFolderLockIsReported) {
   EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
 }
 
+// The private folder was once open to others (here 0777), and the other
+// user left a seal.key.lock there that it holds; the folder was closed
+// since, as earlier versions did, with the file inside. A run that has to
+// make its sealing key does not wait for the other user: what others left
+// is gone before the run uses the folder.
+TEST_F(SharedFoldersTest, WhatOthersLeftInThePrivateFolderIsDiscarded) {
+  const std::string private_folder = dir / "vexorec";
+  MakeDir(private_folder);
+  ASSERT_EQ(chmod(private_folder.c_str(), 0777), 0);
+  OtherUser other([&] {
+    return HoldFlock(private_folder + "/seal.key.lock", 0666) &&
+           HoldFlock(private_folder + "/pedido_ticket.lock", 0666);
+  });
+  ASSERT_TRUE(other.ok());
+  ASSERT_EQ(chmod(private_folder.c_str(), 0700), 0);
+  const Outcome outcome = RunWithLogin();
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(Errors(issuer), "");
+  EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
+  EXPECT_EQ(Owner(private_folder + "/seal.key.lock"), 0u);
+  EXPECT_EQ(Owner(private_folder + "/pedido_ticket.lock"), 0u);
+  EXPECT_EQ(Mode(private_folder), 0700);
+}
+
+// The environment names another user's runtime folder (as after su
+// without -): the runs keep their store in the user's own cache folder
+// instead, so a run in a new output folder takes the ticket the last one
+// stored rather than asking WSAA again.
+TEST_F(SharedFoldersTest, AnotherUsersRuntimeFolderGivesWayToTheUsersCache) {
+  const std::string other_runtime = dir / "run-of-another";
+  MakeDir(other_runtime);
+  ASSERT_EQ(chown(other_runtime.c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(chmod(other_runtime.c_str(), 0700), 0);
+  MakeDir(dir / "home");
+  env["XDG_RUNTIME_DIR"] = other_runtime;
+  env["HOME"] = dir / "home";
+  ASSERT_EQ(Run(issuer, kLookup).exit_code, 0);
+  ASSERT_EQ(Errors(issuer), "");
+  const long logins = sim().Counters()["logins"];
+  std::remove(PathOf(issuer, kTicketFile).c_str());  // a new output folder
+  ASSERT_EQ(Run(issuer, kLookup).exit_code, 0);
+  EXPECT_EQ(Errors(issuer), "");
+  EXPECT_EQ(sim().Counters()["logins"], logins);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "home/.cache/vexorec"));
+  EXPECT_FALSE(Exists(other_runtime + "/vexorec"));
+}
+
+// No private folder can be had (the runtime and the cache folder are
+// another user's): the run asks WSAA nothing and says why, in a box and
+// an error line.
+TEST_F(SharedFoldersTest, WithoutAPrivateFolderTheRunSaysSo) {
+  const std::string other_runtime = dir / "run-of-another";
+  MakeDir(other_runtime);
+  MakeDir(dir / "home/.cache");
+  for (const std::string& folder : {other_runtime, dir / "home/.cache"}) {
+    ASSERT_EQ(chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+  }
+  env["XDG_RUNTIME_DIR"] = other_runtime;
+  env["HOME"] = dir / "home";
+  Run(issuer, kLookup);
+  EXPECT_EQ(Errors(issuer), "NO HAY CARPETA PRIVADA DEL USUARIO\r\n");
+  EXPECT_TRUE(BoxHolds("CARPETA PRIVADA DEL USUARIO", "XDG_RUNTIME_DIR"))
+      << testing::PrintToString(Boxes(issuer));
+  EXPECT_EQ(sim().Counters()["logins"], 0);
+  EXPECT_FALSE(Exists(PathOf(issuer, kLookupFile)));
+}
+
 }  // namespace
 }  // namespace e2e
