@@ -181,6 +181,84 @@ TEST_F(SharedFoldersTest, AnythingButAWritersFileAtTheFolderLockIsReported) {
   EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
 }
 
+// The other user renames the holder's ticket (another certificate's, for
+// another CUIT) to the issuer's ticket name in output folders both may
+// write: the file is still the issuer's user's, but it is not the issuer
+// certificate's ticket, so the run neither sends its token nor keeps it,
+// whether the user's store holds the issuer's ticket (taken instead) or not
+// (a new login). The issuer's own ticket, with no store beside it (as an
+// earlier version may leave it), is used as it is.
+TEST_F(SharedFoldersTest, ATicketIsUsedOnlyForItsCertificate) {
+  AddParty(holder);
+  const std::string holder_ticket = "out/vexorec_30712345671_test.tkt";
+  for (const Party& party : {issuer, holder}) {
+    ASSERT_EQ(chmod(PathOf(party, "").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(PathOf(party, "out").c_str(), 0777), 0);
+  }
+  for (bool store : {true, false}) {
+    SCOPED_TRACE(store ? "with the store" : "without the store");
+    ASSERT_EQ(Run(holder, kLookup).exit_code, 0);
+    ASSERT_EQ(Run(issuer, kLookup).exit_code, 0);
+    ASSERT_EQ(Errors(issuer), "");
+    const std::string own_token = TicketValue(issuer, "token");
+    const std::string foreign_token = TicketValue(holder, "token");
+    OtherUser other([&] {
+      return rename(PathOf(holder, holder_ticket).c_str(), PathOf(issuer, kTicketFile).c_str()) ==
+             0;
+    });
+    ASSERT_TRUE(other.ok());
+    if (!store) RemoveSharedTickets(dir.path());
+    const long logins = sim().Counters()["logins"];
+    EXPECT_EQ(Run(issuer, kLookup).exit_code, 0);
+    EXPECT_EQ(Errors(issuer), "");
+    EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
+    const std::string request = Read(issuer, "in/pedido_consultar_receptores_20123456786.xml");
+    EXPECT_EQ(request.find(foreign_token), std::string::npos);
+    EXPECT_NE(request.find(TicketValue(issuer, "token")), std::string::npos);
+    EXPECT_NE(TicketValue(issuer, "token"), foreign_token);
+    if (store) {
+      EXPECT_EQ(TicketValue(issuer, "token"), own_token);
+    }
+    EXPECT_EQ(sim().Counters()["logins"], logins + (store ? 0 : 1));
+  }
+  RemoveSharedTickets(dir.path());
+  const long logins = sim().Counters()["logins"];
+  EXPECT_EQ(Run(issuer, kLookup).exit_code, 0);
+  EXPECT_EQ(Errors(issuer), "");
+  EXPECT_EQ(sim().Counters()["logins"], logins);
+}
+
+// In a sticky output folder the other user takes the issuer's ticket name
+// first, with something the run cannot remove or replace (a file of its own
+// there, which the sticky bit keeps; here, as the test's runs are root's,
+// whom the sticky bit does not stop, a folder with a file in it): the box
+// says that it is neither used nor replaced; the run goes on with the
+// ticket it keeps in the user's store, and the next run takes it from there
+// without a new login.
+TEST_F(SharedFoldersTest, ATicketNameTakenInAStickyFolderIsLeftAndSaidSo) {
+  ASSERT_EQ(chmod(PathOf(issuer, "out").c_str(), 01777), 0);
+  const std::string planted = PathOf(issuer, kTicketFile);
+  OtherUser other([&] {
+    const int fd = mkdir(planted.c_str(), 0755) == 0
+                       ? open((planted + "/inside").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644)
+                       : -1;
+    return fd >= 0 && close(fd) == 0;
+  });
+  ASSERT_TRUE(other.ok());
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const long logins = sim().Counters()["logins"];
+    EXPECT_EQ(Run(issuer, kLookup).exit_code, 0);
+    EXPECT_EQ(Errors(issuer), "");
+    EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
+    EXPECT_TRUE(BoxHolds(kForeignBox, "NO SE PUEDE REEMPLAZAR"))
+        << testing::PrintToString(Boxes(issuer));
+    EXPECT_FALSE(BoxHolds(kForeignBox, "SE REEMPLAZA POR UNO NUEVO"));
+    EXPECT_TRUE(Exists(planted + "/inside"));
+    EXPECT_EQ(sim().Counters()["logins"], logins + (run == 0 ? 1 : 0));
+  }
+}
+
 // The private folder was once open to others (here 0777), and the other
 // user left a seal.key.lock there that it holds; the folder was closed
 // since, as earlier versions did, with the file inside. A run that has to
