@@ -3,8 +3,12 @@
 // nobody, 65534, in a process of its own): the locks the other user
 // creates, holds or plants never keep a run waiting or make it lock the
 // wrong file, a ticket is used only for the certificate and mode it was
-// given for, and the user's private folder is the user's alone. Linux's
-// own: the other user is a process with another uid.
+// given for, and the user's private folder is the user's alone. The other
+// user is a process with another uid; the ticket's binding to its
+// certificate is also tried on the Windows build under Wine (the renamed
+// file is the same there), the rest is Linux's own: POSIX modes and
+// record locks, symlinks and FIFOs that Wine shows as plain files, and
+// XDG folders.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -23,6 +27,7 @@ namespace {
 
 constexpr uid_t kOtherUser = 65534;
 constexpr char kForeignBox[] = "ARCHIVO NO CONFIABLE: ";
+constexpr char kLinuxOnly[] = "POSIX modes, locks, links and XDG folders";
 
 int Mode(const std::string& path) {
   struct stat st {};
@@ -87,7 +92,6 @@ class SharedFoldersTest : public SimTest {
   SharedFoldersTest() : SimTest({"--ticket-reuse-minutes", "0"}) {}
 
   void SetUp() override {
-    if (DrivesWindowsBuild()) GTEST_SKIP() << "the other user is a Linux process of another uid";
     if (geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
     AddParty(issuer);
     // The other user reaches the test folder and the issuer's folders.
@@ -121,6 +125,7 @@ class SharedFoldersTest : public SimTest {
 // nor is kept out by the other (it locks a new file, open to the folder's
 // writers only).
 TEST_F(SharedFoldersTest, LocksAnotherUserHoldsDoNotStopTheRun) {
+  if (DrivesWindowsBuild()) GTEST_SKIP() << kLinuxOnly;
   ASSERT_EQ(chmod(PathOf(issuer, "").c_str(), 01777), 0);
   const std::string folder_lock = PathOf(issuer, "out/vexorec.lock");
   WriteFile(folder_lock, "");
@@ -147,6 +152,7 @@ TEST_F(SharedFoldersTest, LocksAnotherUserHoldsDoNotStopTheRun) {
 // may not write, is never locked: the run stops before anything else with
 // a box naming the file, and exit status 2.
 TEST_F(SharedFoldersTest, AnythingButAWritersFileAtTheFolderLockIsReported) {
+  if (DrivesWindowsBuild()) GTEST_SKIP() << kLinuxOnly;
   const std::string out = PathOf(issuer, "out");
   const std::string lock = out + "/vexorec.lock";
   struct Plant {
@@ -236,6 +242,7 @@ TEST_F(SharedFoldersTest, ATicketIsUsedOnlyForItsCertificate) {
 // ticket it keeps in the user's store, and the next run takes it from there
 // without a new login.
 TEST_F(SharedFoldersTest, ATicketNameTakenInAStickyFolderIsLeftAndSaidSo) {
+  if (DrivesWindowsBuild()) GTEST_SKIP() << kLinuxOnly;
   ASSERT_EQ(chmod(PathOf(issuer, "out").c_str(), 01777), 0);
   const std::string planted = PathOf(issuer, kTicketFile);
   OtherUser other([&] {
@@ -265,6 +272,7 @@ TEST_F(SharedFoldersTest, ATicketNameTakenInAStickyFolderIsLeftAndSaidSo) {
 // make its sealing key does not wait for the other user: what others left
 // is gone before the run uses the folder.
 TEST_F(SharedFoldersTest, WhatOthersLeftInThePrivateFolderIsDiscarded) {
+  if (DrivesWindowsBuild()) GTEST_SKIP() << kLinuxOnly;
   const std::string private_folder = dir / "vexorec";
   MakeDir(private_folder);
   ASSERT_EQ(chmod(private_folder.c_str(), 0777), 0);
@@ -288,6 +296,7 @@ TEST_F(SharedFoldersTest, WhatOthersLeftInThePrivateFolderIsDiscarded) {
 // instead, so a run in a new output folder takes the ticket the last one
 // stored rather than asking WSAA again.
 TEST_F(SharedFoldersTest, AnotherUsersRuntimeFolderGivesWayToTheUsersCache) {
+  if (DrivesWindowsBuild()) GTEST_SKIP() << kLinuxOnly;
   const std::string other_runtime = dir / "run-of-another";
   MakeDir(other_runtime);
   ASSERT_EQ(chown(other_runtime.c_str(), kOtherUser, kOtherUser), 0);
@@ -310,6 +319,7 @@ TEST_F(SharedFoldersTest, AnotherUsersRuntimeFolderGivesWayToTheUsersCache) {
 // another user's): the run asks WSAA nothing and says why, in a box and
 // an error line.
 TEST_F(SharedFoldersTest, WithoutAPrivateFolderTheRunSaysSo) {
+  if (DrivesWindowsBuild()) GTEST_SKIP() << kLinuxOnly;
   const std::string other_runtime = dir / "run-of-another";
   MakeDir(other_runtime);
   MakeDir(dir / "home/.cache");
