@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "base/test_env.h"
+#include "core/own_files.h"
 #include "run/run_reporter.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/test_pki.h"
@@ -324,6 +325,23 @@ TEST_F(RequestTicketTest, FailuresBeforeTheAnswerLeaveTheTicketFile) {
   EXPECT_EQ(env.boxes.back().kind, BoxKind::kInform);
   EXPECT_EQ(env.boxes.back().caption, "vexorec test");
   EXPECT_EQ(env.boxes.back().text, "NO SE PUDO CREAR PEDIDO_TICKET.XML");
+  EXPECT_EQ(Read(ticket), "previous");
+  rmdir("pedido_ticket.xml");
+
+  // A work-file lock in the private folder that others may open is never
+  // locked (whoever opened it could hold it): the box names it. Without a
+  // private folder there is no work-file lock at all.
+  const std::string lock = env.PrivateFolder() + "pedido_ticket.lock";
+  ASSERT_TRUE(env.WriteFile(lock, "", 0666));
+  const size_t asked = env.http_requests.size();
+  EXPECT_FALSE(RequestTicket(run, ticket, kCuit));
+  EXPECT_EQ(env.boxes.back().kind, BoxKind::kWarn);
+  EXPECT_EQ(env.boxes.back().text, ForeignLockWarning(lock));
+  env.DeleteFile(lock);
+  env.no_private_folder = true;
+  EXPECT_FALSE(RequestTicket(run, ticket, kCuit));
+  EXPECT_EQ(env.boxes.back().text, NoPrivateFolderText());
+  EXPECT_EQ(env.http_requests.size(), asked);
   EXPECT_EQ(Read(ticket), "previous");
 }
 
