@@ -103,7 +103,15 @@ class FileLock {
 };
 
 // What Env::LockShared found.
-enum class LockState { kTaken, kBusy, kUnavailable };
+// kForeign: the file at the lock's name is not one the lock may trust (see
+// Env::LockShared and Env::LockFile); LastFileError then gives 5.
+enum class LockState { kTaken, kBusy, kUnavailable, kForeign };
+
+// How long a run waits for a lock of its private folder (Env::LockFile):
+// those are held only by the user's own runs, each for one login at most
+// (its exchange bounded by its connect and answer time-outs), so the wait
+// has a fixed bound instead of VEXOREC_LOCK_WAIT.
+inline constexpr int kOwnLockWaitSeconds = 300;
 
 class Env {
  public:
@@ -199,30 +207,48 @@ class Env {
   // open-file-description lock, F_SETLK where the kernel has none, which
   // NFS carries to the server; on Windows LockFileEx, which SMB carries),
   // so that processes of any user on any machine that reach the folder
-  // exclude each other. The file is created when missing, never through a
-  // symlink, open to every user who may use the folder (0666 exactly on
-  // Linux; the folder's inherited access list on Windows), holds nothing
-  // and is never read; it stays after the lock is let go. Waits up to
-  // `wait_seconds` for the holder to let go. kTaken sets *lock, held while
-  // it lives (and released by the system when the process ends); kBusy
-  // when another holder kept it all that time; kUnavailable when the file
-  // cannot be opened or locked at all (LastFileError gives the reason).
+  // exclude each other. The file holds nothing and is never read; it stays
+  // after the lock is let go. It is open to exactly the users who may
+  // write the folder, so that one who may only read it cannot hold the
+  // lock: on Linux it is created (never through a symlink) with read and
+  // write for its owner, for the group when the folder is group-writable
+  // and for others when it is writable by others; a file of the user's
+  // that grants more (as earlier versions made it, 0666) is replaced by
+  // one that does not. On Windows it takes the folder's inherited access
+  // list. Anything at the name that is not a regular file of a user who
+  // may write the folder (a link, FIFO or folder; a file of a user without
+  // write access to it) gives kForeign. Waits up to `wait_seconds` for the
+  // holder to let go. kTaken sets *lock, held while it lives (and released
+  // by the system when the process ends); kBusy when another holder kept
+  // it all that time; kUnavailable when the file cannot be opened or
+  // locked at all (LastFileError gives the reason).
   virtual LockState LockShared(const std::string& path, int wait_seconds,
                                std::unique_ptr<FileLock>* lock) = 0;
-  // Waits for an exclusive lock on the file at `path` (created 0600 when
-  // missing, never through a symlink) and holds it while the returned
-  // object lives. Null when the file cannot be opened or locked. Processes
-  // that share a folder serialise on it; the file itself stays.
-  virtual std::unique_ptr<FileLock> LockFile(const std::string& path) = 0;
+  // Takes an exclusive lock on the file at `path`, a lock file that only
+  // the user's own runs take (the private folder's): created 0600 when
+  // missing, never through a symlink. Only a regular file of the user's
+  // that no one else may open (on Linux no permission for group or others;
+  // on Windows no other writer in its access list, not a link or other
+  // reparse point) is locked: anything else at the name gives kForeign, so
+  // that a file another user left there, and may hold, never makes a run
+  // wait. Waits up to `wait_seconds`
+  // for the holder to let go: kBusy when it kept the lock all that time;
+  // kTaken sets *lock, held while it lives. Processes that share the
+  // folder serialise on it; the file itself stays.
+  virtual LockState LockFile(const std::string& path, int wait_seconds,
+                             std::unique_ptr<FileLock>* lock) = 0;
   // The user's private folder, with a trailing separator: state that
   // carries secrets or decides trust and is kept from one run to the next
-  // (TLS sessions, tickets shared by the user's runs) lives here. On Linux
-  // $XDG_RUNTIME_DIR/vexorec, else $XDG_CACHE_HOME/vexorec or
-  // ~/.cache/vexorec; on Windows %LOCALAPPDATA%\vexorec. Created when
+  // (TLS sessions, tickets shared by the user's runs, the locks of the
+  // user's logins) lives here. On Linux the first of
+  // $XDG_RUNTIME_DIR/vexorec, $XDG_CACHE_HOME/vexorec and ~/.cache/vexorec
+  // (the account's home when HOME is unset) that is the user's, in a folder
+  // of the user's; on Windows %LOCALAPPDATA%\vexorec, else the local
+  // application data folder the user's registry names. Created when
   // missing, closed to everyone but the user (0700; a protected access list
-  // for the user and SYSTEM). "" when no such folder can be had, or the one
-  // there is owned by another user or open to others for writing and cannot
-  // be closed: nothing is then kept there.
+  // for the user and SYSTEM), and cleared of every entry another user owns
+  // when it is closed and the first time the process uses it. "" when no
+  // such folder can be had: nothing is then kept.
   virtual std::string PrivateFolder() = 0;
   virtual HostVersion GetHostVersion() = 0;
   virtual std::string ExecutablePath() = 0;

@@ -2,6 +2,7 @@
 // The real machine behind Env.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/box_backend.h"
 #include "base/curl_client.h"
@@ -119,28 +122,81 @@ bool Passed(const timespec& deadline) {
          (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
 }
 
-// Opens the lock file of a shared folder for writing (a write lock needs
-// it): made 0666 exactly when this call creates it, so that every user of
-// the folder can lock it; never through a symlink; a regular file only.
-int OpenSharedLockFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    fchmod(fd, 0666);
-    return fd;
+// True when the user `uid` may write a folder of status `folder`, by its
+// permission bits (the owner's bits for its owner, the group's for a
+// member of its group, the others' for anyone else).
+bool MayWriteFolder(uid_t uid, const struct stat& folder) {
+  if (uid == 0) return true;
+  if (uid == folder.st_uid) return (folder.st_mode & S_IWUSR) != 0;
+  if (folder.st_mode & S_IWOTH) return true;
+  if (!(folder.st_mode & S_IWGRP)) return false;
+  passwd* pw = getpwuid(uid);
+  if (!pw) return false;
+  if (pw->pw_gid == folder.st_gid) return true;
+  int count = 64;
+  std::vector<gid_t> groups(static_cast<size_t>(count));
+  if (getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<size_t>(count));
+    if (getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &count) < 0) return false;
   }
-  if (errno != EEXIST) return -1;
-  fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ELOOP) errno = EACCES;
-    return -1;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  groups.resize(static_cast<size_t>(count));
+  return std::find(groups.begin(), groups.end(), folder.st_gid) != groups.end();
+}
+
+// The mode of a shared lock file in a folder of status `folder`: read and
+// write for the classes of users who may write the folder.
+mode_t SharedLockMode(const struct stat& folder) {
+  mode_t mode = 0600;
+  if (folder.st_mode & S_IWGRP) mode |= 0060;
+  if (folder.st_mode & S_IWOTH) mode |= 0006;
+  return mode;
+}
+
+// Creates the lock file at `path` (or, with `replace`, a new one renamed
+// over the name) with exactly `mode`; -1 when it cannot.
+int CreateSharedLockFile(const std::string& path, mode_t mode, bool replace) {
+  const std::string name = replace ? path + "." + std::to_string(getpid()) + ".vexorec-lock" : path;
+  int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  if (fchmod(fd, mode) != 0 || (replace && rename(name.c_str(), path.c_str()) != 0)) {
+    const int error = errno;
+    if (replace) unlink(name.c_str());
     close(fd);
-    errno = EACCES;
+    errno = error;
     return -1;
   }
   return fd;
+}
+
+// Opens the lock file of a shared folder for writing (a write lock needs
+// it), as Env::LockShared tells: -1 with errno set when it cannot, -2 when
+// what is at the name is not a file the lock may trust.
+int OpenSharedLockFile(const std::string& path) {
+  struct stat folder {};
+  const std::string parent = SplitPath(path).first;
+  if (stat(parent.empty() ? "." : parent.c_str(), &folder) != 0) return -1;
+  const mode_t mode = SharedLockMode(folder);
+  int fd = CreateSharedLockFile(path, mode, false);
+  if (fd >= 0 || errno != EEXIST) return fd;
+  fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ELOOP && errno != ENXIO && errno != EISDIR) return -1;
+    errno = EACCES;
+    return -2;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !MayWriteFolder(st.st_uid, folder)) {
+    close(fd);
+    errno = EACCES;
+    return -2;
+  }
+  if (st.st_uid != geteuid() || (st.st_mode & 07777 & ~mode) == 0) return fd;
+  // A file of the user's open to more than the folder's writers: whoever
+  // opened it may hold it, so a new one takes its name.
+  const int replaced = CreateSharedLockFile(path, mode, true);
+  if (replaced < 0) return fd;
+  close(fd);
+  return replaced;
 }
 
 // Tries once for a write lock on the whole file: 0 when taken, EAGAIN or
@@ -358,6 +414,7 @@ class PosixEnv : public Env {
     deadline.tv_sec += wait_seconds > 0 ? wait_seconds : 0;
     for (;;) {
       int fd = OpenSharedLockFile(path);
+      if (fd == -2) return LockState::kForeign;
       if (fd < 0) return LockState::kUnavailable;
       int error;
       while ((error = TryRecordLock(fd)) == EAGAIN || error == EACCES) {
@@ -386,16 +443,37 @@ class PosixEnv : public Env {
     }
   }
 
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    while (flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        close(fd);
-        return nullptr;
-      }
+  LockState LockFile(const std::string& path, int wait_seconds,
+                     std::unique_ptr<FileLock>* lock) override {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno != ELOOP && errno != ENXIO && errno != EISDIR) return LockState::kUnavailable;
+      errno = EACCES;
+      return LockState::kForeign;
     }
-    return std::make_unique<PosixFileLock>(fd);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        (st.st_mode & 077) != 0) {
+      close(fd);
+      errno = EACCES;
+      return LockState::kForeign;
+    }
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += wait_seconds > 0 ? wait_seconds : 0;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK || Passed(deadline)) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return error == EWOULDBLOCK ? LockState::kBusy : LockState::kUnavailable;
+      }
+      timespec pause{0, 100 * 1000 * 1000};
+      nanosleep(&pause, nullptr);
+    }
+    *lock = std::make_unique<PosixFileLock>(fd);
+    return LockState::kTaken;
   }
 
   HostVersion GetHostVersion() override {
@@ -469,48 +547,95 @@ class PosixEnv : public Env {
   std::string session_content_;
   int exchanges_at_import_ = 0;
 
-  // $XDG_CACHE_HOME when absolute, else ~/.cache (made 0700 when missing);
-  // "" when the user has no home.
-  std::string CacheFolder() {
-    std::string cache = GetEnv("XDG_CACHE_HOME");
-    if (cache.empty() || cache[0] != '/') {
-      std::string home = GetEnv("HOME");
-      if (home.empty()) {
-        passwd* pw = getpwuid(geteuid());
-        if (pw && pw->pw_dir) home = pw->pw_dir;
-      }
-      if (home.empty()) return "";
-      cache = home + "/.cache";
+  // The folders the private folder may live in, in the order they are
+  // tried: $XDG_RUNTIME_DIR, $XDG_CACHE_HOME and the .cache folder of $HOME
+  // (of the account's home when HOME is unset), each when absolute (the
+  // cache folders made 0700 when missing).
+  std::vector<std::string> PrivateFolderBases() {
+    std::vector<std::string> bases;
+    auto add = [&](const std::string& base, bool make) {
+      if (base.empty() || base[0] != '/') return;
+      if (std::find(bases.begin(), bases.end(), base) != bases.end()) return;
+      if (make) mkdir(base.c_str(), 0700);
+      bases.push_back(base);
+    };
+    add(GetEnv("XDG_RUNTIME_DIR"), false);
+    add(GetEnv("XDG_CACHE_HOME"), true);
+    std::string home = GetEnv("HOME");
+    if (home.empty()) {
+      passwd* pw = getpwuid(geteuid());
+      if (pw && pw->pw_dir) home = pw->pw_dir;
     }
-    mkdir(cache.c_str(), 0700);
-    return cache;
+    if (!home.empty()) add(home + "/.cache", true);
+    return bases;
   }
 
   // Opens `folder` (made 0700 when missing, never through a symlink) when
-  // it is this user's and can be closed to everyone else; else -1.
-  static int OpenOwnFolder(const std::string& folder) {
+  // it and the folder it is in are this user's, and it can be closed to
+  // everyone else; else -1. *was_open tells whether others could reach it
+  // until then.
+  static int OpenOwnFolder(const std::string& base, const std::string& folder, bool* was_open) {
+    struct stat parent {};
+    if (stat(base.c_str(), &parent) != 0 || !S_ISDIR(parent.st_mode) ||
+        parent.st_uid != geteuid()) {
+      return -1;
+    }
     mkdir(folder.c_str(), 0700);
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
+    *was_open = false;
     if (fstat(fd, &st) != 0 || st.st_uid != geteuid() ||
         ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)) {
       close(fd);
       return -1;
     }
+    *was_open = (st.st_mode & 077) != 0;
     return fd;
   }
 
+  // Removes what another user left in the open private folder `fd`: every
+  // entry not owned by this user (an empty folder of theirs too). Such an
+  // entry can only come from a time the folder was open to others; a lock
+  // file of theirs there would keep the run waiting, a file of theirs
+  // would be read as a planted one.
+  static void DiscardForeignEntries(int fd) {
+    const int listing = dup(fd);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!dir) {
+      if (listing >= 0) close(listing);
+      return;
+    }
+    std::vector<std::pair<std::string, bool>> foreign;
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st {};
+      if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (st.st_uid != geteuid()) foreign.emplace_back(name, S_ISDIR(st.st_mode));
+    }
+    closedir(dir);
+    for (const auto& [name, folder] : foreign) {
+      unlinkat(fd, name.c_str(), folder ? AT_REMOVEDIR : 0);
+    }
+  }
+
  public:
+  // The first of PrivateFolderBases whose "vexorec" folder is the user's
+  // own; what others left inside is discarded when it is closed to them,
+  // and the first time the process uses it (a folder an earlier version
+  // closed kept what others had left).
   std::string PrivateFolder() override {
-    std::string base = GetEnv("XDG_RUNTIME_DIR");
-    if (base.empty() || base[0] != '/') base = CacheFolder();
-    if (base.empty()) return "";
-    const std::string folder = base + "/vexorec";
-    int fd = OpenOwnFolder(folder);
-    if (fd < 0) return "";
-    close(fd);
-    return folder + "/";
+    for (const std::string& base : PrivateFolderBases()) {
+      const std::string folder = base + "/vexorec";
+      bool was_open = false;
+      const int fd = OpenOwnFolder(base, folder, &was_open);
+      if (fd < 0) continue;
+      if (cleared_.insert(folder).second || was_open) DiscardForeignEntries(fd);
+      close(fd);
+      return folder + "/";
+    }
+    return "";
   }
 
  private:
@@ -547,6 +672,9 @@ class PosixEnv : public Env {
 
   std::unique_ptr<BoxBackend> box_backend_;
   std::set<std::string> swept_;
+  // The private folders already cleared of what others left (see
+  // PrivateFolder).
+  std::set<std::string> cleared_;
   unsigned long temp_count_ = 0;
 };
 

@@ -187,24 +187,40 @@ TEST(PosixAppendFileTest, ALinkIsFollowedOnlyToAFileInsideItsFolder) {
   }
 }
 
-TEST(PosixLockTest, SharedLockIsOpenToEveryUserAndHeldOnce) {
+TEST(PosixLockTest, SharedLockIsOpenToTheFolderWritersAndHeldOnce) {
   TempDir dir;
   Env* env = DefaultEnv();
   const mode_t old_mask = umask(022);
-  std::unique_ptr<FileLock> first;
-  ASSERT_EQ(env->LockShared("vexorec.lock", 0, &first), LockState::kTaken);
+  // The lock file opens to exactly the classes of users who may write the
+  // folder: one who may only read it cannot hold it.
+  struct Case {
+    mode_t folder;
+    int lock;
+  } cases[] = {{0755, 0600}, {02770, 0660}, {0775, 0660}, {01777, 0666}, {0777, 0666}};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("f");
+    ASSERT_EQ(mkdir("f", 0700), 0);
+    ASSERT_EQ(chmod("f", c.folder), 0);
+    std::unique_ptr<FileLock> lock;
+    ASSERT_EQ(env->LockShared("f/vexorec.lock", 0, &lock), LockState::kTaken) << c.folder;
+    EXPECT_EQ(Mode("f/vexorec.lock"), c.lock) << c.folder;
+  }
   umask(old_mask);
-  EXPECT_EQ(Mode("vexorec.lock"), 0666);
+  ASSERT_EQ(chmod("f", 0755), 0);
+  std::filesystem::remove("f/vexorec.lock");
+
+  std::unique_ptr<FileLock> first;
+  ASSERT_EQ(env->LockShared("f/vexorec.lock", 0, &first), LockState::kTaken);
   // Held by the open file: a second taker is refused, in this process too,
   // and so is another process with a lock of the classic kind.
   std::unique_ptr<FileLock> second;
-  EXPECT_EQ(env->LockShared("vexorec.lock", 0, &second), LockState::kBusy);
+  EXPECT_EQ(env->LockShared("f/vexorec.lock", 0, &second), LockState::kBusy);
   EXPECT_EQ(second, nullptr);
   first.reset();
-  ASSERT_EQ(env->LockShared("vexorec.lock", 0, &second), LockState::kTaken);
+  ASSERT_EQ(env->LockShared("f/vexorec.lock", 0, &second), LockState::kTaken);
   pid_t child = fork();
   if (child == 0) {
-    int fd = open("vexorec.lock", O_RDWR);
+    int fd = open("f/vexorec.lock", O_RDWR);
     struct flock whole {};
     whole.l_type = F_WRLCK;
     _exit(fcntl(fd, F_SETLK, &whole) == 0 ? 0 : 1);
@@ -214,14 +230,46 @@ TEST(PosixLockTest, SharedLockIsOpenToEveryUserAndHeldOnce) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   second.reset();
 
-  // A link or a folder at the name is never locked through.
-  std::filesystem::create_symlink("elsewhere", "link.lock");
-  std::filesystem::create_directory("folder.lock");
-  for (const char* name : {"link.lock", "folder.lock", "missing/vexorec.lock"}) {
-    std::unique_ptr<FileLock> lock;
-    EXPECT_EQ(env->LockShared(name, 0, &lock), LockState::kUnavailable) << name;
+  // A file of the user's that earlier versions left open to everyone
+  // (0666) in a folder only its owner writes: a reader holding a read lock
+  // on it does not keep the run out, as the run locks a new file, 0600.
+  ASSERT_EQ(chmod("f/vexorec.lock", 0666), 0);
+  int reader = open("f/vexorec.lock", O_RDONLY);
+  struct flock read_lock {};
+  read_lock.l_type = F_RDLCK;
+  ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &read_lock), 0);
+  std::unique_ptr<FileLock> after;
+  EXPECT_EQ(env->LockShared("f/vexorec.lock", 0, &after), LockState::kTaken);
+  EXPECT_EQ(Mode("f/vexorec.lock"), 0600);
+  close(reader);
+  after.reset();
+
+  // A link, folder or FIFO at the name is never locked through, and said
+  // to be foreign; a folder that is missing is no lock at all.
+  std::filesystem::create_symlink("elsewhere", "f/link.lock");
+  std::filesystem::create_directory("f/folder.lock");
+  ASSERT_EQ(mkfifo("f/fifo.lock", 0666), 0);
+  std::vector<std::string> foreign = {"f/link.lock", "f/folder.lock", "f/fifo.lock"};
+  if (geteuid() == 0) {
+    // A file of a user who may not write the folder.
+    ASSERT_TRUE(env->WriteFile("f/nobodys.lock", "", 0666));
+    ASSERT_EQ(chown("f/nobodys.lock", 65534, 65534), 0);
+    foreign.push_back("f/nobodys.lock");
   }
-  EXPECT_FALSE(std::filesystem::exists("elsewhere"));
+  for (const std::string& name : foreign) {
+    std::unique_ptr<FileLock> lock;
+    EXPECT_EQ(env->LockShared(name, 0, &lock), LockState::kForeign) << name;
+    EXPECT_EQ(env->LastFileError(), 5) << name;
+  }
+  std::unique_ptr<FileLock> none;
+  EXPECT_EQ(env->LockShared("missing/vexorec.lock", 0, &none), LockState::kUnavailable);
+  EXPECT_FALSE(std::filesystem::exists("f/elsewhere"));
+  if (geteuid() == 0) {
+    // The same user's file, in a folder that user may write, is used.
+    ASSERT_EQ(chmod("f", 0777), 0);
+    std::unique_ptr<FileLock> lock;
+    EXPECT_EQ(env->LockShared("f/nobodys.lock", 0, &lock), LockState::kTaken);
+  }
 }
 
 TEST(PosixAppendFileTest, ALineThatCannotBeWrittenWholeLeavesNothing) {
@@ -263,13 +311,43 @@ TEST(PosixPrivateFolderTest, IsTheUsersAloneOrNone) {
     EXPECT_EQ(env->PrivateFolder(), dir.File("run/vexorec/"));
     EXPECT_EQ(Mode(dir.File("run/vexorec")), 0700);
   }
+  if (geteuid() == 0) {
+    // Another user's runtime folder (the one the environment still names
+    // after su without -), or another user's folder in the user's own:
+    // the cache folder instead.
+    ASSERT_EQ(chown(dir.File("run").c_str(), 65534, 65534), 0);
+    ScopedVar runtime("XDG_RUNTIME_DIR", dir.File("run").c_str());
+    EXPECT_EQ(env->PrivateFolder(), dir.File(".cache/vexorec/"));
+    ASSERT_EQ(chown(dir.File("run").c_str(), 0, 0), 0);
+    ASSERT_EQ(chown(dir.File("run/vexorec").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(env->PrivateFolder(), dir.File(".cache/vexorec/"));
+  }
   ScopedVar runtime("XDG_RUNTIME_DIR", nullptr);
   EXPECT_EQ(env->PrivateFolder(), dir.File(".cache/vexorec/"));
-  // Left open to others: closed again. A link in its place, or a folder of
-  // another user: none.
+  // Left open to others: closed again, and what others left inside is
+  // gone.
   ASSERT_EQ(chmod(dir.File(".cache/vexorec").c_str(), 0777), 0);
+  ASSERT_TRUE(env->WriteFile(dir.File(".cache/vexorec/mine"), "x", 0600));
+  std::vector<std::string> left;
+  if (geteuid() == 0) {
+    for (const char* name : {"seal.key.lock", "ticket.tkt", "link", "folder"}) {
+      const std::string path = dir.File(".cache/vexorec/") + name;
+      if (std::string(name) == "link") {
+        ASSERT_EQ(symlink("mine", path.c_str()), 0);
+      } else if (std::string(name) == "folder") {
+        ASSERT_EQ(mkdir(path.c_str(), 0777), 0);
+      } else {
+        ASSERT_TRUE(env->WriteFile(path, "", 0666));
+      }
+      ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+      left.push_back(path);
+    }
+  }
   EXPECT_EQ(env->PrivateFolder(), dir.File(".cache/vexorec/"));
   EXPECT_EQ(Mode(dir.File(".cache/vexorec")), 0700);
+  for (const std::string& path : left) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  EXPECT_TRUE(std::filesystem::exists(dir.File(".cache/vexorec/mine")));
+  // A link in its place, or a folder of another user: none.
   std::filesystem::rename(dir.File(".cache/vexorec"), dir.File("elsewhere"));
   std::filesystem::create_directory_symlink(dir.File("elsewhere"), dir.File(".cache/vexorec"));
   EXPECT_EQ(env->PrivateFolder(), "");
@@ -316,10 +394,11 @@ TEST(PosixReadOwnFileTest, ReadsOnlyTheUsersOwnFile) {
   }
 }
 
-TEST(PosixLockTest, FileLockIsExclusiveWhileHeld) {
+TEST(PosixLockTest, FileLockIsExclusiveWhileHeldAndWaitsABoundedTime) {
   TempDir dir;
-  auto held = DefaultEnv()->LockFile("work.lock");
-  ASSERT_NE(held, nullptr);
+  Env* env = DefaultEnv();
+  std::unique_ptr<FileLock> held;
+  ASSERT_EQ(env->LockFile("work.lock", 0, &held), LockState::kTaken);
   EXPECT_EQ(Mode("work.lock"), 0600);
   auto try_lock = [] {
     int fd = open("work.lock", O_RDWR);
@@ -328,8 +407,31 @@ TEST(PosixLockTest, FileLockIsExclusiveWhileHeld) {
     return got;
   };
   EXPECT_FALSE(try_lock());
+  // Another taker gives up once its wait is over.
+  std::unique_ptr<FileLock> second;
+  EXPECT_EQ(env->LockFile("work.lock", 1, &second), LockState::kBusy);
+  EXPECT_EQ(second, nullptr);
   held.reset();
   EXPECT_TRUE(try_lock());
+
+  // Only a regular file of the user's that no one else may open is locked:
+  // one another user could hold never makes the run wait.
+  ASSERT_TRUE(env->WriteFile("open.lock", "", 0644));
+  std::filesystem::create_symlink("elsewhere", "link.lock");
+  std::filesystem::create_directory("folder.lock");
+  ASSERT_EQ(mkfifo("fifo.lock", 0600), 0);
+  std::vector<std::string> foreign = {"open.lock", "link.lock", "folder.lock", "fifo.lock"};
+  if (geteuid() == 0) {
+    ASSERT_TRUE(env->WriteFile("nobodys.lock", "", 0600));
+    ASSERT_EQ(chown("nobodys.lock", 65534, 65534), 0);
+    foreign.push_back("nobodys.lock");
+  }
+  for (const std::string& name : foreign) {
+    std::unique_ptr<FileLock> lock;
+    EXPECT_EQ(env->LockFile(name, 0, &lock), LockState::kForeign) << name;
+    EXPECT_EQ(env->LastFileError(), 5) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists("elsewhere"));
 }
 
 // Writes an executable shell script that prints `word` and what it read.

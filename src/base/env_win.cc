@@ -201,6 +201,21 @@ bool IsUsersAlone(HANDLE file, const std::string& sid) {
 // Whether a POSIX mode keeps a file from everyone but its owner.
 bool IsOwnerOnly(int mode) { return (mode & 077) == 0; }
 
+// True when the open `file` is a file on disk, not a folder, link or other
+// reparse point.
+bool IsPlainFile(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// False when something at `path` is a folder, link or other reparse point.
+bool IsPlainFileName(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
 class WindowsFileLock : public FileLock {
  public:
   explicit WindowsFileLock(HANDLE file) : file_(file) {}
@@ -209,6 +224,33 @@ class WindowsFileLock : public FileLock {
  private:
   HANDLE file_;
 };
+
+// Takes an exclusive lock on the whole open `file`, trying every 100 ms
+// for up to `wait_seconds`; the handle goes to *lock when taken and is
+// closed otherwise.
+LockState WaitForLock(HANDLE file, int wait_seconds, std::unique_ptr<FileLock>* lock) {
+  const ULONGLONG deadline =
+      GetTickCount64() + static_cast<ULONGLONG>(wait_seconds > 0 ? wait_seconds : 0) * 1000;
+  for (;;) {
+    OVERLAPPED whole{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                   &whole)) {
+      *lock = std::make_unique<WindowsFileLock>(file);
+      return LockState::kTaken;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION) {
+      CloseHandle(file);
+      SetLastError(error);
+      return LockState::kUnavailable;
+    }
+    if (GetTickCount64() >= deadline) {
+      CloseHandle(file);
+      return LockState::kBusy;
+    }
+    Sleep(100);
+  }
+}
 
 class WindowsEnv : public Env {
  public:
@@ -388,75 +430,84 @@ class WindowsEnv : public Env {
 
   // The file takes the folder's inherited access list, so that every user
   // of the folder can open it; it is shared for reading and writing but not
-  // for deletion, so it cannot be removed while a run holds it open.
+  // for deletion, so it cannot be removed while a run holds it open. It is
+  // opened without following a link or other reparse point: one at the
+  // name, a folder or anything but a file on disk is kForeign.
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LockState::kUnavailable;
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-      CloseHandle(file);
-      SetLastError(ERROR_ACCESS_DENIED);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (!IsPlainFileName(path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return LockState::kForeign;
+      }
+      SetLastError(error);
       return LockState::kUnavailable;
     }
-    const ULONGLONG deadline =
-        GetTickCount64() + static_cast<ULONGLONG>(wait_seconds > 0 ? wait_seconds : 0) * 1000;
-    for (;;) {
-      OVERLAPPED whole{};
-      if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                     MAXDWORD, &whole)) {
-        *lock = std::make_unique<WindowsFileLock>(file);
-        return LockState::kTaken;
-      }
-      const DWORD error = GetLastError();
-      if (error != ERROR_LOCK_VIOLATION && error != ERROR_SHARING_VIOLATION) {
-        CloseHandle(file);
-        SetLastError(error);
-        return LockState::kUnavailable;
-      }
-      if (GetTickCount64() >= deadline) {
-        CloseHandle(file);
-        return LockState::kBusy;
-      }
-      Sleep(100);
+    if (!IsPlainFile(file)) {
+      CloseHandle(file);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return LockState::kForeign;
     }
+    return WaitForLock(file, wait_seconds, lock);
   }
 
-  // A file it creates is the user's and SYSTEM's only, as 0600 on Linux.
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+  // A file it creates is the user's and SYSTEM's only, as 0600 on Linux;
+  // an existing one is locked only when it is the user's alone
+  // (IsUsersAlone), opened without following a reparse point.
+  LockState LockFile(const std::string& path, int wait_seconds,
+                     std::unique_ptr<FileLock>* lock) override {
     std::unique_ptr<SecurityAttributes> security = UserOnlyFile();
-    if (!security) return nullptr;
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    security->get(), OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
-    OVERLAPPED whole{};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-      CloseHandle(file);
-      return nullptr;
+    if (!security) return LockState::kUnavailable;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, security->get(), OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (!IsPlainFileName(path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return LockState::kForeign;
+      }
+      SetLastError(error);
+      return LockState::kUnavailable;
     }
-    return std::make_unique<WindowsFileLock>(file);
+    if (!IsUsersAlone(file, UserSid())) {
+      CloseHandle(file);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return LockState::kForeign;
+    }
+    return WaitForLock(file, wait_seconds, lock);
   }
 
   // The version the system really has: RtlGetVersion is not subject to the
   // compatibility shims that make GetVersionEx report an older Windows.
-  // %LOCALAPPDATA%\vexorec, made when missing, owned by the user (or by
-  // the Administrators group, the owner of what an elevated run of the user
-  // creates) and given a protected access list for the user and SYSTEM
-  // only, inherited by what is made inside.
+  // %LOCALAPPDATA%\vexorec, else (when that one cannot be the user's: the
+  // variable names another user's folder) the local application data
+  // folder the user's own registry names, made when missing, owned by the
+  // user (or by the Administrators group, the owner of what an elevated
+  // run of the user creates) and given a protected access list for the
+  // user and SYSTEM only, inherited by what is made inside. What another
+  // owner left inside is removed the first time the process uses it.
   std::string PrivateFolder() override {
     const std::string& sid = UserSid();
-    std::string base = GetEnv("LOCALAPPDATA");
-    if (sid.empty() || base.empty()) return "";
-    const std::string folder = base + "\\vexorec";
+    if (sid.empty()) return "";
     const std::string sddl = "D:P(A;OICI;FA;;;" + sid + ")(A;OICI;FA;;;SY)";
     SecurityAttributes security(sddl);
     if (!security.get()) return "";
-    if (!CreateDirectoryA(folder.c_str(), security.get())) {
-      if (GetLastError() != ERROR_ALREADY_EXISTS || !CloseOwnFolder(folder, sid, sddl)) return "";
+    for (const std::string& base : {GetEnv("LOCALAPPDATA"), RegistryLocalAppData()}) {
+      if (base.empty()) continue;
+      const std::string folder = base + "\\vexorec";
+      if (!CreateDirectoryA(folder.c_str(), security.get()) &&
+          (GetLastError() != ERROR_ALREADY_EXISTS || !CloseOwnFolder(folder, sid, sddl))) {
+        continue;
+      }
+      if (cleared_.insert(folder).second) DiscardForeignEntries(folder, sid);
+      return folder + "\\";
     }
-    return folder + "\\";
+    return "";
   }
 
   HostVersion GetHostVersion() override {
@@ -520,6 +571,58 @@ class WindowsEnv : public Env {
   void SaveTlsSessions() override {}
 
  private:
+  // The "Local AppData" folder of the user's registry ("" when none).
+  static std::string RegistryLocalAppData() {
+    char buf[MAX_PATH * 4] = {};
+    DWORD size = sizeof buf;
+    if (RegGetValueA(HKEY_CURRENT_USER,
+                     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                     "Local AppData", RRF_RT_REG_SZ, nullptr, buf, &size) != ERROR_SUCCESS) {
+      return "";
+    }
+    return buf;
+  }
+
+  // Removes from `folder` every entry whose owner is neither the user with
+  // SID `sid` nor Administrators (an empty folder of another owner too):
+  // such an entry was left by someone else when the folder was open.
+  static void DiscardForeignEntries(const std::string& folder, const std::string& sid) {
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::pair<std::string, bool>> foreign;
+    do {
+      const std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string path = folder + "\\" + name;
+      HANDLE entry = CreateFileA(
+          path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+          nullptr);
+      if (entry == INVALID_HANDLE_VALUE) continue;
+      PSID owner = nullptr;
+      PSECURITY_DESCRIPTOR descriptor = nullptr;
+      std::string owner_sid;
+      if (GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
+        owner_sid = SidText(owner);
+        LocalFree(descriptor);
+      }
+      CloseHandle(entry);
+      if (!owner_sid.empty() && owner_sid != sid && owner_sid != kAdministratorsSid) {
+        foreign.emplace_back(path, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    for (const auto& [path, is_folder] : foreign) {
+      if (is_folder) {
+        RemoveDirectoryA(path.c_str());
+      } else {
+        ::DeleteFileA(path.c_str());
+      }
+    }
+  }
+
   // The process user's SID, read once.
   // Gives an existing folder the access list `sddl` when it is a folder
   // (not a link) owned by the user with SID `sid` or by Administrators.
@@ -616,6 +719,8 @@ class WindowsEnv : public Env {
   std::unique_ptr<BoxBackend> box_backend_;
   std::string user_sid_;
   std::set<std::string> swept_;
+  // The private folders already cleared of what others left.
+  std::set<std::string> cleared_;
   unsigned long temp_count_ = 0;
   WinHttpClient http_;
 };

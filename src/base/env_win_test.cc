@@ -108,7 +108,8 @@ TEST(WindowsEnvTest, FilesWrittenOwnerOnlyAreTheUsersAndSystemsOnly) {
   ASSERT_TRUE(env->AppendFile("vexorec_20123456786_test.tkt", "\x1a"));
   EXPECT_EQ(FileDacl("vexorec_20123456786_test.tkt"), user_only);
   // The work-file lock, made 0600 on Linux, too.
-  ASSERT_NE(env->LockFile("pedido_ticket.lock"), nullptr);
+  std::unique_ptr<FileLock> lock;
+  ASSERT_EQ(env->LockFile("pedido_ticket.lock", 0, &lock), LockState::kTaken);
   EXPECT_EQ(FileDacl("pedido_ticket.lock"), user_only);
   // Any other mode keeps what the folder hands down, also over a secret.
   for (const char* name : {"vexocae.csv", "vexorec_20123456786_test.tkt"}) {
@@ -174,6 +175,34 @@ TEST(WindowsEnvTest, TheFolderLockIsOpenToTheFolderAndHeldOnce) {
   std::unique_ptr<FileLock> none;
   EXPECT_EQ(env->LockShared("missing\\vexorec.lock", 0, &none), LockState::kUnavailable);
   EXPECT_EQ(env->LastFileError(), 3);  // path not found
+  // A folder at the name is never taken for the lock file.
+  ASSERT_TRUE(env->MakeDirs("folder.lock"));
+  EXPECT_EQ(env->LockShared("folder.lock", 0, &none), LockState::kForeign);
+  EXPECT_EQ(env->LockFile("folder.lock", 0, &none), LockState::kForeign);
+  // The user's own lock waits a bounded time for its holder.
+  std::unique_ptr<FileLock> own;
+  ASSERT_EQ(env->LockFile("own.lock", 0, &own), LockState::kTaken);
+  EXPECT_EQ(env->LockFile("own.lock", 1, &none), LockState::kBusy);
+}
+
+// LOCALAPPDATA naming a folder whose "vexorec" cannot be the user's
+// private folder (here a file is in its place): the folder the user's own
+// registry names takes its place.
+TEST(WindowsEnvTest, ThePrivateFolderFallsBackToTheUsersOwn) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  const std::string own = env->PrivateFolder();
+  ASSERT_NE(own, "");
+  const std::string elsewhere = env->CurrentDir() + "\\elsewhere";
+  ASSERT_TRUE(env->MakeDirs(elsewhere));
+  ASSERT_TRUE(env->WriteFile(elsewhere + "\\vexorec", "not a folder", 0644));
+  const std::string saved = env->GetEnv("LOCALAPPDATA");
+  _putenv_s("LOCALAPPDATA", elsewhere.c_str());
+  const std::string fallback = env->PrivateFolder();
+  _putenv_s("LOCALAPPDATA", saved.c_str());
+  EXPECT_NE(fallback, "");
+  EXPECT_NE(fallback, elsewhere + "\\vexorec\\");
+  EXPECT_EQ(env->PrivateFolder(), own);
 }
 
 TEST(WindowsEnvTest, HostVersionAndNames) {

@@ -59,8 +59,8 @@ bool UserKey(Env* env, bool make, std::string* key) {
   const std::string path = folder + kKeyName;
   if (ReadKey(env, path, key)) return true;
   if (!make) return false;
-  std::unique_ptr<FileLock> lock = env->LockFile(path + ".lock");
-  if (!lock) return false;
+  std::unique_ptr<FileLock> lock;
+  if (env->LockFile(path + ".lock", kOwnLockWaitSeconds, &lock) != LockState::kTaken) return false;
   if (ReadKey(env, path, key)) return true;
   if (!SystemRandomBytes(kKeySize, key)) return false;
   if (env->WriteFile(path, *key, 0600)) return true;

@@ -35,6 +35,7 @@ bool TestEnv::AppendFile(const std::string& path, const std::string& data, int m
 }
 
 std::string TestEnv::PrivateFolder() {
+  if (no_private_folder) return "";
   if (!private_folder.empty()) return private_folder;
   std::string folder = real_->CurrentDir() + "/private";
   return real_->MakeDirs(folder) ? folder + "/" : "";

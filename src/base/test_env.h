@@ -56,6 +56,8 @@ class TestEnv : public Env {
   // The private folder PrivateFolder returns, with its trailing '/'; when
   // empty, "private/" under the working folder, made on first use.
   std::string private_folder;
+  // True: the user has no private folder (PrivateFolder gives "").
+  bool no_private_folder = false;
 
   // What happened.
   std::vector<ShownBox> boxes;
@@ -101,8 +103,9 @@ class TestEnv : public Env {
     if (!lock_free) return LockState::kBusy;
     return real_->LockShared(path, wait_seconds, lock);
   }
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
-    return real_->LockFile(path);
+  LockState LockFile(const std::string& path, int wait_seconds,
+                     std::unique_ptr<FileLock>* lock) override {
+    return real_->LockFile(path, wait_seconds, lock);
   }
   std::string PrivateFolder() override;
   HostVersion GetHostVersion() override { return host; }

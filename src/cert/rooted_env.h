@@ -67,8 +67,9 @@ class RootedEnv : public Env {
                        std::unique_ptr<FileLock>* lock) override {
     return base_->LockShared(Resolve(path), wait_seconds, lock);
   }
-  std::unique_ptr<FileLock> LockFile(const std::string& path) override {
-    return base_->LockFile(Resolve(path));
+  LockState LockFile(const std::string& path, int wait_seconds,
+                     std::unique_ptr<FileLock>* lock) override {
+    return base_->LockFile(Resolve(path), wait_seconds, lock);
   }
   std::string PrivateFolder() override { return base_->PrivateFolder(); }
   HostVersion GetHostVersion() override { return base_->GetHostVersion(); }

@@ -8,8 +8,10 @@
 #ifndef VEXOREC_CORE_OWN_FILES_H_
 #define VEXOREC_CORE_OWN_FILES_H_
 
+#include <memory>
 #include <string>
 
+#include "base/env.h"
 #include "core/settings.h"
 
 namespace vexorec {
@@ -26,6 +28,28 @@ std::string ForeignFileWarning(const std::string& path);
 // without one trailing 0x1A byte; false, with *content empty, for a file
 // that is missing, unreadable or not the user's own.
 bool ReadOwnWhole(Env* env, const std::string& file, std::string* content);
+
+// Takes the lock file `path` of the user's private folder (Env::LockFile,
+// waiting kOwnLockWaitSeconds). True with *lock set; else false after a
+// warning box that names the file and says why: another process kept it
+// all that time ("ARCHIVO BLOQUEADO POR OTRO PROCESO: "), it is not the
+// user's own (ForeignLockWarning) or it could not be locked at all
+// ("ERROR nnnn TEXT\r\nAL BLOQUEAR ARCHIVO " + path).
+bool TakeOwnLock(RunContext& run, const std::string& path, std::unique_ptr<FileLock>* lock);
+
+// The warning box TakeOwnLock shows when Env::LockFile gave `state` (not
+// kTaken) for `path`.
+void ReportLockFailure(RunContext& run, const std::string& path, LockState state);
+
+// "ARCHIVO NO CONFIABLE: " + path + " for a lock file that is a link, not a
+// regular file, or a file of a user who may not lock it, and that the run
+// leaves alone and does not lock.
+std::string ForeignLockWarning(const std::string& path);
+
+// The box a run shows when the user has no private folder
+// (Env::PrivateFolder gives ""), and the error line it then writes.
+std::string NoPrivateFolderText();
+inline constexpr const char* kNoPrivateFolderLine = "NO HAY CARPETA PRIVADA DEL USUARIO";
 
 }  // namespace vexorec
 

@@ -4,6 +4,7 @@
 #include "base/tls_session_file.h"
 #include "core/certificate_file.h"
 #include "core/output_files.h"
+#include "core/own_files.h"
 #include "core/params.h"
 #include "core/run_files.h"
 #include "wsaa/ticket_store.h"
@@ -45,6 +46,13 @@ bool OpenSession(RunContext& run, OperationState& op) {
   Settings& s = run.s;
   const std::string& cuit = s.issuer_cuit;
   const std::string& server_type = s.params.server_type;
+  // Without the user's private folder there is no store, no seal and no
+  // work-file lock: a ticket could be neither kept safely nor asked for.
+  if (run.env->PrivateFolder().empty()) {
+    run.report.Warn(NoPrivateFolderText(), s.version);
+    run.report.ErrorLine(kNoPrivateFolderLine);
+    return false;
+  }
   UseKeptTlsSessions(run, cuit, server_type);
   const std::string ticket_file = TicketFile(s, cuit, server_type);
   if (!GetAccessTicket(run, op, ticket_file, cuit)) {

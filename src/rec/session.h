@@ -18,7 +18,10 @@ namespace vexorec {
 // (TlsSessionFilePath, Env::UseTlsSessionFile); the ".tls" file of the
 // ticket's name an earlier version kept beside it is deleted. False, after
 // its box, when no usable token and sign are at hand (with the error line
-// "PROBLEMAS CON EL TICKET DE ACCESO" when the ticket store failed).
+// "PROBLEMAS CON EL TICKET DE ACCESO" when the ticket store failed), or,
+// before anything else, when the user has no private folder (the box
+// NoPrivateFolderText and the error line kNoPrivateFolderLine,
+// core/own_files.h).
 bool OpenSession(RunContext& run, OperationState& op);
 
 // The warning and the error line "PROBLEMAS CON EL TICKET DE ACCESO" with

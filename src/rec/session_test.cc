@@ -5,6 +5,7 @@
 
 #include "base/test_env.h"
 #include "base/tls_session_file.h"
+#include "core/own_files.h"
 #include "core/run_files.h"
 #include "run/run_reporter.h"
 #include "wsaa/test_pki.h"
@@ -105,6 +106,18 @@ TEST_F(SessionTest, TicketStoreFailureIsReportedAndWritten) {
   std::string errors;
   env.ReadFile(run.s.files.error, &errors);
   EXPECT_EQ(errors, "PROBLEMAS CON EL TICKET DE ACCESO\r\n");
+}
+
+TEST_F(SessionTest, WithoutAPrivateFolderNothingIsAskedAndTheRunSaysWhy) {
+  env.no_private_folder = true;
+  EXPECT_FALSE(Connect("H"));
+  EXPECT_TRUE(env.http_requests.empty());
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
+  EXPECT_EQ(env.boxes[0].text, NoPrivateFolderText());
+  std::string errors;
+  env.ReadFile(run.s.files.error, &errors);
+  EXPECT_EQ(errors, "NO HAY CARPETA PRIVADA DEL USUARIO\r\n");
 }
 
 TEST_F(SessionTest, AnEmptySignStopsWithoutAnErrorLine) {

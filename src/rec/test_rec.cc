@@ -25,23 +25,26 @@ void StoreTestTicket(Env* env, const std::string& out_folder, const std::string&
   // A stored loginCms answer as the ticket request leaves it: entities
   // decoded, one tag boundary per line, long enough to count as a ticket.
   std::string token(1000, 'T');
-  std::string text =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-      "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">\r\n"
-      "<soapenv:Body>\r\n<loginCmsResponse>\r\n<loginCmsReturn>"
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
-      "<loginTicketResponse version=\"1.0\">\r\n<header>\r\n"
-      "<source>CN=wsaahomo, O=AFIP, C=AR, SERIALNUMBER=CUIT 33693450239</source>\r\n"
-      "<destination>SERIALNUMBER=CUIT " +
-      cuit +
-      ", CN=test</destination>\r\n<uniqueId>1</uniqueId>\r\n"
-      "<generationTime>2022-05-11T08:00:00.000-03:00</generationTime>\r\n"
-      "<expirationTime>2099-12-31T20:00:00.000-03:00</expirationTime>\r\n</header>\r\n"
-      "<credentials>\r\n<token>TOKEN-TEST" +
-      token +
-      "</token>\r\n<sign>SIGN-TEST</sign>\r\n</credentials>\r\n</loginTicketResponse>\r\n"
-      "</loginCmsReturn>\r\n</loginCmsResponse>\r\n</soapenv:Body>\r\n</soapenv:Envelope>";
   for (const char* mode : {"_test.tkt", "_prod.tkt"}) {
+    const std::string wsaa = std::string(mode) == "_test.tkt" ? "wsaahomo" : "wsaa";
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">\r\n"
+        "<soapenv:Body>\r\n<loginCmsResponse>\r\n<loginCmsReturn>"
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+        "<loginTicketResponse version=\"1.0\">\r\n<header>\r\n"
+        "<source>CN=" +
+        wsaa +
+        ", O=AFIP, C=AR, SERIALNUMBER=CUIT 33693450239</source>\r\n"
+        "<destination>SERIALNUMBER=CUIT " +
+        cuit +
+        ", CN=test</destination>\r\n<uniqueId>1</uniqueId>\r\n"
+        "<generationTime>2022-05-11T08:00:00.000-03:00</generationTime>\r\n"
+        "<expirationTime>2099-12-31T20:00:00.000-03:00</expirationTime>\r\n</header>\r\n"
+        "<credentials>\r\n<token>TOKEN-TEST" +
+        token +
+        "</token>\r\n<sign>SIGN-TEST</sign>\r\n</credentials>\r\n</loginTicketResponse>\r\n"
+        "</loginCmsReturn>\r\n</loginCmsResponse>\r\n</soapenv:Body>\r\n</soapenv:Envelope>";
     WriteWhole(env, out_folder + "vexorec_" + cuit + mode, text, 0600);
   }
 }

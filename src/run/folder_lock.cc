@@ -3,6 +3,7 @@
 
 #include "base/dos_error.h"
 #include "core/output_files.h"
+#include "core/own_files.h"
 #include "core/run_files.h"
 #include "run/vexorec.h"
 
@@ -34,6 +35,9 @@ int LockOutputFolder(RunContext& run, std::unique_ptr<FileLock>* lock) {
     case LockState::kBusy:
       run.report.Stop("Program is already running!", "");
       return kExitNotRun;
+    case LockState::kForeign:
+      run.report.Warn(ForeignLockWarning(file), "");
+      return kExitNotCleared;
     case LockState::kUnavailable:
       break;
   }

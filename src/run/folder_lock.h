@@ -22,7 +22,10 @@ int LockWaitSeconds(const std::string& value);
 // the stop box "Program is already running!" and 1. When the folder cannot
 // be locked at all (missing, read-only, no lock service): a warning box
 // "ERROR nnnn TEXT\r\nAL BLOQUEAR ARCHIVO " + the lock file, in every mode,
-// and 2. Nothing is written in the folder but the lock file.
+// and 2; when what is at the lock's name is not a regular file of a user
+// who may write the folder (LockState::kForeign): the warning
+// ForeignLockWarning naming it, and 2. Nothing is written in the folder but
+// the lock file (or its replacement, see Env::LockShared).
 int LockOutputFolder(RunContext& run, std::unique_ptr<FileLock>* lock);
 
 }  // namespace vexorec

@@ -59,9 +59,11 @@ TEST(RunCommandLineTest, AnotherProcessReadsItWithoutThePassword) {
   Env* env = DefaultEnv();
   ASSERT_TRUE(env->MakeDirs("in") && env->MakeDirs("out"));
   ASSERT_TRUE(env->WriteFile("cert.pfx", MakePkcs12(SharedTestPki(), "clave"), 0644));
-  // The folder's work-file lock, held here, stops the run once it has cut
+  // The user's work-file lock, held here, stops the run once it has cut
   // the key out of the certificate with the password, well past start-up.
-  HANDLE lock = CreateFileA("pedido_ticket.lock", GENERIC_READ | GENERIC_WRITE,
+  const std::string work_lock = env->PrivateFolder() + "pedido_ticket.lock";
+  ASSERT_NE(work_lock, "pedido_ticket.lock");
+  HANDLE lock = CreateFileA(work_lock.c_str(), GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   OVERLAPPED whole{};

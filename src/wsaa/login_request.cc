@@ -24,7 +24,8 @@ namespace {
 constexpr const char* kRequestFile = "pedido_ticket.xml";
 constexpr const char* kSignedFile = "firmado.tmp";
 constexpr const char* kCommandDump = "comando.bat";
-// Held around the use of the two work files (see RequestTicket).
+// Held around the use of the two work files (see RequestTicket), in the
+// user's private folder.
 constexpr const char* kWorkLock = "pedido_ticket.lock";
 constexpr int kSecretMode = 0600;
 
@@ -167,8 +168,13 @@ std::string SignerFailureText(SignResult result, const std::string& crt_file,
 }
 
 std::unique_ptr<FileLock> LockTicketWork(RunContext& run) {
-  std::unique_ptr<FileLock> lock = run.env->LockFile(kWorkLock);
-  if (!lock) run.report.Inform("NO SE PUDO CREAR PEDIDO_TICKET.XML", run.s.version);
+  const std::string folder = run.env->PrivateFolder();
+  if (folder.empty()) {
+    run.report.Warn(NoPrivateFolderText(), run.s.version);
+    return nullptr;
+  }
+  std::unique_ptr<FileLock> lock;
+  if (!TakeOwnLock(run, folder + kWorkLock, &lock)) return nullptr;
   return lock;
 }
 

@@ -37,16 +37,18 @@ std::string SignerFailureText(SignResult result, const std::string& crt_file,
 // stores the answer, fault or not, in `ticket_file` (content, byte 0x1A,
 // mode 0600). What is sent is what this run signed: the in-process signer
 // signs the request text in memory, and the whole step holds an exclusive
-// lock on "pedido_ticket.lock" in the working folder, so runs sharing the
-// folder never use each other's work files. The work files are 0600 and
+// lock on "pedido_ticket.lock" in the user's private folder, so the user's
+// runs never use each other's work files. The work files are 0600 and
 // are deleted afterwards unless in debug mode (after a failure they stay).
 // True when an answer was stored; false after a failure (the user has been
 // told why; the ticket file is untouched).
 bool RequestTicket(RunContext& run, const std::string& ticket_file, const std::string& cuit);
 
-// Takes the exclusive lock on "pedido_ticket.lock" in the working folder
-// that RequestTicketAnswer's caller holds; null, after the box "NO SE PUDO
-// CREAR PEDIDO_TICKET.XML", when it cannot be had.
+// Takes the exclusive lock on "pedido_ticket.lock" in the user's private
+// folder (Env::PrivateFolder) that RequestTicketAnswer's caller holds,
+// waiting for it as TakeOwnLock does (core/own_files.h); null, after a box
+// saying why (NoPrivateFolderText when the user has no private folder),
+// when it cannot be had.
 std::unique_ptr<FileLock> LockTicketWork(RunContext& run);
 
 // RequestTicket without the lock and the storing: the caller holds

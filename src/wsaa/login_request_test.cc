@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "base/test_env.h"
+#include "core/own_files.h"
 #include "run/run_reporter.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/test_pki.h"
@@ -226,10 +227,11 @@ TEST_F(RequestTicketTest, DerivedFilesNewerThanThePkcs12AreUsedAsTheyAre) {
   EXPECT_EQ(Read(ticket), "previous");
 }
 
-// The names of the files in `folder` whose content holds `text`.
+// The names of the files in `folder` and below whose content holds `text`.
 std::vector<std::string> FilesHolding(const std::string& folder, const std::string& text) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (content.find(text) != std::string::npos) names.push_back(entry.path().string());
@@ -324,6 +326,23 @@ TEST_F(RequestTicketTest, FailuresBeforeTheAnswerLeaveTheTicketFile) {
   EXPECT_EQ(env.boxes.back().caption, "vexorec test");
   EXPECT_EQ(env.boxes.back().text, "NO SE PUDO CREAR PEDIDO_TICKET.XML");
   EXPECT_EQ(Read(ticket), "previous");
+  rmdir("pedido_ticket.xml");
+
+  // A work-file lock in the private folder that others may open is never
+  // locked (whoever opened it could hold it): the box names it. Without a
+  // private folder there is no work-file lock at all.
+  const std::string lock = env.PrivateFolder() + "pedido_ticket.lock";
+  ASSERT_TRUE(env.WriteFile(lock, "", 0666));
+  const size_t asked = env.http_requests.size();
+  EXPECT_FALSE(RequestTicket(run, ticket, kCuit));
+  EXPECT_EQ(env.boxes.back().kind, BoxKind::kWarn);
+  EXPECT_EQ(env.boxes.back().text, ForeignLockWarning(lock));
+  env.DeleteFile(lock);
+  env.no_private_folder = true;
+  EXPECT_FALSE(RequestTicket(run, ticket, kCuit));
+  EXPECT_EQ(env.boxes.back().text, NoPrivateFolderText());
+  EXPECT_EQ(env.http_requests.size(), asked);
+  EXPECT_EQ(Read(ticket), "previous");
 }
 
 TEST_F(RequestTicketTest, CommandWayPassesThePasswordOnStandardInput) {
@@ -334,7 +353,7 @@ TEST_F(RequestTicketTest, CommandWayPassesThePasswordOnStandardInput) {
     fed = input;
     // While the program works on the files no other run may touch them,
     // and the signed file it is to fill is the user's only.
-    int fd = open("pedido_ticket.lock", O_RDWR);
+    int fd = open((env.PrivateFolder() + "pedido_ticket.lock").c_str(), O_RDWR);
     EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
     close(fd);
     struct stat st {};

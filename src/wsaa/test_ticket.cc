@@ -110,8 +110,11 @@ std::string StoredTicketText(const std::string& http_body) {
 std::string WriteTestTicket(Env* env, const std::string& path_out, const std::string& cuit,
                             const std::string& server_type, const DateTime& expiration) {
   std::string file = TicketFileName(path_out, cuit, server_type);
-  WriteWhole(env, file, StoredTicketText(WsaaTicketAnswer(cuit, expiration, TestToken(cuit))),
-             0600);
+  std::string text = StoredTicketText(WsaaTicketAnswer(cuit, expiration, TestToken(cuit)));
+  // Production's WSAA signs as "CN=wsaa".
+  const size_t testing = text.find("CN=wsaahomo,");
+  if (server_type == "P" && testing != std::string::npos) text.replace(testing, 11, "CN=wsaa");
+  WriteWhole(env, file, text, 0600);
   return file;
 }
 

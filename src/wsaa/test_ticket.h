@@ -37,7 +37,8 @@ std::string StoredTicketText(const std::string& http_body);
 // "P") or "_prod.tkt", content and byte 0x1A, mode 0600. The token is
 // TestToken(cuit), the sign kTestSign. With an expiration in a later clock
 // hour than the test clock (TestEnv's default is 2022-05-11 12:41), the
-// ticket store accepts it without calling WSAA. Returns the file name.
+// ticket store accepts it without calling WSAA (it names `cuit` and, in
+// production, production's WSAA). Returns the file name.
 std::string WriteTestTicket(Env* env, const std::string& path_out, const std::string& cuit,
                             const std::string& server_type, const DateTime& expiration);
 

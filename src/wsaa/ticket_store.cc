@@ -8,6 +8,7 @@
 #include "core/output_files.h"
 #include "core/own_files.h"
 #include "core/params.h"
+#include "wsaa/certificate_cuit.h"
 #include "wsaa/login_request.h"
 #include "wsaa/shared_ticket.h"
 #include "wsaa/ticket_xml.h"
@@ -89,38 +90,105 @@ bool HasTicketBeyond(const std::string& text, int64_t now_ms, int64_t margin_ms)
   return left && *left > margin_ms;
 }
 
-// Copies the store's ticket into the ticket file when it has more than
-// `margin_ms` left; true when it did.
-bool AdoptSharedTicket(Env* env, const std::string& ticket_file, const SharedTicketPlace& shared,
-                       int64_t now_ms, int64_t margin_ms) {
+// True when `text` holds a well-formed ticket (valid or not), as opposed
+// to a fault or a damaged answer.
+bool HoldsTicket(const std::string& text) { return TicketMsLeft(text, 0).has_value(); }
+
+// A distinguished name as compared here: lower case, without blanks.
+std::string PlainDn(const std::string& dn) {
+  std::string plain;
+  for (char c : Lower(dn)) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') plain += c;
+  }
+  return plain;
+}
+
+// True when the ticket `text` (of the ticket file of a run whose
+// certificate file and mode give `shared`) was given for that certificate
+// and mode: it is the one the per-user store of that certificate and mode
+// holds. Else, unless the store holds another ticket that is still good
+// (which the run then takes instead), by WSAA's answer itself, as a ticket
+// an earlier version stored beside a store it did not keep: its
+// destination names the run's CUIT (the one the file is named after) or
+// its certificate's, and its source the WSAA of the run's mode (testing's
+// "CN=wsaahomo", production's another).
+bool IsTheCertificatesTicket(RunContext& run, const std::string& text,
+                             const SharedTicketPlace& shared, const std::string& cuit) {
   SharedTicket kept;
-  return LoadSharedTicket(env, shared.file, &kept) &&
-         HasTicketBeyond(kept.answer, now_ms, margin_ms) &&
-         WriteWhole(env, ticket_file, kept.answer, kSecretMode);
+  LoadSharedTicket(run.env, shared.file, &kept);
+  if (!kept.answer.empty() && kept.answer == text) return true;
+  if (HasTicketBeyond(kept.answer, CurrentInstantMs(run.env), kRenewalMarginMs)) return false;
+  const bool testing_source = PlainDn(RawElementText(text, "source")).starts_with("cn=wsaahomo,");
+  if (testing_source != (run.s.params.server_type != "P")) return false;
+  const std::string destination = RawElementText(text, "destination");
+  if (!cuit.empty() && Contains(destination, "CUIT " + cuit)) return true;
+  const std::string certificate_cuit =
+      CuitFromCertificate(run.env, run.s.params.certificate, run.s.params.certificate_password);
+  return !certificate_cuit.empty() && Contains(destination, "CUIT " + certificate_cuit);
+}
+
+// The ticket file's content (without its 0x1A) into *text, as the run may
+// use it: the user's own file (Env::ReadOwnFile) holding a fault, or a
+// ticket of the run's certificate and mode (IsTheCertificatesTicket). A
+// ticket of another certificate, CUIT or mode reads as no file.
+bool ReadFolderTicket(RunContext& run, const std::string& ticket_file,
+                      const SharedTicketPlace& shared, const std::string& cuit, std::string* text) {
+  if (!ReadOwnWhole(run.env, ticket_file, text)) return false;
+  if (!HoldsTicket(*text) || IsTheCertificatesTicket(run, *text, shared, cuit)) return true;
+  text->clear();
+  return false;
+}
+
+// Takes the store's ticket into *text when it has more than `margin_ms`
+// left, and copies it into the ticket file (as far as the folder lets);
+// true when it did the first.
+bool AdoptSharedTicket(Env* env, const std::string& ticket_file, const SharedTicketPlace& shared,
+                       int64_t now_ms, int64_t margin_ms, std::string* text) {
+  SharedTicket kept;
+  if (!LoadSharedTicket(env, shared.file, &kept) ||
+      !HasTicketBeyond(kept.answer, now_ms, margin_ms)) {
+    return false;
+  }
+  *text = kept.answer;
+  WriteWhole(env, ticket_file, kept.answer, kSecretMode);
+  return true;
 }
 
 enum class Obtained {
   kFailed,     // no answer (the user has been told why)
-  kStored,     // the ticket file holds a new answer, or a ticket another run stored
-  kValidKept,  // WSAA gave no ticket; the ticket file holds one still valid
+  kStored,     // *text holds a new answer, or a ticket another run stored
+  kValidKept,  // WSAA gave no ticket; *text holds one still valid
 };
 
 // Logs in, unless another run stored a ticket while this one waited for
-// the locks, and keeps the answer (see GetAccessTicket).
+// the locks, and keeps the answer (see GetAccessTicket): in *text, which
+// the run goes on with, and in the ticket file as far as the folder lets.
 Obtained ObtainTicket(RunContext& run, const std::string& ticket_file,
-                      const SharedTicketPlace& shared, const std::string& cuit) {
+                      const SharedTicketPlace& shared, const std::string& cuit, std::string* text) {
   Env* env = run.env;
-  // The store's lock first, then the work-file lock, in every run.
+  // The store's lock first, then the work-file lock, in every run. A store
+  // whose lock cannot be had at all (no lock service) is read without it;
+  // one that another process keeps, or that is not the user's own, ends the
+  // login (the box said why).
   std::unique_ptr<FileLock> shared_lock;
-  if (!shared.lock.empty()) shared_lock = env->LockFile(shared.lock);
+  if (!shared.lock.empty()) {
+    const LockState state = env->LockFile(shared.lock, kOwnLockWaitSeconds, &shared_lock);
+    if (state == LockState::kBusy || state == LockState::kForeign) {
+      ReportLockFailure(run, shared.lock, state);
+      return Obtained::kFailed;
+    }
+  }
   std::unique_ptr<FileLock> work_lock = LockTicketWork(run);
   if (!work_lock) return Obtained::kFailed;
 
   std::string stored;
-  const bool has_stored = ReadOwnWhole(env, ticket_file, &stored);
+  const bool has_stored = ReadFolderTicket(run, ticket_file, shared, cuit, &stored);
   const int64_t before = CurrentInstantMs(env);
-  if (has_stored && HasTicketBeyond(stored, before, kRenewalMarginMs)) return Obtained::kStored;
-  if (AdoptSharedTicket(env, ticket_file, shared, before, kRenewalMarginMs)) {
+  if (has_stored && HasTicketBeyond(stored, before, kRenewalMarginMs)) {
+    *text = stored;
+    return Obtained::kStored;
+  }
+  if (AdoptSharedTicket(env, ticket_file, shared, before, kRenewalMarginMs, text)) {
     return Obtained::kStored;
   }
 
@@ -132,17 +200,39 @@ Obtained ObtainTicket(RunContext& run, const std::string& ticket_file,
   if (TicketMsLeft(answer, answered)) {
     WriteWhole(env, ticket_file, answer, kSecretMode);
     SaveSharedTicket(env, shared.file, SharedTicket{answer, 0});
+    *text = answer;
     return Obtained::kStored;
   }
   // A fault never replaces a ticket that is still valid.
-  if (has_stored && HasTicketBeyond(stored, answered, 0)) return Obtained::kValidKept;
-  if (AdoptSharedTicket(env, ticket_file, shared, answered, 0)) return Obtained::kValidKept;
+  if (has_stored && HasTicketBeyond(stored, answered, 0)) {
+    *text = stored;
+    return Obtained::kValidKept;
+  }
+  if (AdoptSharedTicket(env, ticket_file, shared, answered, 0, text)) return Obtained::kValidKept;
   WriteWhole(env, ticket_file, answer, kSecretMode);
+  *text = answer;
   if (Contains(Upper(LookupExact(WalkXml(answer), "FAULTSTRING")), kAlreadyGiven)) {
     kept.refused_at_ms = answered;
     SaveSharedTicket(env, shared.file, kept);
   }
   return Obtained::kStored;
+}
+
+// Shows why the ticket file at `ticket_file`, which is not the user's own,
+// is not used, and says what is done: removed, so that the run's own
+// ticket takes its name; or, when the folder does not let it go (a sticky
+// folder), left as it is while the run keeps its ticket in the user's
+// store alone.
+void SetForeignTicketFileAside(RunContext& run, const std::string& ticket_file) {
+  if (run.env->DeleteFile(ticket_file) == 0) {
+    run.report.Warn(ForeignFileWarning(ticket_file), run.s.version);
+    return;
+  }
+  run.report.Warn("ARCHIVO NO CONFIABLE: " + ticket_file +
+                      "\r\nNO PERTENECE A ESTE USUARIO O OTROS USUARIOS PUEDEN MODIFICARLO"
+                      "\r\nNO SE USA Y NO SE PUEDE REEMPLAZAR: EL TICKET DE ACCESO SE GUARDA "
+                      "SOLO EN LA CARPETA PRIVADA DEL USUARIO",
+                  run.s.version);
 }
 
 // The instant of the refusal stored in the ticket file: as the store
@@ -189,8 +279,11 @@ bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& tic
   // Set when the last login gave no ticket but left a valid one in place:
   // that one is then used, however little time it has left.
   bool valid_kept = false;
+  // The answer the run goes on with: the ticket file's, the store's or a
+  // new login's.
+  std::string text;
   auto renew = [&] {
-    const Obtained obtained = ObtainTicket(run, ticket_file, shared, cuit);
+    const Obtained obtained = ObtainTicket(run, ticket_file, shared, cuit, &text);
     valid_kept = obtained == Obtained::kValidKept;
     return obtained != Obtained::kFailed;
   };
@@ -202,17 +295,20 @@ bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& tic
   };
 
   // A ticket file another user could have written is not read (a box says
-  // so): the user's shared ticket or a new one replaces it.
-  if (env->FileExists(ticket_file)) ReportForeignFile(run, ticket_file);
-  std::string text;
-  const bool has_file = ReadOwnWhole(env, ticket_file, &text);
+  // so, and what is done with it): the user's shared ticket or a new one
+  // takes its place. One of another certificate or mode is not used either.
+  std::string content;
+  bool foreign = false;
+  env->ReadOwnFile(ticket_file, &content, &foreign);
+  content.clear();
+  if (foreign) SetForeignTicketFileAside(run, ticket_file);
+  const bool has_file = ReadFolderTicket(run, ticket_file, shared, cuit, &text);
   const int64_t start = CurrentInstantMs(env);
   const bool adopted = !HasTicketBeyond(text, start, kRenewalMarginMs) &&
-                       AdoptSharedTicket(env, ticket_file, shared, start, kRenewalMarginMs);
+                       AdoptSharedTicket(env, ticket_file, shared, start, kRenewalMarginMs, &text);
   if (!has_file && !adopted && !renew()) return false;
   int expired_renewals = 0;
   for (;;) {
-    ReadOwnWhole(env, ticket_file, &text);
     const ResponsePairs pairs = ReadTicketXml(run, text, "TA");
     bool has_fault = false;
     const std::string fault = LookupExact(pairs, "FAULTSTRING", &has_fault);

@@ -32,21 +32,24 @@ std::optional<int64_t> TicketMsLeft(const std::string& text, int64_t now_ms);
 // Leaves in op.token and op.sign the token and sign of an accepted ticket
 // and returns true. A ticket is taken, in this order, from `ticket_file`
 // (read back with Env::ReadOwnFile; one that is not the user's own counts
-// as missing), from the per-user store of the run's certificate file and
-// mode (SharedTicketPlaceFor; copied into `ticket_file`), or from a new
-// login. A login is made holding the store's lock and the work-file lock,
-// after reading both again (another run may have just stored a ticket);
-// a new ticket goes to both; a fault goes to `ticket_file` only when
-// neither holds a ticket that is still valid (such a ticket is then used,
-// however little time it has left); WSAA's refusal because it has just
-// given a ticket is recorded in the store with its instant. The file is
-// then judged: a short file is a rejected request, a long one with a fault
-// string a failed request (each explained and offered for a retry, which
-// deletes the file and logs in again), a ticket without token or sign is
-// offered for a retry, one without expiration ends the call, and one with
-// kRenewalMarginMs or less left is renewed. A refusal because a ticket was
-// just given, in a run nobody attends (Env::CanAnswer), is not asked
-// about: once kLoginRefusalWindowMs has passed since it (the store's
+// as missing, and is removed, or, when the folder does not let it go, left
+// with a box saying that the ticket is kept in the store alone; a ticket
+// there counts only when it is the one the store of the run's certificate
+// and mode holds or, with no good ticket in that store, when WSAA's answer
+// names `cuit` or the certificate's CUIT and the WSAA of the run's mode),
+// from the per-user store of the run's certificate file and mode
+// (SharedTicketPlaceFor; copied into `ticket_file` as far as the folder
+// lets), or from a new login. The run goes on with the ticket it read or
+// obtained, whether or not `ticket_file` could be written. A login is made holding the store's lock
+// and the work-file lock, after reading both again (another run may have just stored a ticket); a
+// new ticket goes to both; a fault goes to `ticket_file` only when neither holds a ticket that is
+// still valid (such a ticket is then used, however little time it has left); WSAA's refusal because
+// it has just given a ticket is recorded in the store with its instant. The file is then judged: a
+// short file is a rejected request, a long one with a fault string a failed request (each explained
+// and offered for a retry, which deletes the file and logs in again), a ticket without token or
+// sign is offered for a retry, one without expiration ends the call, and one with kRenewalMarginMs
+// or less left is renewed. A refusal because a ticket was just given, in a run nobody attends
+// (Env::CanAnswer), is not asked about: once kLoginRefusalWindowMs has passed since it (the store's
 // record, else the ticket file's time) the run logs in again by itself,
 // before that it gives up. Whenever the run gives up on such a refusal,
 // op.login_accepted_after tells when a login will be accepted. Returns

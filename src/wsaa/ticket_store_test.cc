@@ -122,10 +122,55 @@ TEST_F(TicketStoreTest, StoredRecordedAnswerIsReusedWithoutWsaa) {
   ASSERT_TRUE(env.ReadFile(VEXOREC_AFIP_DIR "/recorded/loginCms-ticket.xml", &recorded));
   Store(recorded);
   env.now = DateTime{2021, 8, 2, 6, 59, 0, 0};
-  ASSERT_TRUE(Judge());
+  // The ticket names the CUIT it was given for.
+  ASSERT_TRUE(GetAccessTicket(run, op, ticket, "20267565393"));
   EXPECT_TRUE(env.http_requests.empty());
   EXPECT_EQ(op.token.substr(0, 20), "PD94bWwgdmVyc2lvbj0i");
   EXPECT_EQ(op.sign.substr(0, 20), "DCqYXHrMpBB+IQPXP8vh");
+}
+
+// A ticket file that is the user's own but holds the ticket of another
+// certificate, CUIT or mode is not used: with a store of the run's
+// certificate and mode, only the store's ticket passes; without one (as an
+// earlier version may leave the folder), WSAA's answer must name the run's
+// CUIT and the WSAA of its mode. What is not used is replaced by a login.
+TEST_F(TicketStoreTest, OnlyTheTicketOfTheRunsCertificateAndModeIsUsed) {
+  GiveCertificate();
+  // Tokens long enough for a ticket file.
+  auto token = [](const char* name) { return name + std::string(1300, '.'); };
+  const std::string own = Ticket({2024, 3, 1, 23, 0, 0, 0}, token("OWN"));
+  const std::string other_cuit =
+      WsaaTicketAnswer("30712345671", {2024, 3, 1, 23, 0, 0, 0}, token("OTHER"));
+  std::string production = Ticket({2024, 3, 1, 23, 0, 0, 0}, token("PROD"));
+  production.replace(production.find("CN=wsaahomo"), 11, "CN=wsaa");
+  const struct {
+    const char* what;
+    const std::string& folder;
+    bool store_holds_own;
+    const char* token;  // the token used
+  } cases[] = {
+      {"the store's own", own, true, "OWN"},
+      {"the run's own, no store", own, false, "OWN"},
+      {"another CUIT's, no store", other_cuit, false, "NEW"},
+      {"production's, no store", production, false, "NEW"},
+      {"another certificate's, beside the store's", other_cuit, true, "OWN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetStore();
+    if (c.store_holds_own) {
+      env.DeleteFile(ticket);
+      wsaa = {own};
+      ASSERT_TRUE(Judge());
+    }
+    Store(c.folder);
+    env.http_requests.clear();
+    op = OperationState{};
+    wsaa = {Ticket({2024, 3, 1, 23, 30, 0, 0}, token("NEW"))};
+    ASSERT_TRUE(Judge()) << testing::PrintToString(env.BoxTexts());
+    EXPECT_EQ(op.token, token(c.token));
+    EXPECT_EQ(env.http_requests.size(), std::string(c.token) == "NEW" ? 1u : 0u);
+  }
 }
 
 TEST_F(TicketStoreTest, ExpiryThresholds) {

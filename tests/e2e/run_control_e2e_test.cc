@@ -121,12 +121,14 @@ TEST_F(RunControlTest, CleanUpThenCertificateCheck) {
 }
 
 // A run whose output folder another run holds (here this test, as any
-// process of any user may) waits for it up to VEXOREC_LOCK_WAIT seconds,
-// then is refused with exit status 1 and leaves the folder's files alone.
+// process of a user who may write the folder may) waits for it up to
+// VEXOREC_LOCK_WAIT seconds, then is refused with exit status 1 and leaves
+// the folder's files alone.
 TEST_F(RunControlTest, SecondConcurrentRunIsRefused) {
   WriteFile(dir / "vexocae.csv", "old result\r\n");
-  int fd = open((dir / "vexorec.lock").c_str(), O_RDWR | O_CREAT, 0666);
+  int fd = open((dir / "vexorec.lock").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchmod(fd, 0600), 0);
   struct flock whole {};
   whole.l_type = F_WRLCK;
   ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &whole), 0);

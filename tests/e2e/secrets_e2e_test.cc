@@ -167,9 +167,10 @@ TEST_F(SecretsTest, ALockSquattedInTheSharedTempFolderDoesNotStopTheRun) {
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
   EXPECT_EQ(Boxes(issuer), std::vector<std::string>{});
-  // The run's lock is its output folder's, open to every user of that
-  // folder (who may use it is the folder's own permissions' say).
-  EXPECT_EQ(Mode(PathOf(issuer, "out/vexorec.lock")), 0666);
+  // The run's lock is its output folder's, open to the users who may write
+  // that folder (here its owner alone).
+  ASSERT_EQ(Mode(PathOf(issuer, "out")) & 022, 0);
+  EXPECT_EQ(Mode(PathOf(issuer, "out/vexorec.lock")), 0600);
 }
 
 TEST_F(SecretsTest, ThePasswordLeavesTheCommandLineAtStart) {
