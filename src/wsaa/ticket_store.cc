@@ -122,8 +122,12 @@ bool IsTheCertificatesTicket(RunContext& run, const std::string& text,
   if (testing_source != (run.s.params.server_type != "P")) return false;
   const std::string destination = RawElementText(text, "destination");
   if (!cuit.empty() && Contains(destination, "CUIT " + cuit)) return true;
-  const std::string certificate_cuit =
-      CuitFromCertificate(run.env, run.s.params.certificate, run.s.params.certificate_password);
+  const std::string* pkcs12 = CertificateBytes(run);
+  if (pkcs12 == nullptr) return false;
+  std::string certificate_cuit = KeptCertificateCuit(run.env, *pkcs12);
+  if (certificate_cuit.empty()) {
+    certificate_cuit = CuitFromCertificate(*pkcs12, run.s.params.certificate_password);
+  }
   return !certificate_cuit.empty() && Contains(destination, "CUIT " + certificate_cuit);
 }
 
