@@ -141,6 +141,7 @@ bool PrepareCertificateFiles(RunContext& run, const std::string& cuit) {
 
   Opened opened = OpenPkcs12(run.env, s.params.certificate, s.params.certificate_password);
   if (opened.exit_code != 0) {
+    if (opened.exit_code == 1) s.login_failure = WrongPasswordLine(s);
     run.report.Warn(FailureText(opened), s.version);
     AppendLine(run.env, kCommandDump, command);
     return false;
@@ -183,6 +184,12 @@ std::string WrongPasswordWarning() {
   refused.exit_code = 1;
   refused.err = kWrongPasswordDetail;
   return FailureText(refused);
+}
+
+std::string WrongPasswordLine(const Settings& s) {
+  return "CONTRASE\xD1"
+         "A INCORRECTA PARA EL CERTIFICADO " +
+         s.params.certificate + " (POSICION 7)";
 }
 
 }  // namespace vexorec
