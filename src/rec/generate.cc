@@ -15,6 +15,7 @@
 #include "rec/recovery.h"
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
+#include "rec/value_check.h"
 #include "rec/waybill_request.h"
 
 namespace vexorec {
@@ -190,7 +191,8 @@ Outcome GenerateCommand(RunContext& run) {
   Settings& s = run.s;
   const bool read =
       s.params.source_type == "CSV" ? ReadCsvInput(run) : ReadSqlInput(run, s.params.source_type);
-  return read ? GenerateWaybill(run) : Outcome{};
+  if (!read || !CheckWaybillInput(run, kGenerationHeaderRules, /*with_items=*/true)) return {};
+  return GenerateWaybill(run);
 }
 
 }  // namespace vexorec

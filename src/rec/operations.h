@@ -13,6 +13,7 @@
 #ifndef VEXOREC_REC_OPERATIONS_H_
 #define VEXOREC_REC_OPERATIONS_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,8 @@
 
 namespace vexorec {
 
-struct Recovery;  // rec/recovery.h
+struct Recovery;   // rec/recovery.h
+struct FieldRule;  // rec/value_check.h
 
 // What an operation returns. The run reads nothing of it (the outcome is in
 // the files); tests do. `evaluated` is false when the operation stopped
@@ -49,11 +51,19 @@ struct Operation {
   const Recovery* recovery;
   CsvNeeds csv_needs;
   Outcome (*handler)(RunContext& run);
+  // The positions of the parameter list checked before anything is done
+  // (rec/value_check.h); nullptr when the handler checks its own.
+  const std::span<const FieldRule>* positions = nullptr;
 };
 
 // The row the command text (position 8, trimmed) selects: the first row
 // whose letters it is a non-empty part of, or nullptr for none.
 const Operation* FindOperation(std::string_view command);
+
+// The commands the table knows, as the ERP writes them, in table order:
+// "G A D R X E ..." (each row's letters before the first lower-case one or
+// '|').
+std::string KnownCommands();
 
 // The recovery of a state-changing call of `service` asking `action`, or
 // nullptr when no row changes something with that call.
