@@ -37,15 +37,18 @@ WaybillData ReadWaybillData(const ResponsePairs& pairs);
 // The 13 fields and `image_file`, each through FieldValue, joined with ",".
 std::string WaybillDataLine(const WaybillData& data, const std::string& image_file);
 
-// Writes the QR image (output_folder + "995_pppp_nnnnnnnn.jpg"), shows the box
-// "REMITO COD. ..." unless the run is silent, and appends the waybill data
-// line to the result file (vexocae.csv).
+// Writes the QR image (output_folder + "995_pppp_nnnnnnnn.jpg") when the
+// answer carries one (a waybill not yet emitted has none: no image, and an
+// empty image field), shows the box "REMITO COD. ..." unless the run is
+// silent, and appends the waybill data line to the result file
+// (vexocae.csv).
 void ReportWaybill(RunContext& run, const ResponsePairs& pairs);
 
 // The evaluation of a waybill query answer: when a pair whose NAME begins
 // with `answer_pair` is there, ReportWaybill; otherwise the undetermined
-// answer, the box "ERROR INDETERMINADO... REVISAR XML RESPUESTA" unless
-// silent and nothing written.
+// answer: the box "ERROR INDETERMINADO... REVISAR XML RESPUESTA" unless
+// silent, and the same text as the error line when the run has written no
+// line yet (the exchange tells a lost connection or a malformed answer).
 void ReportWaybillAnswer(RunContext& run, const ResponsePairs& pairs, std::string_view answer_pair);
 
 }  // namespace vexorec
