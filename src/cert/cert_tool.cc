@@ -77,6 +77,9 @@ class Tool {
   int NameProblem(const char* what_es, const char* what_en, const std::string& value);
   int Password(const char* prompt_es, const char* prompt_en, bool confirm, std::string* out);
   int ReadKey(const std::string& path, std::string* password, EvpPkeyPtr* key);
+  // Refuses a password vexorec could never receive: its parameter list
+  // drops every blank and splits at every comma. 0 when it can be passed.
+  int RefuseUnpassable(const std::string& password);
   void PrintDiagnosis(const std::string& id);
   int OpenPkcs12(const std::string& file, const std::string& content, std::string* password,
                  Pkcs12Contents* contents);
@@ -273,6 +276,16 @@ int Tool::Password(const char* prompt_es, const char* prompt_en, bool confirm, s
   return kCertExitOk;
 }
 
+int Tool::RefuseUnpassable(const std::string& password) {
+  if (password.find_first_of(" ,") == std::string::npos) return 0;
+  return Usage(
+      T("la contraseña no puede tener blancos ni comas: vexorec la recibe en la "
+        "posición 7 de su lista de parámetros, que quita los blancos y se separa en "
+        "las comas",
+        "the password cannot hold blanks or commas: vexorec receives it in position "
+        "7 of its parameter list, which drops blanks and is split at commas"));
+}
+
 // Reads a PEM key, asking for its password when it is encrypted; the
 // password is kept in *password for the PKCS#12 file.
 int Tool::ReadKey(const std::string& path, std::string* password, EvpPkeyPtr* key) {
@@ -347,6 +360,7 @@ int Tool::Request() {
     return Usage(
         T("la clave no se guarda sin contraseña", "the key is not kept without a password"));
   }
+  if (int rc = RefuseUnpassable(password)) return rc;
   std::string key_pem, request_pem;
   if (!MakeKeyAndRequest(subject, password, &key_pem, &request_pem)) {
     return FileProblem("no se pudo generar la clave", "the key could not be made");
@@ -416,6 +430,7 @@ int Tool::Pfx() {
     return Usage(
         T("el .pfx no se guarda sin contraseña", "the .pfx is not kept without a password"));
   }
+  if (int rc = RefuseUnpassable(password)) return rc;
   std::string der = JoinPkcs12(key.get(), cert.get(), password,
                                NameEntry(X509_get_subject_name(cert.get()), "CN"));
   if (der.empty() || !env_->WriteFile(out_file, der, 0600)) {
@@ -640,13 +655,24 @@ int Tool::Check() {
        << (request.mode == 1 ? T(" (producción)", " (production)")
                              : T(" (homologación)", " (homologation)"))
        << ", WSAA " << outcome.wsaa_url << "\n";
-  if (outcome.diagnosis == "ok") {
+  if (outcome.diagnosis == "ok" && outcome.reused) {
+    out_ << T("Resultado: ya hay un ticket de acceso para wsremcarne guardado, válido hasta ",
+              "Outcome: an access ticket for wsremcarne is already stored, valid until ")
+         << outcome.expiration
+         << T(" (no se pide otro a WSAA, que lo rechazaría mientras ese siga vigente)",
+              " (no other is asked of WSAA, which would refuse it while that one is valid)")
+         << "\n";
+  } else if (outcome.diagnosis == "ok") {
     out_ << T("Resultado: WSAA entregó un ticket de acceso para wsremcarne, válido hasta ",
               "Outcome: WSAA gave an access ticket for wsremcarne, valid until ")
          << outcome.expiration << "\n";
+  }
+  if (outcome.diagnosis == "ok") {
     out_ << T("Ticket guardado: ", "Ticket stored: ") << outcome.ticket_file
-         << T(" (vexorec lo reutiliza con esa carpeta de salida)",
-              " (vexorec reuses it with that output folder)")
+         << T(" (vexorec lo reutiliza con esa carpeta de salida, y con cualquier otra por el "
+              "almacén de tickets del usuario)",
+              " (vexorec reuses it with that output folder, and with any other through the "
+              "user's ticket store)")
          << "\n";
     out_ << T("Diagnóstico [ok]: el certificado sirve para wsremcarne en modo ",
               "Diagnosis [ok]: the certificate works for wsremcarne in mode ")

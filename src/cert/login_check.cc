@@ -6,12 +6,14 @@
 #include "base/text.h"
 #include "cert/advice.h"
 #include "cert/rooted_env.h"
+#include "core/certificate_file.h"
 #include "core/output_files.h"
 #include "core/params.h"
 #include "core/run_files.h"
 #include "wsaa/cert_files.h"
 #include "wsaa/key_file.h"
 #include "wsaa/login_request.h"
+#include "wsaa/shared_ticket.h"
 #include "wsaa/ticket_store.h"
 #include "wsaa/ticket_xml.h"
 
@@ -51,6 +53,19 @@ std::string DiagnosisOfTls(TlsFailure failure) {
     default:
       return "tls-negotiation";
   }
+}
+
+// The store's ticket when it has more than kRenewalMarginMs left (as a run
+// would use it without logging in), in *answer without the 0x1A. The
+// folder's ticket file is not asked: it is named by CUIT and mode, and may
+// come from another certificate of the CUIT.
+bool StoredTicket(Env* env, const SharedTicketPlace& shared, std::string* answer) {
+  SharedTicket kept;
+  if (shared.file.empty() || !LoadSharedTicket(env, shared.file, &kept)) return false;
+  const std::optional<int64_t> left = TicketMsLeft(kept.answer, CurrentInstantMs(env));
+  if (!left || *left <= kRenewalMarginMs) return false;
+  *answer = kept.answer;
+  return true;
 }
 
 }  // namespace
@@ -93,6 +108,24 @@ LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request) {
     rooted.WriteFile(files.crt, request.certificate_pem, kSecretMode);
     rooted.WriteFile(files.key, KeyFileText(key.get(), request.password), kSecretMode);
   }
+  const std::string ticket = TicketFileName("", request.cuit, s.params.server_type);
+  // The user's store is shared with vexorec's runs only for a PKCS#12 file,
+  // which is what they sign with.
+  const SharedTicketPlace shared =
+      request.pkcs12.empty()
+          ? SharedTicketPlace{}
+          : SharedTicketPlaceFor(&rooted, CertificateBytes(run), s.params.server_type);
+  std::unique_ptr<FileLock> shared_lock;
+  if (!shared.lock.empty()) rooted.LockFile(shared.lock, kOwnLockWaitSeconds, &shared_lock);
+  if (std::string kept; StoredTicket(&rooted, shared, &kept)) {
+    for (const std::string& work : {files.crt, files.key}) rooted.DeleteFile(work);
+    WriteWhole(&rooted, ticket, kept, kSecretMode);
+    outcome.expiration = LookupExact(ReadTicketXml(run, kept, "TA"), "EXPIRATIONTIME");
+    outcome.ticket_file = rooted.Resolve(ticket);
+    outcome.reused = true;
+    outcome.diagnosis = "ok";
+    return outcome;
+  }
   const bool answered = RequestTicket(run, kAnswerFile, request.cuit);
   for (const std::string& work : {files.crt, files.key, files.source,
                                   std::string("pedido_ticket.xml"), std::string("firmado.tmp")}) {
@@ -118,6 +151,12 @@ LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request) {
   LookupExact(pairs, "TOKEN", &has_token);
   LookupExact(pairs, "SIGN", &has_sign);
   if (has_fault) {
+    if (!shared.file.empty() && IsRecentLoginRefusal(text)) {
+      SharedTicket kept;
+      LoadSharedTicket(&rooted, shared.file, &kept);
+      kept.refused_at_ms = CurrentInstantMs(&rooted);
+      SaveSharedTicket(&rooted, shared.file, kept);
+    }
     outcome.faultstring = ToUtf8(outcome.faultstring, "CP437");
     outcome.diagnosis = DiagnosisOfFault(outcome.faultcode);
     return outcome;
@@ -127,7 +166,7 @@ LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request) {
     return outcome;
   }
   outcome.expiration = LookupExact(pairs, "EXPIRATIONTIME");
-  const std::string ticket = TicketFileName("", request.cuit, s.params.server_type);
+  if (!shared.file.empty()) SaveSharedTicket(&rooted, shared.file, SharedTicket{text, 0});
   outcome.ticket_file = rooted.Resolve(ticket);
   if (!rooted.WriteFile(ticket, answer, kSecretMode)) {
     outcome.diagnosis = "other";

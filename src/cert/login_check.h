@@ -33,7 +33,10 @@ struct LoginCheckOutcome {
   std::string faultcode, faultstring;  // WSAA's fault, when it sent one
   std::string expiration;              // of the ticket obtained
   std::string ticket_file;             // where it was stored
-  std::vector<std::string> details;    // texts of the client's boxes, UTF-8
+  // True when a stored ticket still valid was reported instead of asking
+  // WSAA for another (which WSAA would refuse while that one is valid).
+  bool reused = false;
+  std::vector<std::string> details;  // texts of the client's boxes, UTF-8
 };
 
 // Sets up a run of the client for the mode (endpoints as vexorec picks them,
@@ -45,6 +48,15 @@ struct LoginCheckOutcome {
 // stored as out_dir/vexorec_CUIT_test.tkt (mode 0) or _prod.tkt (mode 1), so the next vexorec run
 // with that output folder reuses it instead of asking WSAA again (WSAA would refuse a second ticket
 // while this one is valid); a refusal leaves any stored ticket alone.
+//
+// A PKCS#12 file is checked through the same per-user ticket store as
+// vexorec's runs (SharedTicketPlaceFor, under the store's lock): when the
+// store holds a ticket of the certificate and mode with more than
+// kRenewalMarginMs left, that ticket is reported (`reused`) and left in
+// the folder's ticket file too, and WSAA is not asked; a new ticket
+// goes to both, and WSAA's refusal because a ticket was just given is
+// recorded in the store as a run records it. No fault is ever stored as a
+// ticket.
 LoginCheckOutcome CheckLogin(Env* env, const LoginCheckRequest& request);
 
 }  // namespace vexorec

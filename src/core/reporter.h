@@ -50,6 +50,9 @@ class Reporter {
   // True once a result or error line could not be written: the run's
   // outcome is not recorded whole, which its exit status tells.
   virtual bool Unrecorded() const;
+  // True once the run has written (or tried to write) a result or error
+  // line.
+  virtual bool WroteLines() const { return false; }
 
  private:
   Messages messages_;

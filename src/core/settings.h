@@ -87,6 +87,11 @@ struct Settings {
   HostVersion host_version;
   std::string default_punto_emision;  // vexoptovtarec
   std::string issuer_cuit;
+  // Why the run's login at WSAA failed, when the ERP can act on it (the
+  // certificate refused the password, the server is the other mode's, no
+  // connection): told in the error line after "PROBLEMAS CON EL TICKET DE
+  // ACCESO". Empty otherwise.
+  std::string login_failure;
 
   Parameters params;
   Paths paths;

@@ -8,34 +8,35 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 
-// True when a line-end pair (CR LF or LF CR) starts at `i`.
-bool PairAt(const std::string& b, size_t i) {
-  return i + 1 < b.size() && ((b[i] == kCr && b[i + 1] == kLf) || (b[i] == kLf && b[i + 1] == kCr));
+// The length of the line end starting at `i`: 2 for the pair CR LF or LF
+// CR, 1 for a lone LF, 0 for none (a lone CR stays in the record).
+size_t LineEndAt(const std::string& b, size_t i) {
+  if (i + 1 < b.size() && ((b[i] == kCr && b[i + 1] == kLf) || (b[i] == kLf && b[i + 1] == kCr))) {
+    return 2;
+  }
+  return b[i] == kLf ? 1 : 0;
 }
 
-size_t CountPairs(const std::string& b) {
+size_t CountLineEnds(const std::string& b) {
   size_t count = 0;
   for (size_t i = 0; i < b.size();) {
-    if (PairAt(b, i)) {
-      ++count;
-      i += 2;
-    } else {
-      ++i;
-    }
+    const size_t end = LineEndAt(b, i);
+    count += end > 0;
+    i += end > 0 ? end : 1;
   }
   return count;
 }
 
-// The line starting at *pos, up to the first pair outside double quotes
-// (or the rest of the bytes); *pos moves behind the pair.
+// The line starting at *pos, up to the first line end outside double
+// quotes (or the rest of the bytes); *pos moves behind the line end.
 std::string NextLine(const std::string& b, size_t* pos) {
   bool quoted = false;
   for (size_t i = *pos; i < b.size(); ++i) {
     if (b[i] == '"') {
       quoted = !quoted;
-    } else if (!quoted && PairAt(b, i)) {
+    } else if (const size_t end = quoted ? 0 : LineEndAt(b, i); end > 0) {
       std::string line = b.substr(*pos, i - *pos);
-      *pos = i + 2;
+      *pos = i + end;
       return line;
     }
   }
@@ -60,7 +61,7 @@ InputRecord SplitFields(const std::string& line) {
 }  // namespace
 
 std::vector<InputRecord> ParseDelimited(const std::string& bytes) {
-  const size_t count = CountPairs(bytes);
+  const size_t count = CountLineEnds(bytes);
   std::vector<InputRecord> records;
   records.reserve(count);
   size_t pos = 0;

@@ -3,15 +3,16 @@
 //
 // The format, with its quirks kept because the ERPs that write these files
 // rely on them:
-// - A record ends with the pair CR LF or the pair LF CR. A lone CR or LF
-//   does not end a record; it stays in the record's text.
-// - The number of records is the number of line-end pairs in the whole
-//   file, counted without regard to double quotes (after a pair the count
-//   goes on behind its second byte). Text after the last pair is not read.
-// - A record's line runs up to the first pair that is not inside a
+// - A record ends with the pair CR LF, the pair LF CR or a lone LF (files
+//   written on Linux). A lone CR does not end a record; it stays in the
+//   record's text.
+// - The number of records is the number of line ends in the whole file,
+//   counted without regard to double quotes (after a pair the count goes
+//   on behind its second byte). Text after the last line end is not read.
+// - A record's line runs up to the first line end that is not inside a
 //   double-quoted section (every '"' switches in and out), so quotes may
 //   hold line ends; a line read at the end of the file is empty. Because
-//   the count ignores quotes, a pair inside quotes makes the last record an
+//   the count ignores quotes, a line end inside quotes makes the last record an
 //   extra one with a single empty field.
 // - Every '"' is removed from the line, then the line is split at every
 //   comma: n commas give n + 1 fields, an empty line one empty field.

@@ -16,13 +16,16 @@ constexpr int64_t kMinimumHeaderBytes = 70;
 // Where the operator reads about the CR LF line end.
 constexpr char kLineEndReference[] = "https://en.wikipedia.org/wiki/Newline";
 
-void MissingLineEnd(RunContext& run, const std::string& shown_name) {
+// The box names the file as it always has; the line gives its path.
+void MissingLineEnd(RunContext& run, const std::string& shown_name, const std::string& file) {
   run.report.Beep();
   run.report.Warn("FALTA CARACTER DE FIN DE LINEA EN ARCHIVO \"" + shown_name +
                       "\".\r\n\r\nCADA REGISTRO DEBE FINALIZAR CON UN CARACTER DE FIN DE "
                       "LINEA,\r\nHABITUALMENTE CHR(10)+CHR(13).\r\n" +
                       kLineEndReference,
                   run.s.version);
+  run.report.ErrorLine("FALTA CARACTER DE FIN DE LINEA EN ARCHIVO " + file +
+                       ". CADA REGISTRO DEBE TERMINAR EN CR LF O LF");
 }
 
 // The count warning, the listing box (shown in every mode) and the line.
@@ -47,12 +50,14 @@ bool ReadHeader(RunContext& run) {
   Settings& s = run.s;
   if (run.env->FileSize(s.files.header_csv) < kMinimumHeaderBytes) {
     run.report.Beep();
-    run.report.Warn("ARCHIVO " + s.files.header_csv + " CON TAMA\xD1O INCONSISTENTE", s.version);
+    const std::string text = "ARCHIVO " + s.files.header_csv + " CON TAMA\xD1O INCONSISTENTE";
+    run.report.Warn(text, s.version);
+    run.report.ErrorLine(text + ". NO PUEDE TENER UN REGISTRO DE CABECERA COMPLETO");
     return false;
   }
   s.input.headers = ReadDelimitedFile(run.env, s.files.header_csv);
   if (s.input.headers.empty()) {
-    MissingLineEnd(run, "VEXOCABE.CSV");
+    MissingLineEnd(run, "VEXOCABE.CSV", s.files.header_csv);
     return false;
   }
   InputRecord& header = s.input.headers.front();
@@ -68,9 +73,16 @@ bool ReadHeader(RunContext& run) {
 
 bool ReadItems(RunContext& run) {
   Settings& s = run.s;
+  if (run.env->FileSize(s.files.items_csv) == 0) {
+    const std::string text = "ARCHIVO " + s.files.items_csv + " VACIO: NO HAY MERCADERIAS";
+    run.report.Beep();
+    run.report.Warn(text + "\r\nDEBE TENER UN REGISTRO POR MERCADERIA", s.version);
+    run.report.ErrorLine(text + ". DEBE TENER UN REGISTRO POR MERCADERIA");
+    return false;
+  }
   s.input.items = ReadDelimitedFile(run.env, s.files.items_csv);
   if (s.input.items.empty()) {
-    MissingLineEnd(run, "VEXOITEM.CSV");
+    MissingLineEnd(run, "VEXOITEM.CSV", s.files.items_csv);
     return false;
   }
   const std::string kRule = "DEBEN SER 04 CAMPOS";

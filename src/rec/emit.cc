@@ -13,6 +13,7 @@
 #include "rec/recovery.h"
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
+#include "rec/value_check.h"
 #include "rec/waybill_request.h"
 
 namespace vexorec {
@@ -101,9 +102,11 @@ Outcome EmitWaybill(RunContext& run, const std::string& waybill_code,
 
 Outcome EmitCommand(RunContext& run) {
   Settings& s = run.s;
-  if (s.params.source_type == "CSV" && run.env->FileExists(s.files.header_csv)) ReadCsvInput(run);
+  // Only the trip of the header is sent: the item file plays no part.
+  if (s.params.source_type == "CSV" && run.env->FileExists(s.files.header_csv)) ReadCsvHeader(run);
   // The trip data goes into the request: refused (and reported) above.
   if (HoldsUnsendable(s.input.headers)) return {};
+  if (!CheckWaybillInput(run, kEmissionHeaderRules, /*with_items=*/false)) return {};
   return EmitWaybill(run, Position(s, 9), s.input.headers);
 }
 

@@ -75,6 +75,21 @@ std::string RecRequest(std::string_view operation, const OperationState& op, std
   return text + tail.text();
 }
 
+namespace {
+
+// The error line of a request file that could not be written (nothing was
+// sent): why, when the input folder is missing.
+void ReportUnwrittenRequest(RunContext& run, const std::string& request_file) {
+  const std::string& folder = run.s.paths.input_folder;
+  std::string line = "NO SE PUDO CREAR " + request_file + ". NO SE ENVIO NADA A LA AFIP";
+  if (!folder.empty() && run.env->FileSize(folder) < 0) {
+    line += ": NO EXISTE LA CARPETA DE ENTRADA " + folder;
+  }
+  run.report.ErrorLine(line);
+}
+
+}  // namespace
+
 std::string EmptyBodyRequest() {
   RequestLines lines;
   lines.Line(0, std::string("<soapenv:Envelope xmlns:soapenv=\"") + kSoapEnvelopeNamespace + "\">");
@@ -128,6 +143,7 @@ bool RecExchange::Send(const std::string& body) {
   // The request carries token and sign: for the user only.
   if (keep_files && !run_.env->WriteFile(request_file_, request_, 0600)) {
     run_.report.Inform("NO SE PUDO CREAR " + request_file_, run_.s.version);
+    ReportUnwrittenRequest(run_, request_file_);
     return false;
   }
   bool may_have_arrived = false;

@@ -16,6 +16,7 @@
 #include "rec/recovery.h"
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
+#include "rec/value_check.h"
 #include "rec/waybill_request.h"
 
 namespace vexorec {
@@ -234,7 +235,15 @@ Outcome GenerateCommand(RunContext& run) {
   Settings& s = run.s;
   const bool read =
       s.params.source_type == "CSV" ? ReadCsvInput(run) : ReadSqlInput(run, s.params.source_type);
-  return read ? GenerateWaybill(run) : Outcome{};
+  if (!read) return {};
+  const bool unregistered =
+      !s.input.headers.empty() && NamesUnregisteredReceiver(s.input.headers.front());
+  if (!CheckWaybillInput(run,
+                         unregistered ? kUnregisteredGenerationHeaderRules : kGenerationHeaderRules,
+                         /*with_items=*/true)) {
+    return {};
+  }
+  return GenerateWaybill(run);
 }
 
 }  // namespace vexorec

@@ -11,6 +11,7 @@
 #include "rec/recovery.h"
 #include "rec/response_reader.h"
 #include "rec/result_row.h"
+#include "rec/value_check.h"
 #include "rec/waybill_request.h"
 
 namespace vexorec {
@@ -65,7 +66,8 @@ Outcome ModifyTripCommand(RunContext& run) {
   Settings& s = run.s;
   const bool read =
       s.params.source_type == "CSV" ? ReadCsvHeader(run) : ReadSqlInput(run, s.params.source_type);
-  return read ? ModifyTrip(run, Position(s, 9), s.input.headers) : Outcome{};
+  if (!read || !CheckWaybillInput(run, kTripChangeHeaderRules, /*with_items=*/false)) return {};
+  return ModifyTrip(run, Position(s, 9), s.input.headers);
 }
 
 }  // namespace vexorec

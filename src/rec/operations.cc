@@ -3,6 +3,7 @@
 
 #include "core/params.h"
 #include "rec/recovery.h"
+#include "rec/value_check.h"
 
 namespace vexorec {
 
@@ -38,28 +39,42 @@ using N = CsvNeeds;
 // listings' letters and selects the first.
 constexpr Operation kOperations[] = {
     {"Gg", "generarRemito", "generarRemitoImporte", "", &kRecoverGeneration, N::kHeaderAndItems,
-     GenerateCommand, "generarRemitoRecNoCateg", "generarRemitoRecNoCategImporte"},
-    {"Aa", "autorizarRemito", nullptr, "A", &kRecoverAuthorization, N::kNone, AuthorizeCommand},
-    {"Dd", "autorizarRemito", nullptr, "D", &kRecoverDenial, N::kNone, DenyCommand},
-    {"Rr", "registrarRecepcion", nullptr, "", &kRecoverReception, N::kNone, ReceiveCommand},
-    {"Xx", "anularRemito", nullptr, "", &kRecoverCancellation, N::kNone, CancelCommand},
-    {"Ee", "emitirRemito", nullptr, "", &kRecoverEmission, N::kNone, EmitCommand},
+     GenerateCommand, nullptr, "generarRemitoRecNoCateg", "generarRemitoRecNoCategImporte"},
+    {"Aa", "autorizarRemito", nullptr, "A", &kRecoverAuthorization, N::kNone, AuthorizeCommand,
+     &kWaybillCodePosition},
+    {"Dd", "autorizarRemito", nullptr, "D", &kRecoverDenial, N::kNone, DenyCommand,
+     &kWaybillCodePosition},
+    {"Rr", "registrarRecepcion", nullptr, "", &kRecoverReception, N::kNone, ReceiveCommand,
+     &kReceptionPositions},
+    {"Xx", "anularRemito", nullptr, "", &kRecoverCancellation, N::kNone, CancelCommand,
+     &kWaybillCodePosition},
+    {"Ee", "emitirRemito", nullptr, "", &kRecoverEmission, N::kNone, EmitCommand,
+     &kWaybillCodePosition},
     {"Tt", "", nullptr, "", nullptr, N::kNone, TablesCommand},
     {"Nn", "consultarTiposCarne", nullptr, "", nullptr, N::kNone, MeatTypesCommand},
-    {"Oo", "consultarCodigosDomicilio", nullptr, "", nullptr, N::kNone, DomicilesCommand},
-    {"Uu", "consultarUltimoRemitoEmitido", nullptr, "", nullptr, N::kNone, LastEmittedCommand},
-    {"Cc", "consultarRemito", nullptr, "", nullptr, N::kNone, QueryCommand},
-    {"Hh", "consultarReceptoresValidos", nullptr, "", nullptr, N::kNone, ReceiversCommand},
-    {"L1|l1", "consultarRemitosEmisor", nullptr, "", nullptr, N::kNone, IssuerListingCommand},
-    {"Mm", "modificarViaje", nullptr, "", &kRecoverTripChange, N::kHeader, ModifyTripCommand},
-    {"Ii", "informarContingencia", nullptr, "", &kRecoverContingency, N::kNone, ContingencyCommand},
+    {"Oo", "consultarCodigosDomicilio", nullptr, "", nullptr, N::kNone, DomicilesCommand,
+     &kCuitPosition},
+    {"Uu", "consultarUltimoRemitoEmitido", nullptr, "", nullptr, N::kNone, LastEmittedCommand,
+     &kLastEmittedPositions},
+    {"Cc", "consultarRemito", nullptr, "", nullptr, N::kNone, QueryCommand,
+     &kOptionalWaybillCodePosition},
+    {"Hh", "consultarReceptoresValidos", nullptr, "", nullptr, N::kNone, ReceiversCommand,
+     &kCuitPosition},
+    {"L1|l1", "consultarRemitosEmisor", nullptr, "", nullptr, N::kNone, IssuerListingCommand,
+     &kIssuerListingPositions},
+    {"Mm", "modificarViaje", nullptr, "", &kRecoverTripChange, N::kHeader, ModifyTripCommand,
+     &kWaybillCodePosition},
+    {"Ii", "informarContingencia", nullptr, "", &kRecoverContingency, N::kNone, ContingencyCommand,
+     &kWaybillCodePosition},
     {"L2|l2", "consultarRemitosReceptor", nullptr, "", nullptr, N::kNone, ReceiverListingCommand},
     {"L3|l3", "consultarRemitosAutorizador", nullptr, "", nullptr, N::kNone,
      AuthorizerListingCommand},
     // Letters no row above holds, so that no command text selects another
     // row than before.
-    {"Ss", "consultarEstadosRemito", nullptr, "", nullptr, N::kNone, StatesCommand},
-    {"Vv", "consultarRemitoImporte", nullptr, "", nullptr, N::kNone, QueryAmountCommand},
+    {"Ss", "consultarEstadosRemito", nullptr, "", nullptr, N::kNone, StatesCommand,
+     &kOptionalWaybillCodePosition},
+    {"Vv", "consultarRemitoImporte", nullptr, "", nullptr, N::kNone, QueryAmountCommand,
+     &kOptionalWaybillCodePosition},
     {"Pp", "consultarProvincias", nullptr, "", nullptr, N::kNone, ProvincesCommand},
     {.letters = "Ww",
      .service = "dummy",
@@ -86,6 +101,17 @@ const Operation* FindOperation(std::string_view command) {
     if (IsPartOf(std::string(command), row.letters)) return &row;
   }
   return nullptr;
+}
+
+std::string KnownCommands() {
+  std::string known;
+  for (const Operation& row : kOperations) {
+    if (!known.empty()) known += ' ';
+    for (const char* c = row.letters; *c != '\0' && *c != '|' && !(*c >= 'a' && *c <= 'z'); ++c) {
+      known += *c;
+    }
+  }
+  return known;
 }
 
 const Recovery* RecoveryOfCall(std::string_view service, std::string_view action) {

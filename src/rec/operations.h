@@ -22,7 +22,8 @@
 
 namespace vexorec {
 
-struct Recovery;  // rec/recovery.h
+struct Recovery;   // rec/recovery.h
+struct FieldRule;  // rec/value_check.h
 
 // What an operation returns. The run reads nothing of it (the outcome is in
 // the files); tests do. `evaluated` is false when the operation stopped
@@ -50,6 +51,9 @@ struct Operation {
   const Recovery* recovery = nullptr;
   CsvNeeds csv_needs;
   Outcome (*handler)(RunContext& run);
+  // The positions of the parameter list checked before anything is done
+  // (rec/value_check.h); nullptr when the handler checks its own.
+  const std::span<const FieldRule>* positions = nullptr;
   // Generation to a receiver outside AFIP's registry: the service
   // operations without and with an amount, recovered as the row's own.
   const char* unregistered_service = nullptr;
@@ -66,6 +70,11 @@ std::span<const Operation> AllOperations();
 // The row the command text (position 8, trimmed) selects: the first row
 // whose letters it is a non-empty part of, or nullptr for none.
 const Operation* FindOperation(std::string_view command);
+
+// The commands the table knows, as the ERP writes them, in table order:
+// "G A D R X E ..." (each row's letters before the first lower-case one or
+// '|').
+std::string KnownCommands();
 
 // The recovery of a state-changing call of `service` asking `action`, or
 // nullptr when no row changes something with that call.

@@ -39,7 +39,11 @@ void ReportTicketFailure(RunContext& run, const OperationState& op) {
   run.report.Warn("PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...",
                   run.s.version);
   run.report.ErrorLine("PROBLEMAS CON EL TICKET DE ACCESO");
-  if (!op.login_accepted_after.empty()) run.report.ErrorLine(LoginRefusedText(op));
+  if (!op.login_accepted_after.empty()) {
+    run.report.ErrorLine(LoginRefusedText(op));
+  } else if (!run.s.login_failure.empty()) {
+    run.report.ErrorLine(run.s.login_failure);
+  }
 }
 
 bool OpenSession(RunContext& run, OperationState& op) {
@@ -57,10 +61,12 @@ bool OpenSession(RunContext& run, OperationState& op) {
   const std::string ticket_file = TicketFile(s, cuit, server_type);
   if (!GetAccessTicket(run, op, ticket_file, cuit)) {
     ReportTicketFailure(run, op);
+    DiscardFaultAnswer(run.env, ticket_file);
     return false;
   }
   if (Trim(op.token).empty() || Trim(op.sign).empty()) {
     run.report.Warn("ERROR EN TOKEN O SIGN", s.version);
+    run.report.ErrorLine("ERROR EN TOKEN O SIGN DEL TICKET DE ACCESO");
     return false;
   }
   return true;

@@ -27,7 +27,8 @@ bool OpenSession(RunContext& run, OperationState& op);
 // The warning and the error line "PROBLEMAS CON EL TICKET DE ACCESO" with
 // which OpenSession reports that no ticket could be had; when WSAA refused
 // the login because it had just given a ticket (op.login_accepted_after),
-// a second error line, LoginRefusedText, says until when.
+// a second error line, LoginRefusedText, says until when; otherwise the
+// second line is run.s.login_failure when the login step set it.
 void ReportTicketFailure(RunContext& run, const OperationState& op = OperationState{});
 
 // "LA AFIP YA ENTREGÓ HACE MINUTOS UN TICKET DE ACCESO PARA ESTE CERTIFICADO

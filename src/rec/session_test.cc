@@ -120,7 +120,7 @@ TEST_F(SessionTest, WithoutAPrivateFolderNothingIsAskedAndTheRunSaysWhy) {
   EXPECT_EQ(errors, "NO HAY CARPETA PRIVADA DEL USUARIO\r\n");
 }
 
-TEST_F(SessionTest, AnEmptySignStopsWithoutAnErrorLine) {
+TEST_F(SessionTest, AnEmptySignStopsWithItsErrorLine) {
   env.WriteFile(
       dir.File("vexorec_20123456789_test.tkt"),
       StoredTicketText(WsaaTicketAnswer(kCuit, later_hour, TestToken(kCuit), "  ")) + "\x1a", 0600);
@@ -128,7 +128,9 @@ TEST_F(SessionTest, AnEmptySignStopsWithoutAnErrorLine) {
   ASSERT_EQ(env.boxes.size(), 1u);
   EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
   EXPECT_EQ(env.boxes[0].text, "ERROR EN TOKEN O SIGN");
-  EXPECT_FALSE(env.FileExists(run.s.files.error));
+  std::string errors;
+  env.ReadFile(run.s.files.error, &errors);
+  EXPECT_EQ(errors, "ERROR EN TOKEN O SIGN DEL TICKET DE ACCESO\r\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "core/output_files.h"
+#include "rec/exchange.h"
 #include "rec/position_check.h"
 #include "rec/qr_image.h"
 
@@ -38,9 +39,12 @@ std::string WaybillDataLine(const WaybillData& data, const std::string& image_fi
 
 void ReportWaybill(RunContext& run, const ResponsePairs& pairs, WaybillAmount amount) {
   const WaybillData data = ReadWaybillData(pairs);
+  // A waybill not yet emitted has no QR: no image is made for it, and the
+  // line names none.
+  const bool has_image = !IsEmptyText(data.qr);
   const std::string image_file =
-      WaybillQrImageFile(run.s, data.point_of_emission(), data.number());  // image_file
-  WriteQrImageFromBase64(run.env, image_file, data.qr);
+      has_image ? WaybillQrImageFile(run.s, data.point_of_emission(), data.number()) : "";
+  if (has_image) WriteQrImageFromBase64(run.env, image_file, data.qr);
   const bool with_amount = amount == WaybillAmount::kWith;
   const std::string importe = with_amount ? LookupByName(pairs, "IMPORTECOT") : "";
   if (!run.s.params.silent) {
@@ -75,8 +79,12 @@ void ReportWaybillAnswer(RunContext& run, const ResponsePairs& pairs,
   LookupByName(pairs, answer_pair, &answered);
   if (answered) {
     ReportWaybill(run, pairs);
-  } else if (!run.s.params.silent) {
-    run.report.Inform("ERROR INDETERMINADO... REVISAR XML RESPUESTA", run.s.version);
+  } else {
+    // The box as always; the line unless the exchange has already told
+    // why there is no answer (no connection, a malformed or oversized one).
+    const char* text = "ERROR INDETERMINADO... REVISAR XML RESPUESTA";
+    if (!run.s.params.silent) run.report.Inform(text, run.s.version);
+    if (!run.report.WroteLines()) run.report.ErrorLine(text);
   }
 }
 

@@ -41,9 +41,11 @@ std::string WaybillDataLine(const WaybillData& data, const std::string& image_fi
 // Whether a waybill's report carries the amount declared for it.
 enum class WaybillAmount { kWithout, kWith };
 
-// Writes the QR image (output_folder + "995_pppp_nnnnnnnn.jpg"), shows the box
-// "REMITO COD. ..." unless the run is silent, and appends the waybill data
-// line to the result file (vexocae.csv). With the amount, the line gets a
+// Writes the QR image (output_folder + "995_pppp_nnnnnnnn.jpg") when the
+// answer carries one (a waybill not yet emitted has none: no image, and an
+// empty image field), shows the box "REMITO COD. ..." unless the run is
+// silent, and appends the waybill data line to the result file
+// (vexocae.csv). With the amount, the line gets a
 // 15th field, the value of the first pair whose NAME begins with
 // IMPORTECOT (through FieldValue; "" when there is none), and the box a
 // last line "IMPORTE " + that value.
@@ -60,8 +62,9 @@ bool WaybillKeyLines(RunContext& run, const std::string& waybill_code,
 
 // The evaluation of a waybill query answer: when a pair whose NAME begins
 // with `answer_pair` is there, ReportWaybill; otherwise the undetermined
-// answer, the box "ERROR INDETERMINADO... REVISAR XML RESPUESTA" unless
-// silent and nothing written.
+// answer: the box "ERROR INDETERMINADO... REVISAR XML RESPUESTA" unless
+// silent, and the same text as the error line when the run has written no
+// line yet (the exchange tells a lost connection or a malformed answer).
 void ReportWaybillAnswer(RunContext& run, const ResponsePairs& pairs, std::string_view answer_pair);
 
 }  // namespace vexorec

@@ -63,7 +63,7 @@ TEST_F(WaybillReportTest, QueryWritesTheLineTheImageAndTheBox) {
   EXPECT_TRUE(env.FileExists(run.s.paths.input_folder + "respuestarec_20111111112.xml"));
 }
 
-TEST_F(WaybillReportTest, SparseAnswerLeavesFieldsEmptyAndStillWritesImageAndLine) {
+TEST_F(WaybillReportTest, SparseAnswerLeavesFieldsEmptyAndNamesNoImageWithoutAQr) {
   run.s.params.silent = true;
   // No code, point of emission, number or QR; a current state listed
   // before the state is the one reported.
@@ -72,20 +72,26 @@ TEST_F(WaybillReportTest, SparseAnswerLeavesFieldsEmptyAndStillWritesImageAndLin
   const std::string image = run.s.paths.output_folder + "995_0000_00000000.jpg";
   env.WriteFile(image, "an image of an earlier query", 0644);
   QueryWaybill(run, "30000123");
-  EXPECT_EQ(Read(run.s.files.result), ",,,,,,,,ANU,,,,," + image + "\r\n");
-  EXPECT_EQ(Read(image), "\x1a");
+  // A waybill without a QR (not yet emitted) gets no image of one byte:
+  // the line names none, and no file is made or replaced.
+  EXPECT_EQ(Read(run.s.files.result), ",,,,,,,,ANU,,,,,\r\n");
+  EXPECT_EQ(Read(image), "an image of an earlier query");
   EXPECT_TRUE(env.boxes.empty());
 }
 
-TEST_F(WaybillReportTest, UndeterminedAnswerWritesNothing) {
+TEST_F(WaybillReportTest, UndeterminedAnswerWritesItsErrorLine) {
   for (bool silent : {false, true}) {
     for (const std::string& body :
          {std::string(), std::string("<html><body>Bad Gateway</body></html>"),
           RecAnswer("consultarUltimoRemito", kWaybill)}) {
       env.boxes.clear();
-      run.s.params.silent = silent;
+      env.DeleteFile(run.s.files.error);
+      // A run of its own: what it writes is told apart from earlier runs'.
+      ReportedRun query_run(&env);
+      query_run.s = run.s;
+      query_run.s.params.silent = silent;
       AnswerWith(body);
-      Outcome result = QueryWaybill(run, "1");
+      Outcome result = QueryWaybill(query_run, "1");
       EXPECT_TRUE(result.evaluated);
       EXPECT_TRUE(result.values.empty());
       std::vector<std::string> expected;
@@ -93,11 +99,17 @@ TEST_F(WaybillReportTest, UndeterminedAnswerWritesNothing) {
       // An empty body adds the transport's own box, shown in every mode.
       if (body.empty()) expected.insert(expected.begin(), "Error;Respuesta VACIA");
       EXPECT_EQ(env.BoxTexts(), expected) << body;
+      // The run's line: the malformed answer's for the empty body (no XML
+      // at all), else the undetermined answer's.
+      EXPECT_EQ(ErrorLines().size(), 1u) << body;
+      if (!body.empty()) {
+        EXPECT_EQ(ErrorLines(), std::vector<std::string>{"ERROR INDETERMINADO... REVISAR XML "
+                                                         "RESPUESTA"})
+            << body;
+      }
     }
   }
   EXPECT_FALSE(env.FileExists(run.s.files.result));
-  // Only the empty body (no XML at all) leaves its error line, once per run.
-  EXPECT_EQ(ErrorLines().size(), 2u);
   EXPECT_FALSE(env.FileExists(Image()));
 }
 

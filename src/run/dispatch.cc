@@ -8,6 +8,7 @@
 #include "core/run_files.h"
 #include "rec/operations.h"
 #include "rec/session.h"
+#include "rec/value_check.h"
 #include "run/folder_lock.h"
 #include "run/vexorec.h"
 #include "wsaa/cert_files.h"
@@ -93,6 +94,7 @@ bool SetIssuerCuit(RunContext& run) {
     // A wrong password is told as preparing the certificate tells it, with
     // the ticket failure that follows from it.
     run.report.Warn(WrongPasswordWarning(), s.version);
+    s.login_failure = WrongPasswordLine(s);
     ReportTicketFailure(run);
     return false;
   }
@@ -127,11 +129,26 @@ int RunFilesAndDispatch(RunContext& run) {
   std::unique_ptr<FileLock> folder_lock;
   if (int refused = LockOutputFolder(run, &folder_lock); refused != kExitDone) return refused;
   if (!DeletePreviousOutputs(run)) return kExitNotCleared;
-  const Operation* operation = FindOperation(Trim(Position(s, 8)));
+  const std::string command = Trim(Position(s, 8));
+  const Operation* operation = FindOperation(command);
   if (!PreChecks(run, operation)) return OutcomeStatus(run);
-  if (operation == nullptr) return OutcomeStatus(run);
+  if (operation == nullptr) {
+    run.report.ErrorLine("COMANDO DESCONOCIDO EN POSICION 8: \"" + command +
+                         "\". COMANDOS: " + KnownCommands());
+    return OutcomeStatus(run);
+  }
+  if (operation->positions != nullptr && !CheckPositions(run, *operation->positions)) {
+    return OutcomeStatus(run);
+  }
   if (operation->needs_login && !SetIssuerCuit(run)) return OutcomeStatus(run);
-  operation->handler(run);
+  const Outcome outcome = operation->handler(run);
+  // Every way an operation stops tells why in a line; should one ever stop
+  // without, the ERP still reads this run's line and not silence.
+  if (!outcome.evaluated && !run.report.WroteLines()) {
+    run.report.ErrorLine(
+        "LA OPERACION \"" + command +
+        "\" TERMINO SIN RESULTADO. REVISAR LOS ARCHIVOS XML DE LA CARPETA DE ENTRADA");
+  }
   return OutcomeStatus(run);
 }
 

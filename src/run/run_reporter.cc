@@ -19,6 +19,7 @@ void RunReporter::ErrorLine(const std::string& text) {
 bool RunReporter::Append(const std::string& file, const std::string& data, bool is_result) {
   // A run that names no such file keeps no lines.
   if (file.empty()) return false;
+  wrote_lines_ = true;
   if (env_->AppendFile(file, data, kLinesFileMode)) return true;
   const int number = env_->LastFileError();
   bool& unwritten = is_result ? result_unwritten_ : error_unwritten_;

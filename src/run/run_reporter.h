@@ -30,6 +30,7 @@ class RunReporter final : public Reporter {
   bool ResultLines(const std::string& lines) override;
   void ErrorLine(const std::string& text) override;
   bool Unrecorded() const override { return result_unwritten_ || error_unwritten_; }
+  bool WroteLines() const override { return wrote_lines_; }
 
  private:
   // Appends `data` to `file`, or reports why it could not.
@@ -39,6 +40,7 @@ class RunReporter final : public Reporter {
   const RunFiles* files_ = nullptr;
   bool result_unwritten_ = false;
   bool error_unwritten_ = false;
+  bool wrote_lines_ = false;
 };
 
 namespace internal {

@@ -236,16 +236,27 @@ TEST_F(MainTest, InputFileChecks) {
     const char* error;  // "" for no error file.
   } cases[] = {
       {"0,,cert.pfx,S,in,,,M", {}, "FALTA ARCHIVO CABECERA\r\n"},
-      {"0,,cert.pfx,S,in,,,M", {"in/vexocabe.csv"}, ""},
+      // A header file too small to hold a record: refused, with its line.
+      {"0,,cert.pfx,S,in,,,M,123", {"in/vexocabe.csv"}, "ARCHIVO in/vexocabe.csv CON TAMA\xD1O"},
+      // The positions are checked before the input is read.
+      {"0,,cert.pfx,S,in,,,M",
+       {"in/vexocabe.csv"},
+       "POSICION 9 INVALIDA. CODIGO DE REMITO: UN NUMERO DE HASTA 19 CIFRAS\r\n"},
       {"0,,cert.pfx,S,in,,,G", {}, "FALTA ARCHIVO CABECERA\r\n"},
       {"0,,cert.pfx,S,in,,,G", {"in/vexocabe.csv"}, "FALTA ARCHIVO ITEMS\r\n"},
       // SQL source: no CSV check; the database reader runs (no server here).
       {"0,,cert.pfx,S,in,,,G,,,,Q,db", {}, "NO SE PUEDE CONECTAR AL SERVIDOR SQL"},
       // Commands that need no input file; their own position checks speak.
-      {"0,,cert.pfx,S,,,,I", {}, "POSICION 10 INVALIDA. TIPO DE CONTINGENCIA: UN NUMERO\r\n"},
+      {"0,,cert.pfx,S,,,,I,123", {}, "POSICION 10 INVALIDA. TIPO DE CONTINGENCIA: UN NUMERO\r\n"},
       {"0,,cert.pfx,S,,,,L2,XYZ", {}, "POSICION 9 INVALIDA."},
       {"0,,cert.pfx,S,,,,L3,,PEN", {}, "POSICION 10 INVALIDA."},
-      {"0,,cert.pfx,S,,,,Z", {}, ""},
+      // A command no operation knows: its line names it and the known ones.
+      {"0,,cert.pfx,S,,,,Z",
+       {},
+       "COMANDO DESCONOCIDO EN POSICION 8: \"Z\". COMANDOS: G A D R X E T N O U C H L1 M I L2 "
+       "L3 S V P W\r\n"},
+      {"0,,cert.pfx,S,,,,EMITIR", {}, "COMANDO DESCONOCIDO EN POSICION 8: \"EMITIR\"."},
+      {"0,,cert.pfx,S,,,,L4", {}, "COMANDO DESCONOCIDO EN POSICION 8: \"L4\"."},
   };
   for (const auto& c : cases) {
     TempDir d;
@@ -287,7 +298,7 @@ TEST_F(MainTest, IssuerCuitComesFromTheEnvironmentOrTheCertificate) {
   // A command that calls no operation needs no CUIT.
   env.DeleteFile("vexoerro.txt");
   Main("0,,cert.pfx,S,,,,Z");
-  EXPECT_FALSE(env.FileExists("vexoerro.txt"));
+  EXPECT_EQ(Read("vexoerro.txt").rfind("COMANDO DESCONOCIDO", 0), 0u);
 }
 
 TEST_F(MainTest, CertificateRefusingThePasswordIsToldAsSuch) {
@@ -296,7 +307,10 @@ TEST_F(MainTest, CertificateRefusingThePasswordIsToldAsSuch) {
   Put("cert.pfx", MakePkcs12(SharedTestPki(), "clave"));
   env.vars.erase("VEXOREC_CUIT");
   Main("0,,cert.pfx,S,,,otra,T");
-  EXPECT_EQ(Read("vexoerro.txt"), "PROBLEMAS CON EL TICKET DE ACCESO\r\n");
+  // The second line tells "fix the password" from "try later".
+  EXPECT_EQ(Read("vexoerro.txt"),
+            "PROBLEMAS CON EL TICKET DE ACCESO\r\nCONTRASE\xD1"
+            "A INCORRECTA PARA EL CERTIFICADO cert.pfx (POSICION 7)\r\n");
   ASSERT_EQ(env.boxes.size(), 2u);
   EXPECT_EQ(env.boxes[0].text, WrongPasswordWarning());
   EXPECT_NE(env.boxes[0].text.find("NO COINCIDE CONTRASE\xD1"
@@ -344,7 +358,10 @@ TEST_F(MainTest, TheCertificateFileIsReadOnceAndItsCuitIsKeptForLaterRuns) {
   env.http_requests.clear();
   Main("0,,cert.pfx,S,,out,clave,U,,,5");
   EXPECT_TRUE(env.http_requests.empty());
-  EXPECT_EQ(Read("out/vexoerro.txt"), "PROBLEMAS CON EL TICKET DE ACCESO\r\n");
+  EXPECT_EQ(Read("out/vexoerro.txt"),
+            "PROBLEMAS CON EL TICKET DE ACCESO\r\n"
+            "CONTRASE\xD1"
+            "A INCORRECTA PARA EL CERTIFICADO cert.pfx (POSICION 7)\r\n");
 }
 
 }  // namespace

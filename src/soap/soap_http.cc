@@ -140,4 +140,13 @@ void ReportUnanswered(RunContext& run, const HttpResponse& response, const std::
   }
 }
 
+std::string UnansweredLine(const HttpResponse& response, const std::string& server,
+                           const std::string& url) {
+  if (response.tls_failure != TlsFailure::kNone) return "";
+  if (response.unreachable)
+    return "NO HAY CONEXION CON EL SERVIDOR DE " + server + " DE LA AFIP: " + url;
+  return "ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE " + server + " DE LA AFIP: " + url +
+         ": " + response.error;
+}
+
 }  // namespace vexorec

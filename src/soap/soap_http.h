@@ -53,6 +53,14 @@ HttpResponse PostSoap(RunContext& run, const std::string& url, const HttpHeaders
 // in the box; the same in one error line.
 void ReportUnanswered(RunContext& run, const HttpResponse& response, const std::string& server);
 
+// The error line of an exchange with `url` that got no answer, naming the
+// server and its URL: "NO HAY CONEXION CON EL SERVIDOR DE <server> DE LA
+// AFIP: <url>" when it could not be reached, else "ERROR INDETERMINADO EN
+// LA CONEXION CON EL SERVIDOR DE <server> DE LA AFIP: <url>: <description>".
+// Empty for a failed TLS handshake, whose line ReportUnanswered writes.
+std::string UnansweredLine(const HttpResponse& response, const std::string& server,
+                           const std::string& url);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_SOAP_SOAP_HTTP_H_

@@ -36,6 +36,12 @@ std::optional<std::string> PostRecRequest(RunContext& run, const std::string& re
   }
   if (!response.answered) {
     ReportUnanswered(run, response, "NEGOCIOS");
+    // A call that changes something and may have reached AFIP is told by
+    // its recovery; every other unanswered call is told here.
+    const bool recovered =
+        !repeatable && !response.unreachable && response.tls_failure == TlsFailure::kNone;
+    const std::string line = UnansweredLine(response, "NEGOCIOS", run.s.endpoints.rec_url);
+    if (!recovered && !line.empty()) run.report.ErrorLine(line);
     return std::nullopt;
   }
   if (response.body.empty()) run.report.Inform("Error;Respuesta VACIA");

@@ -143,6 +143,7 @@ bool PrepareCertificateFiles(RunContext& run, const std::string& cuit) {
 
   Opened opened = OpenPkcs12(run);
   if (opened.exit_code != 0) {
+    if (opened.exit_code == 1) s.login_failure = WrongPasswordLine(s);
     run.report.Warn(FailureText(opened), s.version);
     AppendLine(run.env, kCommandDump, command);
     return false;
@@ -185,6 +186,12 @@ std::string WrongPasswordWarning() {
   refused.exit_code = 1;
   refused.err = kWrongPasswordDetail;
   return FailureText(refused);
+}
+
+std::string WrongPasswordLine(const Settings& s) {
+  return "CONTRASE\xD1"
+         "A INCORRECTA PARA EL CERTIFICADO " +
+         s.params.certificate + " (POSICION 7)";
 }
 
 }  // namespace vexorec

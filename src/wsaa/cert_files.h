@@ -48,6 +48,11 @@ bool PrepareCertificateFiles(RunContext& run, const std::string& cuit);
 // password.
 std::string WrongPasswordWarning();
 
+// The error line of a certificate file that refuses the password of the
+// run (position 7): "CONTRASE\xD1A INCORRECTA PARA EL CERTIFICADO <file>
+// (POSICION 7)". PrepareCertificateFiles leaves it in s.login_failure.
+std::string WrongPasswordLine(const Settings& s);
+
 }  // namespace vexorec
 
 #endif  // VEXOREC_WSAA_CERT_FILES_H_

@@ -64,7 +64,7 @@ bool Pkcs12IsNewer(Env* env, const std::string& pkcs12, const std::string& crt) 
 // goes through the program's standard input, never on its command line; the
 // dump in "comando.bat" shows "****" in its place.
 bool SignWithCommand(RunContext& run, const CertFiles& files, std::string* der) {
-  const Settings& s = run.s;
+  Settings& s = run.s;
   std::vector<std::string> argv = {"openssl", "smime",     "-sign",   "-in",      kRequestFile,
                                    "-out",    kSignedFile, "-signer", files.crt,  "-inkey",
                                    files.key, "-outform",  "DER",     "-nodetach"};
@@ -87,6 +87,7 @@ bool SignWithCommand(RunContext& run, const CertFiles& files, std::string* der) 
   std::string text = "ERROR OPENSSL.EXE AL SOLICITAR TICKET DE ACCESO \r\n" +
                      RightAligned(result.exit_code, 5) + " " + ErrorText(result.exit_code) + "\r\n";
   if (result.exit_code == -1) text += "FALTA OPENSSL.EXE O NO ESTA EN EL PATH\r\n";
+  if (result.exit_code == 2) s.login_failure = WrongPasswordLine(s);
   if (result.exit_code == 2)
     text +=
         "ERROR DE CONTRASE\xD1"
@@ -232,6 +233,8 @@ bool RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* 
       result = SignResult::kOutputUnwritable;
     }
     if (result != SignResult::kSigned) {
+      // The key file is kept encrypted under the certificate password.
+      if (result == SignResult::kNoPrivateKey) s.login_failure = WrongPasswordLine(s);
       run.report.Warn(SignerFailureText(result, files.crt, files.key), s.version);
       return false;
     }

@@ -275,6 +275,29 @@ std::optional<int64_t> TicketMsLeft(const std::string& text, int64_t now_ms) {
   return *until - now_ms;
 }
 
+bool IsRecentLoginRefusal(const std::string& answer) {
+  return Contains(Upper(LookupExact(WalkXml(answer), "FAULTSTRING")), kAlreadyGiven);
+}
+
+void DiscardFaultAnswer(Env* env, const std::string& ticket_file) {
+  std::string text;
+  if (!ReadOwnWhole(env, ticket_file, &text) || TicketMsLeft(text, 0)) return;
+  bool has_fault = false, has_token = false;
+  const ResponsePairs pairs = WalkXml(text);
+  const std::string fault = LookupExact(pairs, "FAULTSTRING", &has_fault);
+  LookupExact(pairs, "TOKEN", &has_token);
+  // A damaged file is not WSAA's: it stays for the user to judge.
+  if (!has_fault || has_token || Contains(Upper(fault), kAlreadyGiven)) return;
+  env->DeleteFile(ticket_file);
+}
+
+std::string OtherModeLine(const Settings& s) {
+  const bool production = s.params.server_type == "P";
+  return std::string("LA AFIP RECHAZ\xD3 EL DESTINO DEL PEDIDO DE TICKET: EL SERVIDOR ") +
+         s.endpoints.wsaa_url + " NO ES DE " + (production ? "PRODUCCION" : "HOMOLOGACION") +
+         " (POSICION 1 = " + (production ? "1" : "0") + "), ES DEL OTRO MODO";
+}
+
 bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& ticket_file,
                      const std::string& cuit) {
   Env* env = run.env;
@@ -316,6 +339,12 @@ bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& tic
     const ResponsePairs pairs = ReadTicketXml(run, text, "TA");
     bool has_fault = false;
     const std::string fault = LookupExact(pairs, "FAULTSTRING", &has_fault);
+    // WSAA names the destination of the request when it is another
+    // server's: the mode and the server do not match.
+    if (has_fault &&
+        Contains(Upper(fault + " " + LookupExact(pairs, "FAULTCODE")), "DESTINATION")) {
+      run.s.login_failure = OtherModeLine(run.s);
+    }
 
     if (text.size() < kShortTicketFile) {
       op.ticket_error_text = Upper(fault);

@@ -55,6 +55,23 @@ std::optional<int64_t> TicketMsLeft(const std::string& text, int64_t now_ms);
 // op.login_accepted_after tells when a login will be accepted. Returns
 // false when a login fails, the user declines a retry, or renewals keep
 // producing expired tickets.
+// True when WSAA's `answer` is its refusal because it has just given a
+// ticket for the certificate.
+bool IsRecentLoginRefusal(const std::string& answer);
+
+// Deletes `ticket_file` when it holds WSAA's fault (a fault string, no
+// token) instead of a ticket, so that no later run takes it for one; the
+// refusal because a ticket has just been given stays, as it tells later
+// runs when a login is accepted again, and so does a damaged file or an
+// answer of another kind, which the user is asked about. Called once a failed
+// GetAccessTicket has been told.
+void DiscardFaultAnswer(Env* env, const std::string& ticket_file);
+
+// The second error line of a login WSAA refused because the request's
+// destination is not its own: the server of VEXOREC_WSAA_URL (or the
+// mode's) is the other mode's.
+std::string OtherModeLine(const Settings& s);
+
 bool GetAccessTicket(RunContext& run, OperationState& op, const std::string& ticket_file,
                      const std::string& cuit);
 

@@ -29,6 +29,7 @@ std::optional<std::string> CallWsaa(RunContext& run, const std::string& cms_base
   }
   if (!response.answered) {
     ReportUnanswered(run, response, "AUTENTICACION");
+    run.s.login_failure = UnansweredLine(response, "AUTENTICACION", run.s.endpoints.wsaa_url);
     return std::nullopt;
   }
   if (response.body.empty()) {

@@ -24,6 +24,9 @@ class CertTest : public SimTest {
   Outcome Cert(std::vector<std::string> args) {
     auto full = sim().ClientEnv();
     full["VEXOREC_NOW"] = now;
+    // The user's private folder, which holds the ticket store vexorec's
+    // runs share (SimTest::Run gives them the same).
+    full["XDG_RUNTIME_DIR"] = dir.path();
     for (const auto& [k, v] : env) full[k] = v;
     args.insert(args.begin(), VEXOREC_CERT_BINARY);
     args.insert(args.end(), {"--lang", "en", "--password-file", "clave.txt"});
@@ -101,6 +104,38 @@ TEST_F(CertTest, FromRequestToFirstWaybill) {
   EXPECT_EQ(line, "1,8,1," + Field(line, 3) + ",02/03/2026," + Field(line, 5) +
                       ",EMI,A,out/995_0008_00000001.jpg\r\n")
       << Errors(issuer);
+}
+
+// One ticket whoever asked for it: the check and vexorec's runs share the
+// user's ticket store, so neither logs in again while the other's ticket
+// is valid, whatever output folder each uses.
+TEST_F(CertTest, CheckAndRunsShareOneTicket) {
+  AddParty(issuer);
+  // vexorec first, then the check: the stored ticket is reported as
+  // working, WSAA is not asked (it would refuse a second ticket).
+  ASSERT_EQ(Run(issuer, kLookup).exit_code, 0);
+  ASSERT_EQ(Read(issuer, kLookupFile), kLookupLine) << Errors(issuer);
+  Outcome check = Cert({"check", "--mode", "0", "issuer/cert.pfx", "--out-dir", "elsewhere"});
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+  EXPECT_EQ(Diagnosis(check), "ok") << check.out;
+  EXPECT_NE(check.out.find("Outcome: an access ticket for wsremcarne is already stored, valid "
+                           "until "),
+            std::string::npos)
+      << check.out;
+  // The check still leaves the folder's ticket.
+  EXPECT_EQ(ReadFile(dir / "elsewhere/vexorec_20123456786_test.tkt"), Read(issuer, kTicketFile));
+
+  // A new certificate: the check logs in, and a run whose output folder
+  // holds no ticket (another folder's) uses that ticket.
+  Party other{"other", kIssuer};
+  AddParty(other);
+  check = Cert({"check", "--mode", "0", "other/cert.pfx", "--out-dir", "other/out"});
+  ASSERT_EQ(check.exit_code, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("Outcome: WSAA gave an access ticket"), std::string::npos) << check.out;
+  std::remove(PathOf(other, "out/vexorec_20123456786_test.tkt").c_str());
+  Outcome run = Run(other, {.command = "H", .arg9 = kReceiver});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(Read(other, kLookupFile), kLookupLine) << Errors(other);
 }
 
 TEST_F(CertTest, RequestRefusesWrongCuitAndPasswordOnTheCommandLine) {

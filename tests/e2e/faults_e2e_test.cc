@@ -42,6 +42,14 @@ constexpr char kWsaaUnreachable[] =
 constexpr char kWsaaBroken[] =
     R"(ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE AUTENTICACION DE LA AFIP\r\n)";
 constexpr char kUndetermined[] = "ERROR INDETERMINADO... REVISAR XML RESPUESTA";
+constexpr char kUndeterminedLine[] = "ERROR INDETERMINADO... REVISAR XML RESPUESTA\r\n";
+// The error line of an exchange that got no answer, before its URL.
+constexpr char kRecBrokenLine[] =
+    "ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE NEGOCIOS DE LA AFIP: ";
+constexpr char kWsaaBrokenLine[] =
+    "ERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE AUTENTICACION DE LA AFIP: ";
+constexpr char kWsaaUnreachableLine[] =
+    "NO HAY CONEXION CON EL SERVIDOR DE AUTENTICACION DE LA AFIP: ";
 constexpr char kMalformedLine[] =
     "RESPUESTA XML MAL FORMADA... REVISAR in/respuestarec_20123456786.xml\r\n";
 constexpr char kNoTicket[] = R"(PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...)";
@@ -142,13 +150,20 @@ TEST_F(FaultTest, RecFailuresEndInTheUndeterminedAnswerAndKeepTheTicket) {
     const char* kind;
     std::vector<std::string> boxes;
     const char* response;  // start of the response file
-    const char* errors;    // the error file ("" when absent)
+    const char* errors;    // the error file ("" when absent), or its start
   };
+  // A read-only call whose answer never came tells the server and its URL.
+  const std::string broken_line =
+      std::string(kRecBrokenLine) + e2e::ClientHost(sim.rec_url()) + ": ";
   const std::string late = std::to_string(kExchangeSeconds + 2);
   const Case cases[] = {
-      {"close", {kRecBroken, kUndetermined}, "ERROR\x1a", ""},
-      {"delay", {std::string(kRecBroken) + "Operation timed out", kUndetermined}, "ERROR\x1a", ""},
-      {"http500", {kUndetermined}, "<html>", ""},  // an HTML page that is well-formed XML
+      {"close", {kRecBroken, kUndetermined}, "ERROR\x1a", kRecBrokenLine},
+      {"delay",
+       {std::string(kRecBroken) + "Operation timed out", kUndetermined},
+       "ERROR\x1a",
+       kRecBrokenLine},
+      // An HTML page that is well-formed XML: the undetermined answer's line.
+      {"http500", {kUndetermined}, "<html>", kUndeterminedLine},
       {"empty", {"Error;Respuesta VACIA", kUndetermined}, "\x1a", kMalformedLine},
       {"truncate", {kUndetermined}, "<?xml", kMalformedLine},
   };
@@ -160,7 +175,12 @@ TEST_F(FaultTest, RecFailuresEndInTheUndeterminedAnswerAndKeepTheTicket) {
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_TRUE(BoxesBegin(Boxes(), c.boxes));
     EXPECT_FALSE(e2e::Exists(dir / "out/vexocae.csv"));
-    EXPECT_EQ(ReadFile(dir / "out/vexoerro.txt"), c.errors);
+    if (c.errors == kRecBrokenLine) {
+      EXPECT_EQ(ReadFile(dir / "out/vexoerro.txt").rfind(broken_line, 0), 0u)
+          << ReadFile(dir / "out/vexoerro.txt");
+    } else {
+      EXPECT_EQ(ReadFile(dir / "out/vexoerro.txt"), c.errors);
+    }
     EXPECT_EQ(ReadFile(dir / kResponseFile).rfind(c.response, 0), 0u);
     EXPECT_EQ(ReadFile(dir / kTicketFile), ticket);
   }
@@ -228,14 +248,18 @@ TEST_F(FaultTest, WsaaFailuresStopTheRunBeforeTheOperation) {
     const char* kind;
     std::vector<std::string> boxes;
     bool stored;
+    const char* second_line;  // the start of the line after kNoTicketLine, or ""
   };
   const std::string late = std::to_string(kExchangeSeconds + 2);
   const Case cases[] = {
-      {"refused", {kWsaaUnreachable, kNoTicket}, false},
-      {"close", {kWsaaBroken, kNoTicket}, false},
-      {"delay", {std::string(kWsaaBroken) + "Operation timed out", kNoTicket}, false},
-      {"empty", {R"(ERROR\r\nrespuesta VACIA)", kNoTicket}, false},
-      {"http500", {R"(TICKET DE ACCESO INCORRECTO\r\n)", kNoTicket}, true},
+      {"refused", {kWsaaUnreachable, kNoTicket}, false, kWsaaUnreachableLine},
+      {"close", {kWsaaBroken, kNoTicket}, false, kWsaaBrokenLine},
+      {"delay",
+       {std::string(kWsaaBroken) + "Operation timed out", kNoTicket},
+       false,
+       kWsaaBrokenLine},
+      {"empty", {R"(ERROR\r\nrespuesta VACIA)", kNoTicket}, false, ""},
+      {"http500", {R"(TICKET DE ACCESO INCORRECTO\r\n)", kNoTicket}, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -249,7 +273,15 @@ TEST_F(FaultTest, WsaaFailuresStopTheRunBeforeTheOperation) {
     e2e::Outcome o = Run("U,,,1", extra);
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_TRUE(BoxesBegin(Boxes(), c.boxes));
-    EXPECT_EQ(Out("vexoerro.txt"), kNoTicketLine);
+    if (*c.second_line == '\0') {
+      EXPECT_EQ(Out("vexoerro.txt"), kNoTicketLine);
+    } else {
+      // Which server and URL could not be had.
+      const std::string url =
+          extra.empty() ? e2e::ClientHost(sim.wsaa_url()) : extra["VEXOREC_WSAA_URL"];
+      EXPECT_EQ(Out("vexoerro.txt").rfind(kNoTicketLine + std::string(c.second_line) + url, 0), 0u)
+          << Out("vexoerro.txt");
+    }
     EXPECT_FALSE(e2e::Exists(dir / kResponseFile));
     EXPECT_EQ(e2e::Exists(dir / kTicketFile), c.stored);
   }

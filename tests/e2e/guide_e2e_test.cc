@@ -192,12 +192,19 @@ const std::set<std::string> kEveryLetter = {"G",  "A", "D", "R", "X", "E",  "U",
                                             "C",  "T", "N", "O", "H", "L1", "L2",
                                             "L3", "M", "I", "S", "V", "P",  "W"};
 
+// Every command, and a word that is none (told as such).
+std::set<std::string> ExampleCommands() {
+  std::set<std::string> commands = kEveryLetter;
+  commands.insert("EMITIR");
+  return commands;
+}
+
 TEST_F(GuideTest, SpanishGuideExamplesHold) {
-  EXPECT_EQ(Follow("guia-integracion.md"), kEveryLetter);
+  EXPECT_EQ(Follow("guia-integracion.md"), ExampleCommands());
 }
 
 TEST_F(GuideTest, EnglishGuideExamplesHold) {
-  EXPECT_EQ(Follow("integration-guide.md"), kEveryLetter);
+  EXPECT_EQ(Follow("integration-guide.md"), ExampleCommands());
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(HostileAnswerTest, ValuesKeepTheLinesAndFieldsOfTheOutputFiles) {
   EXPECT_EQ(o.exit_code, 0) << o.err;
   EXPECT_EQ(Out("vexocae.csv"),
             "77,995,1,30712345671,30500000003,20111111112,AB 123;ANU;4 99;ACT;1,02/03/2026,ACT,5,"
-            "9,02/03/2026,04/03/2026,out/995_0001_00000005.jpg\r\n");
+            "9,02/03/2026,04/03/2026,\r\n");  // the answer carries no QR: no image
 
   o = RunAgainst(Reply(LastEmittedAnswer(Errors("170", "Dominio\r\n1,A,OK"))));
   EXPECT_EQ(o.exit_code, 0) << o.err;

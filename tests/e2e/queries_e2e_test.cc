@@ -104,7 +104,8 @@ TEST_F(QueriesTest, WaybillInEachState) {
     Run(issuer, {.command = "C", .arg9 = step.code, .silent = "N"});
     std::string line = Result(issuer);
     const bool emitted = Field(line, 9) == "1";
-    const std::string image = emitted ? "out/995_0005_00000001.jpg" : "out/995_0005_00000000.jpg";
+    // A waybill not yet emitted has no QR: its line names no image.
+    const std::string image = emitted ? "out/995_0005_00000001.jpg" : "";
     std::string emission =
         emitted ? "1," + Field(line, 10) + ",02/03/2026," + Field(line, 12) : std::string(",,,");
     // The test servers' generation sends today as the trip's start; the
@@ -119,13 +120,13 @@ TEST_F(QueriesTest, WaybillInEachState) {
                                        "\r\nPUNTO DE EMISION N\u00ba 5\r\nESTADO " + step.state +
                                        "\r\nCUIT TITULAR 30712345671"})
         << step.state;
-    // An emitted waybill's QR image; none (the end-of-file byte alone) before.
-    std::string jpg = Read(issuer, image);
+    // An emitted waybill's QR image; no file at all before.
     if (emitted) {
+      std::string jpg = Read(issuer, image);
       EXPECT_EQ(jpg.substr(0, 4), "\x89PNG") << step.state;
       EXPECT_GT(jpg.size(), 100u);
     } else {
-      EXPECT_EQ(jpg, "\x1a") << step.state;
+      EXPECT_FALSE(Exists(PathOf(issuer, "out/995_0005_00000000.jpg"))) << step.state;
     }
     EXPECT_EQ(Read(issuer, kRequestFile),
               Request(issuer, "consultarRemito",

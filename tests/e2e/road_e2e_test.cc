@@ -62,8 +62,7 @@ TEST_F(RoadTest, NewTripShowsInTheQuery) {
                     "         </vehiculo>\r\n"));
   Run(issuer, {.command = "C", .arg9 = "1"});
   EXPECT_EQ(Result(issuer),
-            "1,995,9,30712345671,30500000003,30500000003,ZZ999ZZ,02/03/2026,PAT,,,,,"
-            "out/995_0009_00000000.jpg\r\n");
+            "1,995,9,30712345671,30500000003,30500000003,ZZ999ZZ,02/03/2026,PAT,,,,,\r\n");
 }
 
 TEST_F(RoadTest, ContingencyWithItsObservation) {

@@ -111,13 +111,14 @@ TEST_F(RunControlTest, CleanUpThenCertificateCheck) {
   EXPECT_NE(Boxes()[0].find("\"text\":\"FALTA ARCHIVO CERTIFICADO\\r\\ncert.pfx\""),
             std::string::npos);
 
-  // With the certificate there, a command that calls no operation leaves
-  // neither a result nor an error file.
+  // With the certificate there, a command no operation knows leaves no
+  // result and the error line that names it.
   WriteFile(dir / "cert.pfx", "x");
   WriteFile(dir / "out/vexocae.csv", "old");
   EXPECT_EQ(Run({"0,,cert.pfx,S,in,out,,Z"}).exit_code, 0);
   EXPECT_FALSE(Exists(dir / "out/vexocae.csv"));
-  EXPECT_FALSE(Exists(dir / "out/vexoerro.txt"));
+  EXPECT_EQ(ReadFile(dir / "out/vexoerro.txt").rfind("COMANDO DESCONOCIDO EN POSICION 8: \"Z\"", 0),
+            0u);
 }
 
 // A run whose output folder another run holds (here this test, as any

@@ -295,7 +295,10 @@ TEST_F(TicketTest, WrongCertificatePassword) {
                   "\r\nMac verify error: invalid password?",
                   kNoTicket}))
         << cuit;
-    EXPECT_EQ(Errors(issuer), "PROBLEMAS CON EL TICKET DE ACCESO\r\n");
+    // The second line tells "fix the password" from "try later".
+    EXPECT_EQ(Errors(issuer),
+              "PROBLEMAS CON EL TICKET DE ACCESO\r\nCONTRASE\xD1"
+              "A INCORRECTA PARA EL CERTIFICADO cert.pfx (POSICION 7)\r\n");
     // No key material is left behind.
     for (const char* name : {"in/20123456786_test.crt", "in/20123456786_test.key", "tempcrt.pem",
                              kTicketFile, kLookupFile}) {

@@ -36,8 +36,7 @@ TEST_F(WaybillTest, GeneratedAuthorizedEmittedAndReceived) {
   EXPECT_EQ(RunFor(issuer, "G"), "1,5,,,,,PAT,A,\r\n") << Errors(issuer);
   EXPECT_EQ(last.exit_code, 0);
   EXPECT_EQ(RunFor(issuer, "C", "1"),
-            "1,995,5,30712345671,30500000003,20111111112,AB123CD,02/03/2026,PAT,,,,,"
-            "out/995_0005_00000000.jpg\r\n");
+            "1,995,5,30712345671,30500000003,20111111112,AB123CD,02/03/2026,PAT,,,,,\r\n");
 
   EXPECT_EQ(RunFor(holder, "A", "1"), "1,A\r\n") << Errors(holder);
 
