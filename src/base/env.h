@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/datetime.h"
+#include "base/read_limits.h"
 
 namespace vexorec {
 
@@ -133,8 +134,16 @@ class Env {
   // AppendFile or LockShared: on Windows the system's own (GetLastError), elsewhere
   // errno mapped by DosErrorFromErrno.
   virtual int LastFileError() = 0;
-  // Reads the whole file into *out; false when it cannot be read.
-  virtual bool ReadFile(const std::string& path, std::string* out) = 0;
+  // Reads the whole file into *out; false when it cannot be read, or when
+  // it holds more than `max_bytes` (LastFileError then gives
+  // kDosFileTooLarge): such a file is refused without being held whole, so
+  // a file of any size (a sparse one of a terabyte) costs at most
+  // `max_bytes` of memory. Every read names the bound suited to its file
+  // (base/read_limits.h); kDefaultReadLimit when it names none.
+  bool ReadFile(const std::string& path, std::string* out, size_t max_bytes = kDefaultReadLimit) {
+    return ReadFileBounded(path, out, max_bytes);
+  }
+  virtual bool ReadFileBounded(const std::string& path, std::string* out, size_t max_bytes) = 0;
   // Reads back a file that this user's runs wrote and that steers what a
   // run does (the stored ticket, the certificate and key cut from the
   // certificate file, outcome records, lock files): the file is opened
@@ -144,8 +153,14 @@ class Env {
   // is missing, cannot be read or fails that judgement; *planted (when
   // given) is then true only for a file that exists but failed it, which
   // the caller treats as absent and replaces. This default reads without
-  // judging; the real Envs judge.
-  virtual bool ReadOwnFile(const std::string& path, std::string* out, bool* planted = nullptr);
+  // judging; the real Envs judge. A file longer than `max_bytes` is
+  // refused as ReadFile refuses it (not counted as planted).
+  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted = nullptr,
+                   size_t max_bytes = kDefaultReadLimit) {
+    return ReadOwnFileBounded(path, out, max_bytes, planted);
+  }
+  virtual bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                                  bool* planted);
   // Replaces the file with exactly `data`, atomically: a reader sees the old
   // file or the new one, never part of one, also when the run is killed
   // midway. The data goes to a new temporary file in the same folder,
@@ -282,7 +297,8 @@ Env* DefaultEnv();
 
 // Maps an errno value to the DOS/Windows error number used in the run's
 // messages: EACCES/EPERM 5, ENOENT 2, ENOTDIR 3, EMFILE 4, ENOMEM 8,
-// EROFS 19, EBUSY/ETXTBSY 32, EEXIST 80, EINVAL 87; others -1.
+// EROFS 19, EBUSY/ETXTBSY 32, EEXIST 80, EINVAL 87, EOVERFLOW 223
+// (kDosFileTooLarge, a file too large to read); others -1.
 int DosErrorFromErrno(int err);
 
 }  // namespace vexorec

@@ -90,7 +90,7 @@ bool StaysInFolder(const std::string& path, int fd) {
 
 // Reads what is left of the open file `fd` into *out; false on a read
 // error.
-bool ReadRest(int fd, std::string* out) {
+bool ReadRest(int fd, std::string* out, size_t max_bytes) {
   out->clear();
   char buf[65536];
   for (;;) {
@@ -98,6 +98,12 @@ bool ReadRest(int fd, std::string* out) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
+    if (static_cast<size_t>(n) > max_bytes - out->size()) {
+      out->clear();
+      out->shrink_to_fit();
+      errno = EOVERFLOW;  // too large to read (EFBIG is a write's)
+      return false;
+    }
     out->append(buf, static_cast<size_t>(n));
   }
 }
@@ -221,32 +227,30 @@ class PosixEnv : public Env {
 
   int LastFileError() override { return DosErrorFromErrno(errno); }
 
-  bool ReadFile(const std::string& path, std::string* out) override {
+  bool ReadFileBounded(const std::string& path, std::string* out, size_t max_bytes) override {
+    out->clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    out->clear();
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       close(fd);
+      errno = EISDIR;
       return false;
     }
-    if (st.st_size > 0) out->reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        close(fd);
-        return false;
-      }
-      if (n == 0) break;
-      out->append(buf, static_cast<size_t>(n));
+    // The size reserves room only when it is within the bound; the read
+    // itself stops at the bound whatever the size said.
+    if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= max_bytes) {
+      out->reserve(static_cast<size_t>(st.st_size));
     }
+    const bool ok = ReadRest(fd, out, max_bytes);
+    const int error = errno;
     close(fd);
-    return true;
+    errno = error;
+    return ok;
   }
 
-  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
+  bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                          bool* planted) override {
     if (planted) *planted = false;
     out->clear();
     // Never through a symlink (ELOOP: the name itself is one), and never
@@ -259,8 +263,10 @@ class PosixEnv : public Env {
     struct stat st {};
     const bool own = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
                      (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    const bool ok = own && ReadRest(fd, out);
+    const bool ok = own && ReadRest(fd, out, max_bytes);
+    const int error = errno;
     close(fd);
+    errno = error;
     if (planted) *planted = !own;
     if (!ok) out->clear();
     return ok;
@@ -441,7 +447,10 @@ class PosixEnv : public Env {
   void UseTlsSessionFile(const std::string& session_file,
                          const std::string& certificate_file) override {
     std::string certificate;
-    if (session_file == session_file_ || !ReadFile(certificate_file, &certificate)) return;
+    if (session_file == session_file_ ||
+        !ReadFile(certificate_file, &certificate, kCertificateFileLimit)) {
+      return;
+    }
     session_file_ = session_file;
     session_binding_ = TlsSessionBinding(certificate);
     // Only a file sealed by this user's runs is imported: a session decides

@@ -114,13 +114,21 @@ class SecurityAttributes {
 };
 
 // Reads what is left of the open file into *out; false on a read error.
-bool ReadRest(HANDLE file, std::string* out) {
+// A file longer than `max_bytes` is refused (ERROR_FILE_TOO_LARGE) without
+// being held whole.
+bool ReadRest(HANDLE file, std::string* out, size_t max_bytes) {
   out->clear();
   char buf[65536];
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(file, buf, sizeof buf, &got, nullptr)) return false;
     if (got == 0) return true;
+    if (got > max_bytes - out->size()) {
+      out->clear();
+      out->shrink_to_fit();
+      SetLastError(ERROR_FILE_TOO_LARGE);
+      return false;
+    }
     out->append(buf, got);
   }
 }
@@ -269,34 +277,30 @@ class WindowsEnv : public Env {
 
   int LastFileError() override { return static_cast<int>(GetLastError()); }
 
-  bool ReadFile(const std::string& path, std::string* out) override {
+  bool ReadFileBounded(const std::string& path, std::string* out, size_t max_bytes) override {
+    out->clear();
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    out->clear();
+    // The size reserves room only when it is within the bound; the read
+    // itself stops at the bound whatever the size said.
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+        static_cast<uint64_t>(size.QuadPart) <= max_bytes) {
       out->reserve(static_cast<size_t>(size.QuadPart));
     }
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-      DWORD got = 0;
-      if (!::ReadFile(file, buf, sizeof buf, &got, nullptr)) {
-        ok = false;
-        break;
-      }
-      if (got == 0) break;
-      out->append(buf, got);
-    }
+    const bool ok = ReadRest(file, out, max_bytes);
+    const DWORD error = GetLastError();
     CloseHandle(file);
+    SetLastError(error);
     return ok;
   }
 
   // Opened without following a link or other reparse point, judged on the
   // handle (IsUsersAlone).
-  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
+  bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                          bool* planted) override {
     if (planted) *planted = false;
     out->clear();
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | READ_CONTROL,
@@ -304,8 +308,10 @@ class WindowsEnv : public Env {
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool own = IsUsersAlone(file, UserSid());
-    const bool ok = own && ReadRest(file, out);
+    const bool ok = own && ReadRest(file, out, max_bytes);
+    const DWORD error = GetLastError();
     CloseHandle(file);
+    SetLastError(error);
     if (planted) *planted = !own;
     if (!ok) out->clear();
     return ok;

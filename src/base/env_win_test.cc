@@ -136,6 +136,26 @@ bool SetDacl(const std::string& path, const std::string& sddl) {
 
 // A file read back is read only when nobody but the user (SYSTEM and
 // Administrators aside) may write it.
+// A file longer than the read's bound is refused without being held, as
+// ERROR_FILE_TOO_LARGE; one of exactly the bound is read.
+TEST(WindowsEnvTest, AFileLongerThanTheBoundIsRefused) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  ASSERT_TRUE(env->WriteFile("exact.csv", std::string(100000, 'x'), 0600));
+  std::string content;
+  EXPECT_TRUE(env->ReadFile("exact.csv", &content, 100000));
+  EXPECT_EQ(content.size(), 100000u);
+  EXPECT_TRUE(env->ReadOwnFile("exact.csv", &content, nullptr, 100000));
+  content = "left";
+  EXPECT_FALSE(env->ReadFile("exact.csv", &content, 99999));
+  EXPECT_EQ(env->LastFileError(), kDosFileTooLarge);
+  EXPECT_EQ(content, "");
+  bool planted = true;
+  EXPECT_FALSE(env->ReadOwnFile("exact.csv", &content, &planted, 99999));
+  EXPECT_EQ(env->LastFileError(), kDosFileTooLarge);
+  EXPECT_FALSE(planted);
+}
+
 TEST(WindowsEnvTest, ReadsBackOnlyTheUsersOwnFile) {
   TempDir dir;
   Env* env = DefaultEnv();

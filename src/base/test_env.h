@@ -77,13 +77,14 @@ class TestEnv : public Env {
   }
   int DeleteFile(const std::string& path) override;
   int LastFileError() override { return append_error_ ? append_error_ : real_->LastFileError(); }
-  bool ReadFile(const std::string& path, std::string* out) override {
+  bool ReadFileBounded(const std::string& path, std::string* out, size_t max_bytes) override {
     if (before_read) before_read(path);
-    return real_->ReadFile(path, out);
+    return real_->ReadFile(path, out, max_bytes);
   }
-  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
+  bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                          bool* planted) override {
     if (before_read) before_read(path);
-    return real_->ReadOwnFile(path, out, planted);
+    return real_->ReadOwnFile(path, out, planted, max_bytes);
   }
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
     return real_->WriteFile(path, data, mode);

@@ -42,11 +42,12 @@ class RootedEnv : public Env {
   }
   int DeleteFile(const std::string& path) override { return base_->DeleteFile(Resolve(path)); }
   int LastFileError() override { return base_->LastFileError(); }
-  bool ReadFile(const std::string& path, std::string* out) override {
-    return base_->ReadFile(Resolve(path), out);
+  bool ReadFileBounded(const std::string& path, std::string* out, size_t max_bytes) override {
+    return base_->ReadFile(Resolve(path), out, max_bytes);
   }
-  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
-    return base_->ReadOwnFile(Resolve(path), out, planted);
+  bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                          bool* planted) override {
+    return base_->ReadOwnFile(Resolve(path), out, planted, max_bytes);
   }
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
     return base_->WriteFile(Resolve(path), data, mode);

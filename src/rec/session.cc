@@ -20,7 +20,10 @@ void UseKeptTlsSessions(RunContext& run, const std::string& cuit, const std::str
   if (run.env->FileExists(legacy)) run.env->DeleteFile(legacy);
   const std::string folder = run.env->PrivateFolder();
   std::string certificate;
-  if (folder.empty() || !run.env->ReadFile(run.s.params.certificate, &certificate)) return;
+  if (folder.empty() ||
+      !run.env->ReadFile(run.s.params.certificate, &certificate, kCertificateFileLimit)) {
+    return;
+  }
   run.env->UseTlsSessionFile(TlsSessionFilePath(folder, certificate, server_type == "P"),
                              run.s.params.certificate);
 }

@@ -45,11 +45,17 @@ bool Missing(RunContext& run, const std::string& what, const std::string& path) 
   return false;
 }
 
-// The certificate, and the CSV files `operation` (none: nullptr) reads.
+// The certificate, and the CSV files `operation` (none: nullptr) reads. A
+// certificate file longer than any genuine one is refused here; every read
+// of it keeps the bound too, for a file that grows after this look.
 bool PreChecks(RunContext& run, const Operation* operation) {
   Settings& s = run.s;
   if (!run.env->FileExists(s.params.certificate)) {
     return Missing(run, "FALTA ARCHIVO CERTIFICADO", s.params.certificate);
+  }
+  if (run.env->FileSize(s.params.certificate) > static_cast<int64_t>(kCertificateFileLimit)) {
+    return Missing(run, TooLargeText("ARCHIVO CERTIFICADO", kCertificateFileLimit),
+                   s.params.certificate);
   }
   const CsvNeeds needs = operation ? operation->csv_needs : CsvNeeds::kNone;
   if (s.params.source_type != "CSV" || needs == CsvNeeds::kNone) return true;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "base/test_env.h"
 #include "core/params.h"
 #include "run/folder_lock.h"
@@ -286,6 +288,22 @@ TEST_F(MainTest, IssuerCuitComesFromTheEnvironmentOrTheCertificate) {
   env.DeleteFile("vexoerro.txt");
   Main("0,,cert.pfx,S,,,,Z");
   EXPECT_FALSE(env.FileExists("vexoerro.txt"));
+}
+
+// Memory that cannot be had (here at the first read of the certificate
+// file) ends the run with a box and its error line and the status that
+// says the operation's outcome is unknown, not in the runtime-error log.
+TEST_F(MainTest, OutOfMemoryIsReportedAsAnError) {
+  Put("cert.pfx");
+  env.before_read = [](const std::string& path) {
+    if (path == "cert.pfx") throw std::bad_alloc();
+  };
+  EXPECT_EQ(Main("0,,cert.pfx,S,,,,H,30500000003"), kExitUnrecorded);
+  EXPECT_EQ(Read("vexoerro.txt"), "MEMORIA INSUFICIENTE PARA COMPLETAR LA OPERACION\r\n");
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
+  EXPECT_EQ(env.boxes[0].text, "MEMORIA INSUFICIENTE PARA COMPLETAR LA OPERACION");
+  EXPECT_FALSE(env.FileExists("ErrorLog.htm"));
 }
 
 TEST_F(MainTest, CertificateRefusingThePasswordIsToldAsSuch) {

@@ -32,7 +32,7 @@ struct Opened {
 Opened OpenPkcs12(Env* env, const std::string& path, const std::string& password) {
   Opened opened;
   std::string der;
-  if (!env->ReadFile(path, &der)) {
+  if (!env->ReadFile(path, &der, kCertificateFileLimit)) {
     opened.exit_code = 2;
     opened.err = "Error opening input file " + path;
     return opened;

@@ -86,7 +86,7 @@ std::string CuitFromCertificate(Env* env, const std::string& pkcs12_path,
   bool refused = false;
   if (password_refused) *password_refused = false;
   std::string der;
-  if (!env->ReadFile(pkcs12_path, &der)) return "";
+  if (!env->ReadFile(pkcs12_path, &der, kCertificateFileLimit)) return "";
   X509Ptr certificate = UserCertificate(der, password, &refused);
   if (password_refused) *password_refused = refused;
   if (!certificate) return "";

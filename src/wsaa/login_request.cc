@@ -101,8 +101,12 @@ SignResult SignOwnFiles(Env* env, const std::string& content, const CertFiles& f
                         const std::string& password, std::string* der) {
   der->clear();
   std::string crt, key;
-  if (!env->ReadOwnFile(files.crt, &crt)) return SignResult::kCertificateUnreadable;
-  if (!env->ReadOwnFile(files.key, &key)) return SignResult::kKeyUnreadable;
+  if (!env->ReadOwnFile(files.crt, &crt, nullptr, kCertificateFileLimit)) {
+    return SignResult::kCertificateUnreadable;
+  }
+  if (!env->ReadOwnFile(files.key, &key, nullptr, kCertificateFileLimit)) {
+    return SignResult::kKeyUnreadable;
+  }
   SignResult result = SignCmsPem(content, crt, key, password, der);
   OPENSSL_cleanse(key.data(), key.size());
   return result;

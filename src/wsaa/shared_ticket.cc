@@ -18,7 +18,7 @@ constexpr const char* kRefusedAt = "refused-at ";
 SharedTicketPlace SharedTicketPlaceFor(Env* env, const std::string& certificate_file,
                                        const std::string& server_type) {
   std::string certificate;
-  if (!env->ReadFile(certificate_file, &certificate)) return {};
+  if (!env->ReadFile(certificate_file, &certificate, kCertificateFileLimit)) return {};
   const std::string digest = Sha256Hex(certificate);
   const std::string folder = env->PrivateFolder();
   if (digest.empty() || folder.empty()) return {};

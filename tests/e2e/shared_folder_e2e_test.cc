@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: Apache-2.0
+// Another user of a folder the run shares (its working or input folder)
+// reaches nothing through it: a file of any size put at a name the run
+// reads is refused with an error line instead of exhausting its memory.
+// Under Wine a file of another Unix user has another owner, but a Unix
+// symlink is followed as the file it leads to: the link cases are Linux's.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "sim_fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+struct stat Stat(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st;
+}
+
+// A sparse file of a terabyte, another user's, open to all.
+void PlantHugeFile(const std::string& path) {
+  std::remove(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(ftruncate(fd, off_t{1} << 40), 0);
+  ASSERT_EQ(fchown(fd, kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(fchmod(fd, 0666), 0);
+  close(fd);
+}
+
+// A link another user made.
+void PlantLink(const std::string& target, const std::string& path) {
+  std::remove(path.c_str());
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+  ASSERT_EQ(lchown(path.c_str(), kOtherUser, kOtherUser), 0);
+}
+
+class SharedFolderTest : public SimTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    AddParty(issuer);
+  }
+
+  long SoapRequests() { return sim().Counters().at("soap_requests"); }
+
+  // The boxes of the last run that hold `text`.
+  long BoxesWith(const std::string& text) {
+    const std::vector<std::string> boxes = Boxes(issuer);
+    return std::count_if(boxes.begin(), boxes.end(), [&](const std::string& box) {
+      return box.find(text) != std::string::npos;
+    });
+  }
+
+  // The private folder of the runs (XDG_RUNTIME_DIR is the test folder).
+  std::string PrivateLog() const { return dir / "vexorec/ErrorLog.htm"; }
+};
+
+// The attack on a shared working folder: the certificate file moved aside,
+// a sparse terabyte in its place and a link at ErrorLog.htm to the moved
+// file. The run refuses the certificate file as too large, with its error
+// line, before reading it; nothing is sent and the moved file is neither
+// read through the link nor opened to others.
+TEST_F(SharedFolderTest, AHugeCertificateFileIsRefusedWithItsErrorLine) {
+  const std::string pfx = PathOf(issuer, "cert.pfx");
+  const std::string moved = PathOf(issuer, "moved.pfx");
+  const std::string log = PathOf(issuer, "ErrorLog.htm");
+  ASSERT_EQ(std::rename(pfx.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(chmod(moved.c_str(), 0600), 0);
+  const std::string certificate = ReadFile(moved);
+  PlantHugeFile(pfx);
+  if (!DrivesWindowsBuild()) PlantLink(moved, log);
+  const long sent = SoapRequests();
+  const Outcome outcome = Run(issuer, kLookup);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(Errors(issuer), "ARCHIVO CERTIFICADO DEMASIADO GRANDE (MAS DE 4 MB)\r\n");
+  EXPECT_EQ(BoxesWith("ARCHIVO CERTIFICADO DEMASIADO GRANDE (MAS DE 4 MB)\r\ncert.pfx"), 1)
+      << testing::PrintToString(Boxes(issuer));
+  EXPECT_EQ(SoapRequests(), sent);
+  EXPECT_EQ(ReadFile(moved), certificate);
+  EXPECT_EQ(Stat(moved).st_mode & 0777, 0600u);
+  if (!DrivesWindowsBuild()) {
+    EXPECT_TRUE(S_ISLNK(Stat(log).st_mode));
+  }
+}
+
+// A sparse terabyte at the waybill's header file in a shared input folder:
+// refused with its error line, nothing sent.
+TEST_F(SharedFolderTest, AHugeInputFileIsRefusedWithItsErrorLine) {
+  WriteFile(PathOf(issuer, "in/vexoitem.csv"), "1,1,1,1\r\n");
+  PlantHugeFile(PathOf(issuer, "in/vexocabe.csv"));
+  const long sent = SoapRequests();
+  const Outcome outcome = Run(issuer, Call{.command = "G"});
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(Errors(issuer), "ARCHIVO VEXOCABE.CSV DEMASIADO GRANDE (MAS DE 16 MB)\r\n");
+  EXPECT_EQ(SoapRequests(), sent);
+}
+
+}  // namespace
+}  // namespace e2e
