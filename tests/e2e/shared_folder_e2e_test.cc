@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Another user of a folder the run shares (its working or input folder)
 // reaches nothing through it: a file of any size put at a name the run
-// reads is refused with an error line instead of exhausting its memory.
+// reads is refused with an error line instead of exhausting its memory, and
+// the runtime error log is never read or written through a link or into
+// another user's file, so a crash cannot copy the certificate file out.
 // Under Wine a file of another Unix user has another owner, but a Unix
 // symlink is followed as the file it leads to: the link cases are Linux's.
 #include <fcntl.h>
@@ -101,6 +103,75 @@ TEST_F(SharedFolderTest, AHugeInputFileIsRefusedWithItsErrorLine) {
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_EQ(Errors(issuer), "ARCHIVO VEXOCABE.CSV DEMASIADO GRANDE (MAS DE 16 MB)\r\n");
   EXPECT_EQ(SoapRequests(), sent);
+}
+
+// A runtime error in a folder where ErrorLog.htm is not the user's own: a
+// link to the moved certificate file (Linux), another user's log, or a
+// log too long to read back. The file at the name is left as it is, the
+// entry goes to the log in the user's private folder, and the stop box
+// says so; a log of the user's own is written where it always was.
+TEST_F(SharedFolderTest, TheErrorLogIsNeverAnotherUsersFile) {
+  const std::string log = PathOf(issuer, "ErrorLog.htm");
+  const std::string moved = PathOf(issuer, "moved.pfx");
+  WriteFile(moved, ReadFile(PathOf(issuer, "cert.pfx")));
+  ASSERT_EQ(chmod(moved.c_str(), 0600), 0);
+  const std::string certificate = ReadFile(moved);
+  env["VEXOREC_SELFTEST"] = "late:throw";
+
+  struct Planted {
+    const char* what;
+    std::function<void()> plant;
+  };
+  std::vector<Planted> cases = {{"another user's log",
+                                 [&] {
+                                   WriteFile(log, "<HTML>planted");
+                                   ASSERT_EQ(chown(log.c_str(), kOtherUser, kOtherUser), 0);
+                                   ASSERT_EQ(chmod(log.c_str(), 0666), 0);
+                                 }},
+                                {"a log too long to read back", [&] {
+                                   PlantHugeFile(log);
+                                   ASSERT_EQ(chown(log.c_str(), 0, 0), 0);
+                                   ASSERT_EQ(chmod(log.c_str(), 0600), 0);
+                                 }}};
+  if (!DrivesWindowsBuild()) cases.push_back({"a link", [&] { PlantLink(moved, log); }});
+  for (const Planted& c : cases) {
+    std::remove(PrivateLog().c_str());
+    c.plant();
+    const struct stat before = Stat(log);
+    const std::string planted =
+        S_ISREG(before.st_mode) && before.st_size < 100 ? ReadFile(log) : "";
+    EXPECT_EQ(Run(issuer, kLookup).exit_code, 1) << c.what;
+    const struct stat after = Stat(log);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    EXPECT_EQ(after.st_size, before.st_size) << c.what;
+    if (!planted.empty()) {
+      EXPECT_EQ(ReadFile(log), planted) << c.what;
+    }
+    EXPECT_EQ(ReadFile(moved), certificate) << c.what;
+    EXPECT_EQ(Stat(moved).st_mode & 0777, 0600u) << c.what;
+    EXPECT_EQ(BoxesWith("ErrorLog.htm is not the user's own: log written to "), 1)
+        << c.what << testing::PrintToString(Boxes(issuer));
+    // The Windows build's private folder is in the Wine prefix.
+    if (DrivesWindowsBuild()) continue;
+    EXPECT_EQ(BoxesWith("log written to " + PrivateLog()), 1) << c.what;
+    const std::string kept = ReadFile(PrivateLog());
+    EXPECT_NE(kept.find("Error: Error BASE/1132  Bound error"), std::string::npos) << c.what;
+    EXPECT_EQ(kept.find(certificate.substr(0, 64)), std::string::npos) << c.what;
+    EXPECT_EQ(Stat(PrivateLog()).st_mode & 0777, 0600u) << c.what;
+  }
+
+  // The user's own log, in a folder nobody else touches: written in place,
+  // the user's alone, and the box says nothing more.
+  std::remove(log.c_str());
+  std::remove(PrivateLog().c_str());
+  EXPECT_EQ(Run(issuer, kLookup).exit_code, 1);
+  EXPECT_TRUE(S_ISREG(Stat(log).st_mode));
+  EXPECT_NE(ReadFile(log).find("Error: Error BASE/1132  Bound error"), std::string::npos);
+  EXPECT_EQ(BoxesWith("ErrorLog.htm is not the user's own"), 0);
+  if (!DrivesWindowsBuild()) {
+    EXPECT_EQ(Stat(log).st_mode & 0777, 0600u);
+    EXPECT_FALSE(Exists(PrivateLog()));
+  }
 }
 
 }  // namespace
