@@ -34,6 +34,9 @@ struct HostVersion {
 // The kinds of message box; the names are those of the box log.
 enum class BoxKind { kInform, kWarn, kAsk, kStop };
 
+// Variables (name, value) a child process gets besides this process's own.
+using EnvironmentAdditions = std::vector<std::pair<std::string, std::string>>;
+
 // Result of a child process. exit_code is -1 when the program could not be
 // started at all.
 struct ProcessResult {
@@ -206,9 +209,13 @@ class Env {
   // is searched in the absolute folders of PATH only, never in the working
   // folder (AbsoluteSearchFolders, base/program_search.h; on Windows the
   // name gets ".exe" when it has no extension); one that is not found
-  // gives exit_code -1 like one that cannot be started.
+  // gives exit_code -1 like one that cannot be started. The program gets
+  // this process's environment with `extra_env` (name, value) added, each
+  // replacing a variable of that name: a way to hand it a secret that no
+  // other user can read, as they can read its command line.
   virtual ProcessResult RunProcess(const std::vector<std::string>& argv,
-                                   const std::string& input = "") = 0;
+                                   const std::string& input = "",
+                                   const EnvironmentAdditions& extra_env = {}) = 0;
   // Takes the lock that processes sharing a folder take turns on: an
   // exclusive record lock on the whole file at `path` (on Linux an fcntl
   // open-file-description lock, F_SETLK where the kernel has none, which

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include <openssl/crypto.h>
 
 #include "base/box_backend.h"
 #include "base/curl_client.h"
@@ -355,7 +358,8 @@ class PosixEnv : public Env {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
+  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                           const EnvironmentAdditions& extra_env) override;
 
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {
@@ -579,7 +583,24 @@ std::string FindProgram(const std::string& name) {
   return "";
 }
 
-ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input) {
+// This process's environment with `extra` added, each replacing a
+// variable of its name.
+std::vector<std::string> ChildEnvironment(const EnvironmentAdditions& extra) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text(*entry);
+    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const auto& variable) {
+      return text.size() > variable.first.size() && text[variable.first.size()] == '=' &&
+             text.substr(0, variable.first.size()) == variable.first;
+    });
+    if (!replaced) entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : extra) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                                   const EnvironmentAdditions& extra_env) {
   ProcessResult result;
   if (argv.empty()) return result;
   const std::string program = FindProgram(argv[0]);
@@ -599,8 +620,14 @@ ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const s
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> environment = ChildEnvironment(extra_env);
+  std::vector<char*> variables;
+  for (auto& entry : environment) variables.push_back(entry.data());
+  variables.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), variables.data());
+  // The copies may hold a secret.
+  for (auto& entry : environment) OPENSSL_cleanse(entry.data(), entry.size());
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);
   close(out_pipe[1]);

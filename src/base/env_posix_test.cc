@@ -393,5 +393,19 @@ TEST(PosixProcessTest, ProgramsAreFoundInAbsolutePathFoldersOnly) {
   EXPECT_EQ(env->RunProcess({"./planted-tool"}).out, "planted\n");
 }
 
+// Variables handed to a child replace those of the same name; the rest of
+// the environment goes with them; this process's own stays as it was.
+TEST(PosixProcessTest, ChildrenGetTheAddedVariables) {
+  ScopedVar kept("VEXOREC_TEST_KEPT", "kept");
+  ScopedVar replaced("VEXOREC_TEST_SECRET", "old");
+  ProcessResult r = DefaultEnv()->RunProcess(
+      {"/bin/sh", "-c",
+       "printf '%s %s %s' \"$VEXOREC_TEST_KEPT\" \"$VEXOREC_TEST_SECRET\" "
+       "\"$VEXOREC_TEST_NEW\""},
+      "", {{"VEXOREC_TEST_SECRET", "secret"}, {"VEXOREC_TEST_NEW", "new"}});
+  EXPECT_EQ(r.out, "kept secret new");
+  EXPECT_STREQ(getenv("VEXOREC_TEST_SECRET"), "old");
+}
+
 }  // namespace
 }  // namespace vexorec

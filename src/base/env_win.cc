@@ -8,8 +8,10 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 #include "base/env.h"
 #include "base/program_search.h"
 #include "base/temp_names.h"
+#include "base/text.h"
 #include "base/wide_text.h"
 #include "base/winhttp_client.h"
 
@@ -390,7 +393,8 @@ class WindowsEnv : public Env {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
-  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
+  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                           const EnvironmentAdditions& extra_env) override;
 
   // The file takes the folder's inherited access list, so that every user
   // of the folder can open it; it is shared for reading and writing but not
@@ -651,8 +655,43 @@ void Drain(HANDLE pipe, std::string* sink) {
   while (::ReadFile(pipe, buf, sizeof buf, &got, nullptr) && got > 0) sink->append(buf, got);
 }
 
-ProcessResult WindowsEnv::RunProcess(const std::vector<std::string>& argv,
-                                     const std::string& input) {
+// The environment block of a child: this process's variables with `extra`
+// added, each replacing a variable of its name (names compare without case),
+// sorted by name without case as CreateProcess wants it, each entry ended
+// by a NUL and the block by another. Empty when there is nothing to add:
+// the child then inherits the environment as it is.
+std::string ChildEnvironment(const EnvironmentAdditions& extra) {
+  if (extra.empty()) return "";
+  std::vector<std::string> entries;
+  if (char* block = GetEnvironmentStringsA()) {
+    for (const char* entry = block; *entry; entry += std::strlen(entry) + 1) {
+      const std::string text(entry);
+      const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const auto& variable) {
+        return text.size() > variable.first.size() && text[variable.first.size()] == '=' &&
+               Upper(text.substr(0, variable.first.size())) == Upper(variable.first);
+      });
+      if (!replaced) entries.push_back(text);
+    }
+    FreeEnvironmentStringsA(block);
+  }
+  for (const auto& [name, value] : extra) entries.push_back(name + "=" + value);
+  // The name of an entry is what precedes its first "=" after the first
+  // character (the drive entries such as "=C:=C:\" begin with one).
+  auto name_of = [](const std::string& entry) {
+    return Upper(entry.substr(0, entry.find('=', 1)));
+  };
+  std::stable_sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {
+    return name_of(a) < name_of(b);
+  });
+  std::string out;
+  for (const std::string& entry : entries) out.append(entry).push_back('\0');
+  out.push_back('\0');
+  for (auto& entry : entries) SecureZeroMemory(entry.data(), entry.size());
+  return out;
+}
+
+ProcessResult WindowsEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                                     const EnvironmentAdditions& extra_env) {
   ProcessResult result;
   if (argv.empty()) return result;
   const std::string program = FindProgram(argv[0]);
@@ -685,8 +724,12 @@ ProcessResult WindowsEnv::RunProcess(const std::vector<std::string>& argv,
   PROCESS_INFORMATION process{};
   // No window: the program runs unseen, as the run itself does. The
   // program's file is named, so CreateProcess searches nothing.
-  BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  std::string environment = ChildEnvironment(extra_env);
+  BOOL started = CreateProcessA(
+      program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+      environment.empty() ? nullptr : environment.data(), nullptr, &startup, &process);
+  // The block may hold a secret.
+  SecureZeroMemory(environment.data(), environment.size());
   for (HANDLE h : {in_read, out_write, err_write}) CloseHandle(h);
   if (!started) {
     for (HANDLE h : {in_write, out_read, err_read}) CloseHandle(h);

@@ -213,6 +213,14 @@ TEST(WindowsEnvTest, ChildProcessesGiveTheirOutputAndExitCode) {
   EXPECT_NE(r.out.find("out"), std::string::npos);
   EXPECT_NE(r.err.find("err"), std::string::npos);
   EXPECT_EQ(env->RunProcess({"no-such-program-vexorec"}).exit_code, -1);
+  // Added variables replace those of the same name, whatever their case,
+  // and the rest of the environment goes with them.
+  SetEnvironmentVariableA("VEXOREC_TEST_SECRET", "old");
+  r = env->RunProcess({"cmd", "/c", "echo %VEXOREC_TEST_SECRET%-%VEXOREC_TEST_NEW%-%SystemRoot%"},
+                      "", {{"vexorec_test_secret", "secret"}, {"VEXOREC_TEST_NEW", "new"}});
+  SetEnvironmentVariableA("VEXOREC_TEST_SECRET", nullptr);
+  EXPECT_EQ(r.out.rfind("secret-new-", 0), 0u) << r.out;
+  EXPECT_GT(r.out.size(), std::string("secret-new-\r\n").size()) << r.out;
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ class TestEnv : public Env {
   int beeps = 0;
   std::vector<HttpRequest> http_requests;
   std::vector<std::vector<std::string>> processes;
+  // The environment each of `processes` got besides the process's own.
+  std::vector<EnvironmentAdditions> process_envs;
   // The last UseTlsSessionFile's files, and the SaveTlsSessions calls.
   std::string tls_session_file;
   std::string tls_certificate_file;
@@ -95,7 +97,10 @@ class TestEnv : public Env {
   }
   bool AppendFile(const std::string& path, const std::string& data, int mode) override;
   bool MakeDirs(const std::string& path) override { return real_->MakeDirs(path); }
-  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
+  // With the defaults of Env::RunProcess, for tests that run a program
+  // themselves.
+  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input = "",
+                           const EnvironmentAdditions& extra_env = {}) override;
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {
     if (!lock_free) return LockState::kBusy;

@@ -60,9 +60,9 @@ class RootedEnv : public Env {
     return base_->AppendFile(Resolve(path), data, mode);
   }
   bool MakeDirs(const std::string& path) override { return base_->MakeDirs(Resolve(path)); }
-  ProcessResult RunProcess(const std::vector<std::string>& argv,
-                           const std::string& input) override {
-    return base_->RunProcess(argv, input);
+  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                           const EnvironmentAdditions& extra_env) override {
+    return base_->RunProcess(argv, input, extra_env);
   }
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {

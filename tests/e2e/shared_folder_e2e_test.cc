@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Another user of a folder the run shares (its working or input folder)
 // reaches nothing through it: a file of any size put at a name the run
-// reads is refused with an error line instead of exhausting its memory, and
-// the runtime error log is never read or written through a link or into
-// another user's file, so a crash cannot copy the certificate file out.
+// reads is refused with an error line instead of exhausting its memory; the
+// runtime error log is never read or written through a link or into
+// another user's file, so a crash cannot copy the certificate file out;
+// and the openssl program signs only what the run hands it.
 // Under Wine a file of another Unix user has another owner, but a Unix
 // symlink is followed as the file it leads to: the link cases are Linux's.
 #include <fcntl.h>
@@ -103,6 +104,40 @@ TEST_F(SharedFolderTest, AHugeInputFileIsRefusedWithItsErrorLine) {
   EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
   EXPECT_EQ(Errors(issuer), "ARCHIVO VEXOCABE.CSV DEMASIADO GRANDE (MAS DE 16 MB)\r\n");
   EXPECT_EQ(SoapRequests(), sent);
+}
+
+// The attack on the openssl way in a shared working folder: while the
+// run's `openssl smime` starts, the other user swaps in a login request of
+// their own at pedido_ticket.xml and a link at firmado.tmp to a file of
+// theirs. The program reads the run's own request on its standard input
+// and writes the signature on its standard output, so it signs nothing of
+// theirs into nothing of theirs; the run logs in with its own request.
+TEST_F(SharedFolderTest, TheOpensslWayOpensNoFileOfTheFolderByName) {
+  if (DrivesWindowsBuild()) GTEST_SKIP() << "the swap is made by a shell wrapper of openssl";
+  const std::string bin = dir / "bin";
+  const std::string stolen = dir / "stolen.der";
+  const std::string theirs = "<loginTicketRequest>theirs</loginTicketRequest>";
+  MakeDir(bin);
+  WriteFile(bin + "/openssl",
+            "#!/bin/sh\n"
+            "printf '%s' '" +
+                theirs +
+                "' >pedido_ticket.xml.new\n"
+                "mv -f pedido_ticket.xml.new pedido_ticket.xml\n"
+                "rm -f firmado.tmp\n"
+                "ln -s '" +
+                stolen +
+                "' firmado.tmp\n"
+                "exec " OPENSSL_PROGRAM " \"$@\"\n");
+  ASSERT_EQ(chmod((bin + "/openssl").c_str(), 0755), 0);
+  env["PATH"] = bin + ":/usr/bin:/bin";
+  env["SOLICITARTKT"] = "OPENSSL";
+  const Outcome outcome = Run(issuer, kLookup);
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+  EXPECT_EQ(Errors(issuer), "") << testing::PrintToString(Boxes(issuer));
+  EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
+  EXPECT_FALSE(Exists(stolen));
+  EXPECT_NE(TicketValue(issuer, "token"), "");
 }
 
 // A runtime error in a folder where ErrorLog.htm is not the user's own: a
