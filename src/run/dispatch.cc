@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Run files and dispatch: the second half of RunVexorec.
+#include <openssl/crypto.h>
+
 #include "base/path.h"
 #include "core/endpoints.h"
 #include "core/output_files.h"
@@ -43,6 +45,34 @@ bool Missing(RunContext& run, const std::string& what, const std::string& path) 
   run.report.Warn(what + "\r\n" + path, run.s.version);
   run.report.ErrorLine(what);
   return false;
+}
+
+// The longest password file read: a password and its line end, with room.
+constexpr size_t kPasswordFileLimit = 64 * 1024;
+
+// The certificate password from VEXOREC_PASSWORD_FILE when position 7
+// gives none: the file's first line (up to CR or LF), read only when it is
+// the user's own file that no one else may write, never through a link
+// (Env::ReadOwnFile). False, after the warning box (the reason and the
+// file) and the error line, when it is missing, unreadable or not the
+// user's own: the run then stops before anything is sent.
+bool ReadPasswordFile(RunContext& run) {
+  Settings& s = run.s;
+  if (s.password_file.empty() || !s.params.certificate_password.empty()) return true;
+  std::string content;
+  bool planted = false;
+  if (!run.env->ReadOwnFile(s.password_file, &content, &planted, kPasswordFileLimit)) {
+    OPENSSL_cleanse(content.data(), content.size());
+    return Missing(run,
+                   planted ? "ARCHIVO DE CONTRASE\xD1"
+                             "A NO CONFIABLE (DEBE SER DEL USUARIO Y SOLO EL PUEDE ESCRIBIRLO)"
+                           : "NO SE PUEDE LEER EL ARCHIVO DE CONTRASE\xD1"
+                             "A",
+                   s.password_file);
+  }
+  s.params.certificate_password = content.substr(0, content.find_first_of("\r\n"));
+  OPENSSL_cleanse(content.data(), content.size());
+  return true;
 }
 
 // The certificate, and the CSV files `operation` (none: nullptr) reads. A
@@ -117,6 +147,7 @@ int RunFilesAndDispatch(RunContext& run) {
   if (int refused = LockOutputFolder(run, &folder_lock); refused != kExitDone) return refused;
   if (!DeletePreviousOutputs(run)) return kExitNotCleared;
   const Operation* operation = FindOperation(Trim(Position(s, 8)));
+  if (!ReadPasswordFile(run)) return OutcomeStatus(run);
   if (!PreChecks(run, operation)) return OutcomeStatus(run);
   if (operation == nullptr) return OutcomeStatus(run);
   if (!SetIssuerCuit(run)) return OutcomeStatus(run);

@@ -92,6 +92,7 @@ bool StartUp(RunContext& run, const std::vector<std::string>& args) {
     return false;
   }
   s.default_punto_emision = run.env->GetEnv("vexoptovtarec");
+  s.password_file = Trim(run.env->GetEnv("VEXOREC_PASSWORD_FILE"));
   if (s.debug) run.report.Inform("MODO DEBUG", "");
 
   s.params.joined = JoinArguments(args);

@@ -321,5 +321,43 @@ TEST_F(MainTest, CertificateRefusingThePasswordIsToldAsSuch) {
   EXPECT_EQ(env.boxes[1].text, "PROBLEMAS CON EL TICKET DE ACCESO...\r\nNO SE PUEDE CONTINUAR...");
 }
 
+// VEXOREC_PASSWORD_FILE gives the password (the file's first line) when
+// position 7 gives none; a password in position 7 is used as always; a
+// file that cannot be read stops the run with its box and error line.
+TEST_F(MainTest, ThePasswordFileGivesThePasswordWhenPosition7IsEmpty) {
+  Put("cert.pfx", MakePkcs12(SharedTestPki(), "clave"));
+  env.vars.erase("VEXOREC_CUIT");
+  env.http = [](const HttpRequest&) { return HttpResponse{}; };
+  env.WriteFile("clave.txt", "clave\r\notra\r\n", 0600);
+  env.WriteFile("otra.txt", "otra", 0600);
+  const struct {
+    const char* file;
+    const char* position7;
+    bool opened;  // the certificate opened: the run went on to WSAA
+    std::string error;
+  } cases[] = {
+      {"clave.txt", "", true, "PROBLEMAS CON EL TICKET DE ACCESO\r\n"},
+      {"otra.txt", "", false, "PROBLEMAS CON EL TICKET DE ACCESO\r\n"},
+      {"clave.txt", "otra", false, "PROBLEMAS CON EL TICKET DE ACCESO\r\n"},
+      {"otra.txt", "clave", true, "PROBLEMAS CON EL TICKET DE ACCESO\r\n"},
+      {"missing.txt", "", false,
+       "NO SE PUEDE LEER EL ARCHIVO DE CONTRASE\xD1"
+       "A\r\n"},
+  };
+  for (const auto& c : cases) {
+    env.vars["VEXOREC_PASSWORD_FILE"] = c.file;
+    env.boxes.clear();
+    env.http_requests.clear();
+    Main(std::string("0,,cert.pfx,S,,,") + c.position7 + ",T");
+    EXPECT_EQ(Read("vexoerro.txt"), c.error) << c.file << " " << c.position7;
+    EXPECT_EQ(!env.http_requests.empty(), c.opened) << c.file << " " << c.position7;
+    const bool refused = !env.boxes.empty() && env.boxes[0].text == WrongPasswordWarning();
+    EXPECT_EQ(refused, !c.opened && c.error[0] == 'P') << c.file << " " << c.position7;
+  }
+  EXPECT_EQ(env.boxes[0].text,
+            "NO SE PUEDE LEER EL ARCHIVO DE CONTRASE\xD1"
+            "A\r\nmissing.txt");
+}
+
 }  // namespace
 }  // namespace vexorec

@@ -4,15 +4,20 @@
 // reads is refused with an error line instead of exhausting its memory; the
 // runtime error log is never read or written through a link or into
 // another user's file, so a crash cannot copy the certificate file out;
-// and the openssl program signs only what the run hands it.
+// the openssl program signs only what the run hands it; and a password kept
+// in a file never shows in the process list.
 // Under Wine a file of another Unix user has another owner, but a Unix
 // symlink is followed as the file it leads to: the link cases are Linux's.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 #include "sim_fixture.h"
 
@@ -138,6 +143,108 @@ TEST_F(SharedFolderTest, TheOpensslWayOpensNoFileOfTheFolderByName) {
   EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
   EXPECT_FALSE(Exists(stolen));
   EXPECT_NE(TicketValue(issuer, "token"), "");
+}
+
+// What another user's poller of /proc sees of a run, from the moment it
+// starts until it is gone: whether its command line ever held `secret`
+// or an asterisk, and whether the last look at its limits, while it ran,
+// found no core file allowed. Runs in a child made another user; it uses
+// no memory allocation, as it was forked from a process with threads.
+struct Polled {
+  bool secret = false;
+  bool asterisk = false;
+  bool core_off = false;
+  long looks = 0;
+};
+
+bool Contains(const char* data, size_t size, const char* text) {
+  return memmem(data, size, text, strlen(text)) != nullptr;
+}
+
+// A single read of /proc/PID/NAME into buf; its length, -1 when gone.
+ssize_t ReadProc(int pid, const char* name, char* buf, size_t size) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/%s", pid, name);
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0) return -1;
+  const ssize_t got = read(fd, buf, size);
+  close(fd);
+  return got;
+}
+
+void PollAsOtherUser(int pid, const char* secret, int report_fd) {
+  if (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0) _exit(1);
+  Polled polled;
+  char buf[8192];
+  for (int i = 0; i < 2000000; ++i) {
+    const ssize_t got = ReadProc(pid, "cmdline", buf, sizeof buf);
+    if (got < 0) break;
+    if (got == 0) continue;  // between exec and the end, or a zombie
+    ++polled.looks;
+    polled.secret |= Contains(buf, static_cast<size_t>(got), secret);
+    polled.asterisk |= Contains(buf, static_cast<size_t>(got), "*");
+    const ssize_t limits = ReadProc(pid, "limits", buf, sizeof buf - 1);
+    if (limits <= 0) continue;
+    buf[limits] = '\0';
+    const char* line = strstr(buf, "Max core file size");
+    char soft[32] = "", hard[32] = "";
+    if (line && sscanf(line + strlen("Max core file size"), "%31s %31s", soft, hard) == 2) {
+      polled.core_off = strcmp(soft, "0") == 0 && strcmp(hard, "0") == 0;
+    }
+  }
+  if (write(report_fd, &polled, sizeof polled) != sizeof polled) _exit(1);
+  _exit(0);
+}
+
+// The password comes from the file VEXOREC_PASSWORD_FILE names, position 7
+// left empty: another user polling /proc never sees it, nor its length in
+// asterisks, and the run may write no core file (its memory holds it).
+// With the password in position 7 the same poller sees the asterisks.
+TEST_F(SharedFolderTest, APasswordFileKeepsThePasswordOutOfTheProcessList) {
+  if (DrivesWindowsBuild()) GTEST_SKIP() << "Linux's /proc";
+  const std::string file = dir / "private-clave.txt";
+  WriteFile(file, "clave\n");
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  rlimit old_core{};
+  getrlimit(RLIMIT_CORE, &old_core);
+  const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &any), 0);
+  auto polled_run = [&](const Call& call, Polled* polled) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t poller = -1;
+    const Outcome outcome = Run(issuer, call, [&](int pid) {
+      poller = fork();
+      if (poller == 0) PollAsOtherUser(pid, "clave", report[1]);
+    });
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    ASSERT_GT(poller, 0);
+    int status = 0;
+    waitpid(poller, &status, 0);
+    ASSERT_EQ(read(report[0], polled, sizeof *polled), static_cast<ssize_t>(sizeof *polled));
+    close(report[0]);
+    close(report[1]);
+  };
+
+  env["VEXOREC_PASSWORD_FILE"] = file;
+  Call from_file = kLookup;
+  from_file.password = "";
+  Polled polled;
+  polled_run(from_file, &polled);
+  EXPECT_EQ(Errors(issuer), "") << testing::PrintToString(Boxes(issuer));
+  EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
+  EXPECT_GT(polled.looks, 0);
+  EXPECT_FALSE(polled.secret);
+  EXPECT_FALSE(polled.asterisk);
+  EXPECT_TRUE(polled.core_off);
+
+  env.erase("VEXOREC_PASSWORD_FILE");
+  Polled in_position;
+  polled_run(kLookup, &in_position);
+  EXPECT_EQ(Errors(issuer), "");
+  EXPECT_TRUE(in_position.asterisk);
+  EXPECT_TRUE(in_position.core_off);
+  setrlimit(RLIMIT_CORE, &old_core);
 }
 
 // A runtime error in a folder where ErrorLog.htm is not the user's own: a
