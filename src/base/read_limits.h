@@ -21,6 +21,8 @@ inline constexpr size_t kCertificateFileLimit = size_t{4} << 20;
 inline constexpr size_t kCsvFileLimit = size_t{16} << 20;
 // vexorec.ini, a handful of lines: 1 MiB.
 inline constexpr size_t kIniFileLimit = size_t{1} << 20;
+// The password file (VEXOREC_PASSWORD_FILE): a line, with room: 64 KiB.
+inline constexpr size_t kPasswordFileLimit = size_t{64} << 10;
 // ErrorLog.htm, which grows by an entry of a few hundred bytes per failed
 // run and is never trimmed: 16 MiB.
 inline constexpr size_t kErrorLogLimit = size_t{16} << 20;

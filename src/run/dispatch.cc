@@ -47,9 +47,6 @@ bool Missing(RunContext& run, const std::string& what, const std::string& path) 
   return false;
 }
 
-// The longest password file read: a password and its line end, with room.
-constexpr size_t kPasswordFileLimit = 64 * 1024;
-
 // The certificate password from VEXOREC_PASSWORD_FILE when position 7
 // gives none: the file's first line (up to CR or LF), read only when it is
 // the user's own file that no one else may write, never through a link

@@ -247,6 +247,32 @@ TEST_F(SharedFolderTest, APasswordFileKeepsThePasswordOutOfTheProcessList) {
   setrlimit(RLIMIT_CORE, &old_core);
 }
 
+// The password file read as the certificate's password when position 7 is
+// empty: the user's own, in the working folder, opens the certificate; one
+// another user put there (or made a link) is refused before anything is
+// sent, with its box and error line.
+TEST_F(SharedFolderTest, ThePasswordFileIsUsedOnlyWhenItIsTheUsersOwn) {
+  const std::string file = PathOf(issuer, "clave.txt");
+  env["VEXOREC_PASSWORD_FILE"] = "clave.txt";
+  Call from_file = kLookup;
+  from_file.password = "";
+  WriteFile(file, "clave\r\n");
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  Run(issuer, from_file);
+  EXPECT_EQ(Errors(issuer), "") << testing::PrintToString(Boxes(issuer));
+  EXPECT_EQ(Read(issuer, kLookupFile), kLookupLine);
+
+  ASSERT_EQ(chown(file.c_str(), kOtherUser, kOtherUser), 0);
+  std::remove(PathOf(issuer, kLookupFile).c_str());
+  const long sent = SoapRequests();
+  Run(issuer, from_file);
+  EXPECT_NE(Errors(issuer).find("ARCHIVO DE CONTRASE"), std::string::npos) << Errors(issuer);
+  EXPECT_NE(Errors(issuer).find("A NO CONFIABLE"), std::string::npos) << Errors(issuer);
+  EXPECT_EQ(BoxesWith("clave.txt"), 1) << testing::PrintToString(Boxes(issuer));
+  EXPECT_EQ(Read(issuer, kLookupFile), "");
+  EXPECT_EQ(SoapRequests(), sent);
+}
+
 // A runtime error in a folder where ErrorLog.htm is not the user's own: a
 // link to the moved certificate file (Linux), another user's log, or a
 // log too long to read back. The file at the name is left as it is, the
