@@ -9,6 +9,7 @@
 #include <map>
 
 #include "base/env.h"
+#include "base/read_limits.h"
 #include "base/text.h"
 
 namespace vexorec {
@@ -118,6 +119,8 @@ int DosErrorFromErrno(int err) {
       return 80;
     case EINVAL:
       return 87;
+    case EOVERFLOW:
+      return kDosFileTooLarge;
     default:
       return -1;
   }

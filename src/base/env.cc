@@ -20,9 +20,10 @@ int64_t CurrentInstantMs(Env* env) {
   return InstantMs(now, env->UtcOffsetMinutes(now));
 }
 
-bool Env::ReadOwnFile(const std::string& path, std::string* out, bool* planted) {
+bool Env::ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                             bool* planted) {
   if (planted) *planted = false;
-  return ReadFile(path, out);
+  return ReadFileBounded(path, out, max_bytes);
 }
 
 }  // namespace vexorec

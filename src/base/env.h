@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/datetime.h"
+#include "base/read_limits.h"
 
 namespace vexorec {
 
@@ -32,6 +33,9 @@ struct HostVersion {
 
 // The kinds of message box; the names are those of the box log.
 enum class BoxKind { kInform, kWarn, kAsk, kStop };
+
+// Variables (name, value) a child process gets besides this process's own.
+using EnvironmentAdditions = std::vector<std::pair<std::string, std::string>>;
 
 // Result of a child process. exit_code is -1 when the program could not be
 // started at all.
@@ -141,8 +145,16 @@ class Env {
   // AppendFile or LockShared: on Windows the system's own (GetLastError), elsewhere
   // errno mapped by DosErrorFromErrno.
   virtual int LastFileError() = 0;
-  // Reads the whole file into *out; false when it cannot be read.
-  virtual bool ReadFile(const std::string& path, std::string* out) = 0;
+  // Reads the whole file into *out; false when it cannot be read, or when
+  // it holds more than `max_bytes` (LastFileError then gives
+  // kDosFileTooLarge): such a file is refused without being held whole, so
+  // a file of any size (a sparse one of a terabyte) costs at most
+  // `max_bytes` of memory. Every read names the bound suited to its file
+  // (base/read_limits.h); kDefaultReadLimit when it names none.
+  bool ReadFile(const std::string& path, std::string* out, size_t max_bytes = kDefaultReadLimit) {
+    return ReadFileBounded(path, out, max_bytes);
+  }
+  virtual bool ReadFileBounded(const std::string& path, std::string* out, size_t max_bytes) = 0;
   // Reads back a file that this user's runs wrote and that steers what a
   // run does (the stored ticket, the certificate and key cut from the
   // certificate file, outcome records, lock files): the file is opened
@@ -152,8 +164,14 @@ class Env {
   // is missing, cannot be read or fails that judgement; *planted (when
   // given) is then true only for a file that exists but failed it, which
   // the caller treats as absent and replaces. This default reads without
-  // judging; the real Envs judge.
-  virtual bool ReadOwnFile(const std::string& path, std::string* out, bool* planted = nullptr);
+  // judging; the real Envs judge. A file longer than `max_bytes` is
+  // refused as ReadFile refuses it (not counted as planted).
+  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted = nullptr,
+                   size_t max_bytes = kDefaultReadLimit) {
+    return ReadOwnFileBounded(path, out, max_bytes, planted);
+  }
+  virtual bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                                  bool* planted);
   // Replaces the file with exactly `data`, atomically: a reader sees the old
   // file or the new one, never part of one, also when the run is killed
   // midway. The data goes to a new temporary file in the same folder,
@@ -199,9 +217,13 @@ class Env {
   // is searched in the absolute folders of PATH only, never in the working
   // folder (AbsoluteSearchFolders, base/program_search.h; on Windows the
   // name gets ".exe" when it has no extension); one that is not found
-  // gives exit_code -1 like one that cannot be started.
+  // gives exit_code -1 like one that cannot be started. The program gets
+  // this process's environment with `extra_env` (name, value) added, each
+  // replacing a variable of that name: a way to hand it a secret that no
+  // other user can read, as they can read its command line.
   virtual ProcessResult RunProcess(const std::vector<std::string>& argv,
-                                   const std::string& input = "") = 0;
+                                   const std::string& input = "",
+                                   const EnvironmentAdditions& extra_env = {}) = 0;
   // Takes the lock that processes sharing a folder take turns on: an
   // exclusive record lock on the whole file at `path` (on Linux an fcntl
   // open-file-description lock, F_SETLK where the kernel has none, which
@@ -308,7 +330,8 @@ Env* DefaultEnv();
 
 // Maps an errno value to the DOS/Windows error number used in the run's
 // messages: EACCES/EPERM 5, ENOENT 2, ENOTDIR 3, EMFILE 4, ENOMEM 8,
-// EROFS 19, EBUSY/ETXTBSY 32, EEXIST 80, EINVAL 87; others -1.
+// EROFS 19, EBUSY/ETXTBSY 32, EEXIST 80, EINVAL 87, EOVERFLOW 223
+// (kDosFileTooLarge, a file too large to read); others -1.
 int DosErrorFromErrno(int err);
 
 }  // namespace vexorec

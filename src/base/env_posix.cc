@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include <openssl/crypto.h>
+
 #include "base/box_backend.h"
 #include "base/curl_client.h"
 #include "base/env.h"
@@ -93,7 +95,7 @@ bool StaysInFolder(const std::string& path, int fd) {
 
 // Reads what is left of the open file `fd` into *out; false on a read
 // error.
-bool ReadRest(int fd, std::string* out) {
+bool ReadRest(int fd, std::string* out, size_t max_bytes) {
   out->clear();
   char buf[65536];
   for (;;) {
@@ -101,6 +103,12 @@ bool ReadRest(int fd, std::string* out) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
+    if (static_cast<size_t>(n) > max_bytes - out->size()) {
+      out->clear();
+      out->shrink_to_fit();
+      errno = EOVERFLOW;  // too large to read (EFBIG is a write's)
+      return false;
+    }
     out->append(buf, static_cast<size_t>(n));
   }
 }
@@ -277,32 +285,30 @@ class PosixEnv : public Env {
 
   int LastFileError() override { return DosErrorFromErrno(errno); }
 
-  bool ReadFile(const std::string& path, std::string* out) override {
+  bool ReadFileBounded(const std::string& path, std::string* out, size_t max_bytes) override {
+    out->clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    out->clear();
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       close(fd);
+      errno = EISDIR;
       return false;
     }
-    if (st.st_size > 0) out->reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        close(fd);
-        return false;
-      }
-      if (n == 0) break;
-      out->append(buf, static_cast<size_t>(n));
+    // The size reserves room only when it is within the bound; the read
+    // itself stops at the bound whatever the size said.
+    if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= max_bytes) {
+      out->reserve(static_cast<size_t>(st.st_size));
     }
+    const bool ok = ReadRest(fd, out, max_bytes);
+    const int error = errno;
     close(fd);
-    return true;
+    errno = error;
+    return ok;
   }
 
-  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
+  bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                          bool* planted) override {
     if (planted) *planted = false;
     out->clear();
     // Never through a symlink (ELOOP: the name itself is one), and never
@@ -315,8 +321,10 @@ class PosixEnv : public Env {
     struct stat st {};
     const bool own = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
                      (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    const bool ok = own && ReadRest(fd, out);
+    const bool ok = own && ReadRest(fd, out, max_bytes);
+    const int error = errno;
     close(fd);
+    errno = error;
     if (planted) *planted = !own;
     if (!ok) out->clear();
     return ok;
@@ -405,7 +413,8 @@ class PosixEnv : public Env {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
-  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
+  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                           const EnvironmentAdditions& extra_env) override;
 
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {
@@ -697,7 +706,24 @@ std::string FindProgram(const std::string& name) {
   return "";
 }
 
-ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input) {
+// This process's environment with `extra` added, each replacing a
+// variable of its name.
+std::vector<std::string> ChildEnvironment(const EnvironmentAdditions& extra) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text(*entry);
+    const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const auto& variable) {
+      return text.size() > variable.first.size() && text[variable.first.size()] == '=' &&
+             text.substr(0, variable.first.size()) == variable.first;
+    });
+    if (!replaced) entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : extra) entries.push_back(name + "=" + value);
+  return entries;
+}
+
+ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                                   const EnvironmentAdditions& extra_env) {
   ProcessResult result;
   if (argv.empty()) return result;
   const std::string program = FindProgram(argv[0]);
@@ -717,8 +743,14 @@ ProcessResult PosixEnv::RunProcess(const std::vector<std::string>& argv, const s
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> environment = ChildEnvironment(extra_env);
+  std::vector<char*> variables;
+  for (auto& entry : environment) variables.push_back(entry.data());
+  variables.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), variables.data());
+  // The copies may hold a secret.
+  for (auto& entry : environment) OPENSSL_cleanse(entry.data(), entry.size());
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);
   close(out_pipe[1]);

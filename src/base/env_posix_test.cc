@@ -362,6 +362,36 @@ TEST(PosixPrivateFolderTest, IsTheUsersAloneOrNone) {
 // A file the user's runs read back is read only when it is a regular file
 // of the user's that no one else may write; anything else at the name
 // (missing aside) is reported as planted and not read.
+// A file longer than the read's bound (here a sparse terabyte, which a
+// read that reserved its size could not hold) is refused without being
+// held, as file too large; one of exactly the bound is read.
+TEST(PosixReadFileTest, AFileLongerThanTheBoundIsRefused) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  ASSERT_TRUE(env->WriteFile("exact", std::string(1000, 'x'), 0600));
+  int fd = open("huge", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t{1} << 40), 0);
+  close(fd);
+  std::string content;
+  EXPECT_TRUE(env->ReadFile("exact", &content, 1000));
+  EXPECT_EQ(content.size(), 1000u);
+  EXPECT_TRUE(env->ReadOwnFile("exact", &content, nullptr, 1000));
+  for (const char* name : {"exact", "huge"}) {
+    content = "left";
+    EXPECT_FALSE(env->ReadFile(name, &content, 999)) << name;
+    EXPECT_EQ(env->LastFileError(), kDosFileTooLarge) << name;
+    EXPECT_EQ(content, "") << name;
+    bool planted = true;
+    EXPECT_FALSE(env->ReadOwnFile(name, &content, &planted, 999)) << name;
+    EXPECT_EQ(env->LastFileError(), kDosFileTooLarge) << name;
+    EXPECT_FALSE(planted) << name;
+  }
+  // With no bound of its own a read still has one.
+  EXPECT_FALSE(env->ReadFile("huge", &content));
+  EXPECT_EQ(env->LastFileError(), kDosFileTooLarge);
+}
+
 TEST(PosixReadOwnFileTest, ReadsOnlyTheUsersOwnFile) {
   TempDir dir;
   Env* env = DefaultEnv();
@@ -463,6 +493,20 @@ TEST(PosixProcessTest, ProgramsAreFoundInAbsolutePathFoldersOnly) {
   }
   // A name with a folder is the caller's own choice of file.
   EXPECT_EQ(env->RunProcess({"./planted-tool"}).out, "planted\n");
+}
+
+// Variables handed to a child replace those of the same name; the rest of
+// the environment goes with them; this process's own stays as it was.
+TEST(PosixProcessTest, ChildrenGetTheAddedVariables) {
+  ScopedVar kept("VEXOREC_TEST_KEPT", "kept");
+  ScopedVar replaced("VEXOREC_TEST_SECRET", "old");
+  ProcessResult r = DefaultEnv()->RunProcess(
+      {"/bin/sh", "-c",
+       "printf '%s %s %s' \"$VEXOREC_TEST_KEPT\" \"$VEXOREC_TEST_SECRET\" "
+       "\"$VEXOREC_TEST_NEW\""},
+      "", {{"VEXOREC_TEST_SECRET", "secret"}, {"VEXOREC_TEST_NEW", "new"}});
+  EXPECT_EQ(r.out, "kept secret new");
+  EXPECT_STREQ(getenv("VEXOREC_TEST_SECRET"), "old");
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 #include "base/env.h"
 #include "base/program_search.h"
 #include "base/temp_names.h"
+#include "base/text.h"
 #include "base/wide_text.h"
 #include "base/winhttp_client.h"
 
@@ -114,13 +117,21 @@ class SecurityAttributes {
 };
 
 // Reads what is left of the open file into *out; false on a read error.
-bool ReadRest(HANDLE file, std::string* out) {
+// A file longer than `max_bytes` is refused (ERROR_FILE_TOO_LARGE) without
+// being held whole.
+bool ReadRest(HANDLE file, std::string* out, size_t max_bytes) {
   out->clear();
   char buf[65536];
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(file, buf, sizeof buf, &got, nullptr)) return false;
     if (got == 0) return true;
+    if (got > max_bytes - out->size()) {
+      out->clear();
+      out->shrink_to_fit();
+      SetLastError(ERROR_FILE_TOO_LARGE);
+      return false;
+    }
     out->append(buf, got);
   }
 }
@@ -311,34 +322,30 @@ class WindowsEnv : public Env {
 
   int LastFileError() override { return static_cast<int>(GetLastError()); }
 
-  bool ReadFile(const std::string& path, std::string* out) override {
+  bool ReadFileBounded(const std::string& path, std::string* out, size_t max_bytes) override {
+    out->clear();
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    out->clear();
+    // The size reserves room only when it is within the bound; the read
+    // itself stops at the bound whatever the size said.
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+        static_cast<uint64_t>(size.QuadPart) <= max_bytes) {
       out->reserve(static_cast<size_t>(size.QuadPart));
     }
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-      DWORD got = 0;
-      if (!::ReadFile(file, buf, sizeof buf, &got, nullptr)) {
-        ok = false;
-        break;
-      }
-      if (got == 0) break;
-      out->append(buf, got);
-    }
+    const bool ok = ReadRest(file, out, max_bytes);
+    const DWORD error = GetLastError();
     CloseHandle(file);
+    SetLastError(error);
     return ok;
   }
 
   // Opened without following a link or other reparse point, judged on the
   // handle (IsUsersAlone).
-  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
+  bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                          bool* planted) override {
     if (planted) *planted = false;
     out->clear();
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | READ_CONTROL,
@@ -346,8 +353,10 @@ class WindowsEnv : public Env {
                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool own = IsUsersAlone(file, UserSid());
-    const bool ok = own && ReadRest(file, out);
+    const bool ok = own && ReadRest(file, out, max_bytes);
+    const DWORD error = GetLastError();
     CloseHandle(file);
+    SetLastError(error);
     if (planted) *planted = !own;
     if (!ok) out->clear();
     return ok;
@@ -426,7 +435,8 @@ class WindowsEnv : public Env {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   }
 
-  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
+  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                           const EnvironmentAdditions& extra_env) override;
 
   // The file takes the folder's inherited access list, so that every user
   // of the folder can open it; it is shared for reading and writing but not
@@ -750,8 +760,43 @@ void Drain(HANDLE pipe, std::string* sink) {
   while (::ReadFile(pipe, buf, sizeof buf, &got, nullptr) && got > 0) sink->append(buf, got);
 }
 
-ProcessResult WindowsEnv::RunProcess(const std::vector<std::string>& argv,
-                                     const std::string& input) {
+// The environment block of a child: this process's variables with `extra`
+// added, each replacing a variable of its name (names compare without case),
+// sorted by name without case as CreateProcess wants it, each entry ended
+// by a NUL and the block by another. Empty when there is nothing to add:
+// the child then inherits the environment as it is.
+std::string ChildEnvironment(const EnvironmentAdditions& extra) {
+  if (extra.empty()) return "";
+  std::vector<std::string> entries;
+  if (char* block = GetEnvironmentStringsA()) {
+    for (const char* entry = block; *entry; entry += std::strlen(entry) + 1) {
+      const std::string text(entry);
+      const bool replaced = std::any_of(extra.begin(), extra.end(), [&](const auto& variable) {
+        return text.size() > variable.first.size() && text[variable.first.size()] == '=' &&
+               Upper(text.substr(0, variable.first.size())) == Upper(variable.first);
+      });
+      if (!replaced) entries.push_back(text);
+    }
+    FreeEnvironmentStringsA(block);
+  }
+  for (const auto& [name, value] : extra) entries.push_back(name + "=" + value);
+  // The name of an entry is what precedes its first "=" after the first
+  // character (the drive entries such as "=C:=C:\" begin with one).
+  auto name_of = [](const std::string& entry) {
+    return Upper(entry.substr(0, entry.find('=', 1)));
+  };
+  std::stable_sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {
+    return name_of(a) < name_of(b);
+  });
+  std::string out;
+  for (const std::string& entry : entries) out.append(entry).push_back('\0');
+  out.push_back('\0');
+  for (auto& entry : entries) SecureZeroMemory(entry.data(), entry.size());
+  return out;
+}
+
+ProcessResult WindowsEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                                     const EnvironmentAdditions& extra_env) {
   ProcessResult result;
   if (argv.empty()) return result;
   const std::string program = FindProgram(argv[0]);
@@ -784,8 +829,12 @@ ProcessResult WindowsEnv::RunProcess(const std::vector<std::string>& argv,
   PROCESS_INFORMATION process{};
   // No window: the program runs unseen, as the run itself does. The
   // program's file is named, so CreateProcess searches nothing.
-  BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  std::string environment = ChildEnvironment(extra_env);
+  BOOL started = CreateProcessA(
+      program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+      environment.empty() ? nullptr : environment.data(), nullptr, &startup, &process);
+  // The block may hold a secret.
+  SecureZeroMemory(environment.data(), environment.size());
   for (HANDLE h : {in_read, out_write, err_write}) CloseHandle(h);
   if (!started) {
     for (HANDLE h : {in_write, out_read, err_read}) CloseHandle(h);

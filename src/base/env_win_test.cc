@@ -137,6 +137,26 @@ bool SetDacl(const std::string& path, const std::string& sddl) {
 
 // A file read back is read only when nobody but the user (SYSTEM and
 // Administrators aside) may write it.
+// A file longer than the read's bound is refused without being held, as
+// ERROR_FILE_TOO_LARGE; one of exactly the bound is read.
+TEST(WindowsEnvTest, AFileLongerThanTheBoundIsRefused) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  ASSERT_TRUE(env->WriteFile("exact.csv", std::string(100000, 'x'), 0600));
+  std::string content;
+  EXPECT_TRUE(env->ReadFile("exact.csv", &content, 100000));
+  EXPECT_EQ(content.size(), 100000u);
+  EXPECT_TRUE(env->ReadOwnFile("exact.csv", &content, nullptr, 100000));
+  content = "left";
+  EXPECT_FALSE(env->ReadFile("exact.csv", &content, 99999));
+  EXPECT_EQ(env->LastFileError(), kDosFileTooLarge);
+  EXPECT_EQ(content, "");
+  bool planted = true;
+  EXPECT_FALSE(env->ReadOwnFile("exact.csv", &content, &planted, 99999));
+  EXPECT_EQ(env->LastFileError(), kDosFileTooLarge);
+  EXPECT_FALSE(planted);
+}
+
 TEST(WindowsEnvTest, ReadsBackOnlyTheUsersOwnFile) {
   TempDir dir;
   Env* env = DefaultEnv();
@@ -222,6 +242,14 @@ TEST(WindowsEnvTest, ChildProcessesGiveTheirOutputAndExitCode) {
   EXPECT_NE(r.out.find("out"), std::string::npos);
   EXPECT_NE(r.err.find("err"), std::string::npos);
   EXPECT_EQ(env->RunProcess({"no-such-program-vexorec"}).exit_code, -1);
+  // Added variables replace those of the same name, whatever their case,
+  // and the rest of the environment goes with them.
+  SetEnvironmentVariableA("VEXOREC_TEST_SECRET", "old");
+  r = env->RunProcess({"cmd", "/c", "echo %VEXOREC_TEST_SECRET%-%VEXOREC_TEST_NEW%-%SystemRoot%"},
+                      "", {{"vexorec_test_secret", "secret"}, {"VEXOREC_TEST_NEW", "new"}});
+  SetEnvironmentVariableA("VEXOREC_TEST_SECRET", nullptr);
+  EXPECT_EQ(r.out.rfind("secret-new-", 0), 0u) << r.out;
+  EXPECT_GT(r.out.size(), std::string("secret-new-\r\n").size()) << r.out;
 }
 
 }  // namespace

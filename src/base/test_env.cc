@@ -41,10 +41,12 @@ std::string TestEnv::PrivateFolder() {
   return real_->MakeDirs(folder) ? folder + "/" : "";
 }
 
-ProcessResult TestEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input) {
+ProcessResult TestEnv::RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                                  const EnvironmentAdditions& extra_env) {
   processes.push_back(argv);
+  process_envs.push_back(extra_env);
   if (process) return process(argv, input);
-  return real_->RunProcess(argv, input);
+  return real_->RunProcess(argv, input, extra_env);
 }
 
 bool TestEnv::ShowBox(BoxKind kind, const std::string& caption, const std::string& text) {

@@ -64,6 +64,8 @@ class TestEnv : public Env {
   int beeps = 0;
   std::vector<HttpRequest> http_requests;
   std::vector<std::vector<std::string>> processes;
+  // The environment each of `processes` got besides the process's own.
+  std::vector<EnvironmentAdditions> process_envs;
   // The last UseTlsSessionFile's file and certificate bytes, and the
   // SaveTlsSessions calls.
   std::string tls_session_file;
@@ -80,13 +82,14 @@ class TestEnv : public Env {
   }
   int DeleteFile(const std::string& path) override;
   int LastFileError() override { return append_error_ ? append_error_ : real_->LastFileError(); }
-  bool ReadFile(const std::string& path, std::string* out) override {
+  bool ReadFileBounded(const std::string& path, std::string* out, size_t max_bytes) override {
     if (before_read) before_read(path);
-    return real_->ReadFile(path, out);
+    return real_->ReadFile(path, out, max_bytes);
   }
-  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
+  bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                          bool* planted) override {
     if (before_read) before_read(path);
-    return real_->ReadOwnFile(path, out, planted);
+    return real_->ReadOwnFile(path, out, planted, max_bytes);
   }
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
     return real_->WriteFile(path, data, mode);
@@ -97,7 +100,10 @@ class TestEnv : public Env {
   }
   bool AppendFile(const std::string& path, const std::string& data, int mode) override;
   bool MakeDirs(const std::string& path) override { return real_->MakeDirs(path); }
-  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
+  // With the defaults of Env::RunProcess, for tests that run a program
+  // themselves.
+  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input = "",
+                           const EnvironmentAdditions& extra_env = {}) override;
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {
     if (!lock_free) return LockState::kBusy;

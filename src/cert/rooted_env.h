@@ -42,11 +42,12 @@ class RootedEnv : public Env {
   }
   int DeleteFile(const std::string& path) override { return base_->DeleteFile(Resolve(path)); }
   int LastFileError() override { return base_->LastFileError(); }
-  bool ReadFile(const std::string& path, std::string* out) override {
-    return base_->ReadFile(Resolve(path), out);
+  bool ReadFileBounded(const std::string& path, std::string* out, size_t max_bytes) override {
+    return base_->ReadFile(Resolve(path), out, max_bytes);
   }
-  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
-    return base_->ReadOwnFile(Resolve(path), out, planted);
+  bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                          bool* planted) override {
+    return base_->ReadOwnFile(Resolve(path), out, planted, max_bytes);
   }
   bool WriteFile(const std::string& path, const std::string& data, int mode) override {
     return base_->WriteFile(Resolve(path), data, mode);
@@ -59,9 +60,9 @@ class RootedEnv : public Env {
     return base_->AppendFile(Resolve(path), data, mode);
   }
   bool MakeDirs(const std::string& path) override { return base_->MakeDirs(Resolve(path)); }
-  ProcessResult RunProcess(const std::vector<std::string>& argv,
-                           const std::string& input) override {
-    return base_->RunProcess(argv, input);
+  ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                           const EnvironmentAdditions& extra_env) override {
+    return base_->RunProcess(argv, input, extra_env);
   }
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {

@@ -13,9 +13,9 @@
 
 namespace vexorec {
 
-// The bytes of run.s.params.certificate, read with Env::ReadFile at the
-// first call and kept in the run for the later ones; nullptr when the file
-// could not be read (not tried again in the same run).
+// The bytes of run.s.params.certificate, read with Env::ReadFile (at most
+// kCertificateFileLimit, base/read_limits.h) at the first call and kept in the run for the later
+// ones; nullptr when the file could not be read (not tried again in the same run).
 const std::string* CertificateBytes(RunContext& run);
 
 }  // namespace vexorec

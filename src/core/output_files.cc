@@ -59,6 +59,10 @@ std::string IsoDate(const std::string& text) {
   return piece(0, 4) + "-" + piece(4, 2) + "-" + piece(6, 2);
 }
 
+std::string TooLargeText(const std::string& what, size_t max_bytes) {
+  return what + " DEMASIADO GRANDE (MAS DE " + std::to_string(max_bytes >> 20) + " MB)";
+}
+
 bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode) {
   // One replacement with the mark in it, so a run killed meanwhile never
   // leaves the file without it; in parts, as the content may be large.

@@ -43,6 +43,10 @@ std::string ResultLine(std::initializer_list<std::string_view> fields);
 // warning box (in every mode), writes the error line and returns false.
 bool DeleteOrReport(RunContext& run, const std::string& file);
 
+// `what` + " DEMASIADO GRANDE (MAS DE " + the bound in MB + " MB)": the
+// error line of a file longer than its bound (base/read_limits.h).
+std::string TooLargeText(const std::string& what, size_t max_bytes);
+
 // "YYYYMMDD" -> "YYYY-MM-DD", piece by piece, no check ("" gives "--").
 std::string IsoDate(const std::string& text);
 

@@ -12,8 +12,9 @@ namespace {
 // An Env in which the file "planted.tkt" exists but is not the user's own.
 class PlantingEnv : public TestEnv {
  public:
-  bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
-    if (path != "planted.tkt") return TestEnv::ReadOwnFile(path, out, planted);
+  bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                          bool* planted) override {
+    if (path != "planted.tkt") return TestEnv::ReadOwnFileBounded(path, out, max_bytes, planted);
     out->clear();
     if (planted) *planted = true;
     return false;

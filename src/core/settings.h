@@ -86,6 +86,9 @@ struct Settings {
   std::string version;
   HostVersion host_version;
   std::string default_punto_emision;  // vexoptovtarec
+  // VEXOREC_PASSWORD_FILE: the file whose first line is the certificate
+  // password when position 7 is empty.
+  std::string password_file;
   std::string issuer_cuit;
   // Why the run's login at WSAA failed, when the ERP can act on it (the
   // certificate refused the password, the server is the other mode's, no

@@ -71,7 +71,7 @@ std::vector<InputRecord> ParseDelimited(const std::string& bytes) {
 
 std::vector<InputRecord> ReadDelimitedFile(Env* env, const std::string& file) {
   std::string bytes;
-  if (!env->ReadFile(file, &bytes)) return {};
+  if (!env->ReadFile(file, &bytes, kCsvFileLimit)) return {};
   return ParseDelimited(bytes);
 }
 

@@ -28,6 +28,18 @@ void MissingLineEnd(RunContext& run, const std::string& shown_name, const std::s
                        ". CADA REGISTRO DEBE TERMINAR EN CR LF O LF");
 }
 
+// True, after the warning box and the error line, when the file is longer
+// than any waybill's input (the read keeps the bound too, for a file that
+// grows after this look).
+bool TooLarge(RunContext& run, const std::string& file, const std::string& shown_name) {
+  if (run.env->FileSize(file) <= static_cast<int64_t>(kCsvFileLimit)) return false;
+  const std::string text = TooLargeText("ARCHIVO " + shown_name, kCsvFileLimit);
+  run.report.Beep();
+  run.report.Warn(text + "\r\n" + file, run.s.version);
+  run.report.ErrorLine(text);
+  return true;
+}
+
 // The count warning, the listing box (shown in every mode) and the line.
 bool WrongFieldCount(RunContext& run, const std::string& shown_name, const std::string& rule,
                      const std::string& listing) {
@@ -55,6 +67,7 @@ bool ReadHeader(RunContext& run) {
     run.report.ErrorLine(text + ". NO PUEDE TENER UN REGISTRO DE CABECERA COMPLETO");
     return false;
   }
+  if (TooLarge(run, s.files.header_csv, "VEXOCABE.CSV")) return false;
   s.input.headers = ReadDelimitedFile(run.env, s.files.header_csv);
   if (s.input.headers.empty()) {
     MissingLineEnd(run, "VEXOCABE.CSV", s.files.header_csv);
@@ -73,6 +86,7 @@ bool ReadHeader(RunContext& run) {
 
 bool ReadItems(RunContext& run) {
   Settings& s = run.s;
+  if (TooLarge(run, s.files.items_csv, "VEXOITEM.CSV")) return false;
   if (run.env->FileSize(s.files.items_csv) == 0) {
     const std::string text = "ARCHIVO " + s.files.items_csv + " VACIO: NO HAY MERCADERIAS";
     run.report.Beep();

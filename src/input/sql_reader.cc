@@ -96,12 +96,14 @@ std::string AccessFile(RunContext& run) {
 std::string ReadIniFile(RunContext& run) {
   const std::string& name = run.s.files.ini;
   std::string content;
-  bool ok = run.env->FileExists(name) ? run.env->ReadFile(name, &content)
+  bool ok = run.env->FileExists(name) ? run.env->ReadFile(name, &content, kIniFileLimit)
                                       : run.env->WriteFile(name, "", 0644);
   if (!ok) {
-    run.report.Stop("No se pudo abrir el archivo \"" + name + "\". [" +
-                        std::to_string(run.env->LastFileError()) + "]",
+    const int error = run.env->LastFileError();
+    run.report.Stop("No se pudo abrir el archivo \"" + name + "\". [" + std::to_string(error) + "]",
                     "Error");
+    if (error == kDosFileTooLarge)
+      run.report.ErrorLine(TooLargeText("ARCHIVO " + name, kIniFileLimit));
     content.clear();
   }
   return content;

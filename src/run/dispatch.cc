@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Run files and dispatch: the second half of RunVexorec.
+#include <openssl/crypto.h>
+
 #include "base/path.h"
 #include "core/certificate_file.h"
 #include "core/endpoints.h"
@@ -47,13 +49,44 @@ bool Missing(RunContext& run, const std::string& what, const std::string& path) 
   return false;
 }
 
+// The certificate password from VEXOREC_PASSWORD_FILE when position 7
+// gives none: the file's first line (up to CR or LF), read only when it is
+// the user's own file that no one else may write, never through a link
+// (Env::ReadOwnFile). False, after the warning box (the reason and the
+// file) and the error line, when it is missing, unreadable or not the
+// user's own: the run then stops before anything is sent.
+bool ReadPasswordFile(RunContext& run) {
+  Settings& s = run.s;
+  if (s.password_file.empty() || !s.params.certificate_password.empty()) return true;
+  std::string content;
+  bool planted = false;
+  if (!run.env->ReadOwnFile(s.password_file, &content, &planted, kPasswordFileLimit)) {
+    OPENSSL_cleanse(content.data(), content.size());
+    return Missing(run,
+                   planted ? "ARCHIVO DE CONTRASE\xD1"
+                             "A NO CONFIABLE (DEBE SER DEL USUARIO Y SOLO EL PUEDE ESCRIBIRLO)"
+                           : "NO SE PUEDE LEER EL ARCHIVO DE CONTRASE\xD1"
+                             "A",
+                   s.password_file);
+  }
+  s.params.certificate_password = content.substr(0, content.find_first_of("\r\n"));
+  OPENSSL_cleanse(content.data(), content.size());
+  return true;
+}
+
 // The certificate (unless the operation needs no login), and the CSV
-// files `operation` (none: nullptr) reads.
+// files `operation` (none: nullptr) reads. A
+// certificate file longer than any genuine one is refused here; every read
+// of it keeps the bound too, for a file that grows after this look.
 bool PreChecks(RunContext& run, const Operation* operation) {
   Settings& s = run.s;
   const bool needs_login = operation == nullptr || operation->needs_login;
   if (needs_login && !run.env->FileExists(s.params.certificate)) {
     return Missing(run, "FALTA ARCHIVO CERTIFICADO", s.params.certificate);
+  }
+  if (run.env->FileSize(s.params.certificate) > static_cast<int64_t>(kCertificateFileLimit)) {
+    return Missing(run, TooLargeText("ARCHIVO CERTIFICADO", kCertificateFileLimit),
+                   s.params.certificate);
   }
   const CsvNeeds needs = operation ? operation->csv_needs : CsvNeeds::kNone;
   if (s.params.source_type != "CSV" || needs == CsvNeeds::kNone) return true;
@@ -131,6 +164,7 @@ int RunFilesAndDispatch(RunContext& run) {
   if (!DeletePreviousOutputs(run)) return kExitNotCleared;
   const std::string command = Trim(Position(s, 8));
   const Operation* operation = FindOperation(command);
+  if (!ReadPasswordFile(run)) return OutcomeStatus(run);
   if (!PreChecks(run, operation)) return OutcomeStatus(run);
   if (operation == nullptr) {
     run.report.ErrorLine("COMANDO DESCONOCIDO EN POSICION 8: \"" + command +

@@ -112,16 +112,16 @@ std::vector<std::string> CallStack(const StackTrace& trace, bool spanish) {
   facts.stack = CallStack(trace, spanish);
   facts.spanish = spanish;
   RunExitCleanup();
-  std::string path = env->CurrentDir() + "/ErrorLog.htm";
-  std::string old_log;
-  env->ReadFile(path, &old_log);
-  env->WriteFile(path, MergeErrorLog(old_log, BuildLogEntry(facts), spanish), 0644);
+  const ErrorLogPlace place =
+      WriteErrorLog(env, env->CurrentDir() + "/", BuildLogEntry(facts), spanish);
   std::string caption = LabelSet(spanish).caption;
   if (banner) caption += " " + *banner;
+  std::string text = ScreenText(facts.message, facts.stack);
+  if (place.diverted) text += DivertedLogLine(place, spanish);
   if (g_run) {
-    g_run->report.Stop(ScreenText(facts.message, facts.stack), caption);
+    g_run->report.Stop(text, caption);
   } else {
-    env->ShowBox(BoxKind::kStop, caption, ScreenText(facts.message, facts.stack));
+    env->ShowBox(BoxKind::kStop, caption, text);
   }
   RunExitCleanup();
   _exit(1);
@@ -247,6 +247,60 @@ std::string ScreenText(const std::string& message, const std::vector<std::string
   std::string text = std::string(kToolkitVersion) + "\r\n" + message + "\r\n";
   for (const auto& line : stack) text += line + "\r\n";
   return text;
+}
+
+namespace {
+
+constexpr char kLogName[] = "ErrorLog.htm";
+// The log, like every file a run keeps, is the user's alone.
+constexpr int kLogMode = 0600;
+
+enum class LogWrite { kWritten, kUnusable, kFailed };
+
+// Adds the entry to the log at `path`. kUnusable, touching nothing, when
+// something is at the name that is not the user's own log to add to
+// (anything that could not be read as the user's own: only a missing file
+// is made anew); kFailed when the new log could not be written.
+LogWrite AddToLog(Env* env, const std::string& path, const std::string& entry, bool spanish) {
+  std::string old_log;
+  bool planted = false;
+  if (!env->ReadOwnFile(path, &old_log, &planted, kErrorLogLimit)) {
+    if (planted || env->LastFileError() != 2) return LogWrite::kUnusable;
+    old_log.clear();
+  }
+  return env->WriteFile(path, MergeErrorLog(old_log, entry, spanish), kLogMode) ? LogWrite::kWritten
+                                                                                : LogWrite::kFailed;
+}
+
+}  // namespace
+
+ErrorLogPlace WriteErrorLog(Env* env, const std::string& folder, const std::string& entry,
+                            bool spanish) {
+  ErrorLogPlace place;
+  place.path = folder + kLogName;
+  const LogWrite written = AddToLog(env, place.path, entry, spanish);
+  if (written == LogWrite::kWritten) return place;
+  // A log that cannot be written goes unwritten, as it always has; only
+  // one that is not the user's to write is written elsewhere.
+  place.path.clear();
+  if (written == LogWrite::kFailed) return place;
+  place.diverted = true;
+  if (const std::string private_folder = env->PrivateFolder();
+      !private_folder.empty() &&
+      AddToLog(env, private_folder + kLogName, entry, spanish) == LogWrite::kWritten) {
+    place.path = private_folder + kLogName;
+  }
+  return place;
+}
+
+std::string DivertedLogLine(const ErrorLogPlace& place, bool spanish) {
+  if (place.path.empty()) {
+    return spanish ? "ErrorLog.htm no es del usuario: el registro no se pudo escribir\r\n"
+                   : "ErrorLog.htm is not the user's own: the log could not be written\r\n";
+  }
+  return (spanish ? "ErrorLog.htm no es del usuario: registro escrito en "
+                  : "ErrorLog.htm is not the user's own: log written to ") +
+         place.path + "\r\n";
 }
 
 void InstallErrorHandler() {

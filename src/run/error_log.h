@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The handler of unexpected runtime errors: uncaught exceptions and fatal
 // signals are written to ErrorLog.htm in the working folder (newest entry
-// first), shown in a stop box whatever the silent flag, and end the process
-// with exit status 1.
+// first; in the user's private folder when the working folder's is not the
+// user's own, see WriteErrorLog), shown in a stop box whatever the silent
+// flag, and end the process with exit status 1.
 #ifndef VEXOREC_RUN_ERROR_LOG_H_
 #define VEXOREC_RUN_ERROR_LOG_H_
 
@@ -77,6 +78,31 @@ std::string BuildLogEntry(const ErrorLogFacts& facts);
 std::string MergeErrorLog(const std::string& old_log, const std::string& entry, bool spanish);
 // The screen text of the stop box.
 std::string ScreenText(const std::string& message, const std::vector<std::string>& stack);
+
+// Where WriteErrorLog put the entry.
+struct ErrorLogPlace {
+  std::string path;       // the file written; "" when none could be
+  bool diverted = false;  // the working folder's log was left alone
+};
+
+// Adds `entry` to "ErrorLog.htm" in `folder` (MergeErrorLog). The old log
+// is read back only when it is the user's own regular file, not a link
+// (Env::ReadOwnFile), no longer than kErrorLogLimit; a missing one counts
+// as empty. The new log replaces it as a secret file (Env::WriteFile, mode
+// 0600: exclusive temporary file and rename, never through a link). A file
+// at that name that the user's runs cannot take as their own (another
+// user's, a link, open to others for writing, too long) is left alone, and
+// the entry goes to "ErrorLog.htm" in the user's private folder instead
+// (diverted; path "" when there is none or it cannot be written either).
+// A log that simply cannot be written (a read-only folder) is left
+// unwritten, path "", not diverted.
+ErrorLogPlace WriteErrorLog(Env* env, const std::string& folder, const std::string& entry,
+                            bool spanish);
+
+// The line the stop box adds when the log was diverted: "ErrorLog.htm is
+// not the user's own: log written to " + the path (Spanish: "ErrorLog.htm
+// no es del usuario: registro escrito en "), or that it could not be.
+std::string DivertedLogLine(const ErrorLogPlace& place, bool spanish);
 
 // Installs the handler (terminate handler and fatal-signal handlers).
 void InstallErrorHandler();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/test_env.h"
+
 namespace vexorec {
 namespace {
 
@@ -129,6 +131,71 @@ TEST(ErrorLogTest, SettledErrors) {
 TEST(ErrorLogTest, ScreenText) {
   EXPECT_EQ(ScreenText("Error X/1", {"Called from A (1)", "Called from B (2)"}),
             "OOHG Ver. 2019.02.27\r\nError X/1\r\nCalled from A (1)\r\nCalled from B (2)\r\n");
+}
+
+// An Env in which the file "planted/ErrorLog.htm" exists but is not the
+// user's own (another user's, or a link).
+class PlantedLogEnv : public TestEnv {
+ public:
+  bool ReadOwnFileBounded(const std::string& path, std::string* out, size_t max_bytes,
+                          bool* planted) override {
+    if (path != "planted/ErrorLog.htm") {
+      return TestEnv::ReadOwnFileBounded(path, out, max_bytes, planted);
+    }
+    out->clear();
+    if (planted) *planted = true;
+    return false;
+  }
+};
+
+// The user's own log (or none) is written where it always was; one that is
+// not the user's to add to (planted, or too long to read back) is left as
+// it is and the entry goes to the private folder, or nowhere without one.
+TEST(ErrorLogTest, AnUnusableLogIsLeftAloneAndTheEntryGoesToThePrivateFolder) {
+  TempDir dir;
+  PlantedLogEnv env;
+  for (const char* folder : {"new", "own", "planted", "long", "private"}) {
+    ASSERT_TRUE(env.MakeDirs(folder));
+  }
+  env.private_folder = "private/";
+  const std::string entry = "<HR>\r\n<p class=\"updated\">NEW";
+  const std::string older = "<HR>\r\n<p class=\"updated\">OLD";
+  ASSERT_TRUE(env.WriteFile("own/ErrorLog.htm", "HEAD" + older, 0600));
+  ASSERT_TRUE(env.WriteFile("planted/ErrorLog.htm", "planted", 0600));
+  const std::string long_log(kErrorLogLimit + 1, 'x');
+  ASSERT_TRUE(env.WriteFile("long/ErrorLog.htm", long_log, 0600));
+  struct Case {
+    const char* folder;
+    std::string path;
+    bool diverted;
+  };
+  for (const Case& c :
+       {Case{"new/", "new/ErrorLog.htm", false}, Case{"own/", "own/ErrorLog.htm", false},
+        Case{"planted/", "private/ErrorLog.htm", true},
+        Case{"long/", "private/ErrorLog.htm", true}}) {
+    const ErrorLogPlace place = WriteErrorLog(&env, c.folder, entry, false);
+    EXPECT_EQ(place.path, c.path) << c.folder;
+    EXPECT_EQ(place.diverted, c.diverted) << c.folder;
+  }
+  std::string log;
+  ASSERT_TRUE(env.ReadOwnFile("own/ErrorLog.htm", &log));
+  EXPECT_EQ(log, "HEAD" + entry + older);
+  ASSERT_TRUE(env.ReadFile("planted/ErrorLog.htm", &log));
+  EXPECT_EQ(log, "planted");
+  ASSERT_TRUE(env.ReadFile("long/ErrorLog.htm", &log, kErrorLogLimit + 1));
+  EXPECT_EQ(log, long_log);
+  // The private log got both diverted entries, newest first.
+  ASSERT_TRUE(env.ReadOwnFile("private/ErrorLog.htm", &log));
+  EXPECT_EQ(log.find(entry), log.rfind(entry) - entry.size());
+  EXPECT_EQ(DivertedLogLine(WriteErrorLog(&env, "planted/", entry, true), true),
+            "ErrorLog.htm no es del usuario: registro escrito en private/ErrorLog.htm\r\n");
+
+  env.private_folder = "missing/";
+  const ErrorLogPlace nowhere = WriteErrorLog(&env, "planted/", entry, false);
+  EXPECT_EQ(nowhere.path, "");
+  EXPECT_TRUE(nowhere.diverted);
+  EXPECT_EQ(DivertedLogLine(nowhere, false),
+            "ErrorLog.htm is not the user's own: the log could not be written\r\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "run/vexorec.h"
 
 #include <cstdio>
+#include <new>
 
 #include "build_info.h"
 #include "core/params.h"
@@ -26,6 +27,8 @@ std::string HostVersionLines(const HostVersion& v) {
 }
 
 constexpr long kMinimumHostMajor = 3;
+
+constexpr char kOutOfMemoryText[] = "MEMORIA INSUFICIENTE PARA COMPLETAR LA OPERACION";
 
 std::string DebugParameterText(const Settings& s) {
   static const char* const kLabels[] = {"MODO                : ", nullptr,
@@ -89,6 +92,7 @@ bool StartUp(RunContext& run, const std::vector<std::string>& args) {
     return false;
   }
   s.default_punto_emision = run.env->GetEnv("vexoptovtarec");
+  s.password_file = Trim(run.env->GetEnv("VEXOREC_PASSWORD_FILE"));
   if (s.debug) run.report.Inform("MODO DEBUG", "");
 
   s.params.joined = JoinArguments(args);
@@ -118,7 +122,16 @@ int RunVexorec(Env* env, const std::vector<std::string>& args) {
   ReportedRun run(env);
   SetErrorLogRun(&run);
   int status = kExitDone;
-  if (StartUp(run, args)) status = RunFilesAndDispatch(run);
+  try {
+    if (StartUp(run, args)) status = RunFilesAndDispatch(run);
+  } catch (const std::bad_alloc&) {
+    // The memory the run needed could not be had: said as an outcome, not
+    // left to the runtime-error handler. What was sent before is unknown
+    // to the caller, as after a line that could not be written.
+    run.report.Warn(kOutOfMemoryText, run.s.version);
+    run.report.ErrorLine(kOutOfMemoryText);
+    status = kExitUnrecorded;
+  }
   // The TLS sessions of the run's exchanges, for the next run.
   env->SaveTlsSessions();
   SetErrorLogRun(nullptr);

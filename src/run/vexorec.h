@@ -25,8 +25,10 @@ inline constexpr int kExitNotRun = 1;
 // run's outputs could not be deleted. The files there are not this run's.
 inline constexpr int kExitNotCleared = 2;
 // A result or error line could not be written (disk full, read-only, folder
-// gone): the files are incomplete and the operation may have taken effect
-// at AFIP. Query it before repeating it.
+// gone), or the run ran out of memory (the error line "MEMORIA INSUFICIENTE
+// PARA COMPLETAR LA OPERACION" where it could be written): the files are
+// incomplete and the operation may have taken effect at AFIP. Query it
+// before repeating it.
 inline constexpr int kExitUnrecorded = 3;
 
 // Runs one transaction for the command-line arguments (only the first 14

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "base/test_env.h"
 #include "core/params.h"
 #include "rec/test_rec.h"
@@ -301,6 +303,22 @@ TEST_F(MainTest, IssuerCuitComesFromTheEnvironmentOrTheCertificate) {
   EXPECT_EQ(Read("vexoerro.txt").rfind("COMANDO DESCONOCIDO", 0), 0u);
 }
 
+// Memory that cannot be had (here at the first read of the certificate
+// file) ends the run with a box and its error line and the status that
+// says the operation's outcome is unknown, not in the runtime-error log.
+TEST_F(MainTest, OutOfMemoryIsReportedAsAnError) {
+  Put("cert.pfx");
+  env.before_read = [](const std::string& path) {
+    if (path == "cert.pfx") throw std::bad_alloc();
+  };
+  EXPECT_EQ(Main("0,,cert.pfx,S,,,,H,30500000003"), kExitUnrecorded);
+  EXPECT_EQ(Read("vexoerro.txt"), "MEMORIA INSUFICIENTE PARA COMPLETAR LA OPERACION\r\n");
+  ASSERT_EQ(env.boxes.size(), 1u);
+  EXPECT_EQ(env.boxes[0].kind, BoxKind::kWarn);
+  EXPECT_EQ(env.boxes[0].text, "MEMORIA INSUFICIENTE PARA COMPLETAR LA OPERACION");
+  EXPECT_FALSE(env.FileExists("ErrorLog.htm"));
+}
+
 TEST_F(MainTest, CertificateRefusingThePasswordIsToldAsSuch) {
   // The CUIT would come from the certificate, which the password cannot
   // open: the run says the password is wrong, not that the CUIT is missing.
@@ -362,6 +380,50 @@ TEST_F(MainTest, TheCertificateFileIsReadOnceAndItsCuitIsKeptForLaterRuns) {
             "PROBLEMAS CON EL TICKET DE ACCESO\r\n"
             "CONTRASE\xD1"
             "A INCORRECTA PARA EL CERTIFICADO cert.pfx (POSICION 7)\r\n");
+}
+
+// VEXOREC_PASSWORD_FILE gives the password (the file's first line) when
+// position 7 gives none; a password in position 7 is used as always; a
+// file that cannot be read stops the run with its box and error line.
+TEST_F(MainTest, ThePasswordFileGivesThePasswordWhenPosition7IsEmpty) {
+  Put("cert.pfx", MakePkcs12(SharedTestPki(), "clave"));
+  env.vars.erase("VEXOREC_CUIT");
+  env.http = [](const HttpRequest&) { return HttpResponse{}; };
+  env.WriteFile("clave.txt", "clave\r\notra\r\n", 0600);
+  env.WriteFile("otra.txt", "otra", 0600);
+  // WSAA answers nothing here: a password that opens the certificate gets
+  // as far as the login.
+  const std::string kNoWsaa =
+      "PROBLEMAS CON EL TICKET DE ACCESO\r\nERROR INDETERMINADO EN LA CONEXION CON EL SERVIDOR DE "
+      "AUTENTICACION DE LA AFIP: https://wsaahomo.afip.gov.ar/ws/services/LoginCms: \r\n";
+  const std::string kWrongPassword =
+      "PROBLEMAS CON EL TICKET DE ACCESO\r\nCONTRASE\xD1"
+      "A INCORRECTA PARA EL CERTIFICADO cert.pfx (POSICION 7)\r\n";
+  const struct {
+    const char* file;
+    const char* position7;
+    bool opened;  // the certificate opened: the run went on to WSAA
+    std::string error;
+  } cases[] = {
+      {"clave.txt", "", true, kNoWsaa},
+      {"otra.txt", "", false, kWrongPassword},
+      {"clave.txt", "otra", false, kWrongPassword},
+      {"otra.txt", "clave", true, kNoWsaa},
+      {"missing.txt", "", false,
+       "NO SE PUEDE LEER EL ARCHIVO DE CONTRASE\xD1"
+       "A\r\n"},
+  };
+  for (const auto& c : cases) {
+    env.vars["VEXOREC_PASSWORD_FILE"] = c.file;
+    env.boxes.clear();
+    env.http_requests.clear();
+    Main(std::string("0,,cert.pfx,S,,,") + c.position7 + ",T");
+    EXPECT_EQ(Read("vexoerro.txt"), c.error) << c.file << " " << c.position7;
+    EXPECT_EQ(!env.http_requests.empty(), c.opened) << c.file << " " << c.position7;
+  }
+  EXPECT_EQ(env.boxes[0].text,
+            "NO SE PUEDE LEER EL ARCHIVO DE CONTRASE\xD1"
+            "A\r\nmissing.txt");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ std::string KeyFileText(EVP_PKEY* key, const std::string& password) {
 bool EncryptClearKeyFile(Env* env, const std::string& path, const std::string& password) {
   if (password.empty()) return false;
   std::string pem;
-  if (!env->ReadOwnFile(path, &pem)) return false;
+  if (!env->ReadOwnFile(path, &pem, nullptr, kCertificateFileLimit)) return false;
   EvpPkeyPtr key = ReadPrivateKeyPem(pem, "");
   Forget(pem);
   if (!key) return false;

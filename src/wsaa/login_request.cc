@@ -28,6 +28,9 @@ constexpr const char* kCommandDump = "comando.bat";
 // user's private folder.
 constexpr const char* kWorkLock = "pedido_ticket.lock";
 constexpr int kSecretMode = 0600;
+// The variable of the `openssl` program's environment that carries the
+// certificate password.
+constexpr char kPasswordVariable[] = "VEXOREC_KEY_PASSWORD";
 
 constexpr const char* kDeleteAdvice =
     "\r\nPOR FAVOR BORRE MANUALMENTE LOS ARCHIVOS .CRT, .KEY y .TKT Y LUEGO REINTENTE LA "
@@ -57,41 +60,44 @@ bool Pkcs12IsNewer(Env* env, const std::string& pkcs12, const std::string& crt) 
   return Digits17(p12_time) > Digits17(crt_time);
 }
 
-// Signs with the `openssl smime` program, which reads the request file and
-// writes the signed file; *der receives what it wrote (the caller holds the
-// work-file lock). The signed file is made 0600 before the program
-// opens it (it truncates an existing file and keeps its mode). The password
-// goes through the program's standard input, never on its command line; the
-// dump in "comando.bat" shows "****" in its place.
-bool SignWithCommand(RunContext& run, const CertFiles& files, std::string* der) {
+// Signs `tra` with the `openssl smime` program, which reads it on its
+// standard input and writes the signed message on its standard output into
+// *der: no file of the folder, which others may share, is opened by name
+// on the way (the request and signed files stay the run's own record). The
+// password reaches the program in its environment (-passin env:), which
+// only the user can read, never on its command line. The dump in
+// "comando.bat" shows the same command as one to run by hand on the record
+// files, with "****" for the password.
+bool SignWithCommand(RunContext& run, const CertFiles& files, const std::string& tra,
+                     std::string* der) {
   Settings& s = run.s;
-  std::vector<std::string> argv = {"openssl", "smime",     "-sign",   "-in",      kRequestFile,
-                                   "-out",    kSignedFile, "-signer", files.crt,  "-inkey",
-                                   files.key, "-outform",  "DER",     "-nodetach"};
-  std::string command = "openssl smime -sign -in " + std::string(kRequestFile) + " -out " +
-                        kSignedFile + " -signer " + files.crt + " -inkey " + files.key +
+  std::vector<std::string> argv = {"openssl", "smime",   "-sign",    "-signer", files.crt,
+                                   "-inkey",  files.key, "-outform", "DER",     "-nodetach"};
+  std::string command = "openssl smime -sign -signer " + files.crt + " -inkey " + files.key +
                         " -outform DER -nodetach";
-  std::string input;
+  EnvironmentAdditions secrets;
   if (!s.params.certificate_password.empty()) {
-    argv.insert(argv.end(), {"-passin", "stdin"});
-    input = s.params.certificate_password + "\n";
+    argv.insert(argv.end(), {"-passin", std::string("env:") + kPasswordVariable});
+    secrets.emplace_back(kPasswordVariable, s.params.certificate_password);
     command += " -passin pass:****";
   }
+  command += " < " + std::string(kRequestFile) + " > " + kSignedFile;
   if (s.debug) AppendLine(run.env, kCommandDump, command);
-  run.env->WriteFile(kSignedFile, "", kSecretMode);
-  ProcessResult result = run.env->RunProcess(argv, input);
+  ProcessResult result = run.env->RunProcess(argv, tra, secrets);
+  if (!secrets.empty()) OPENSSL_cleanse(secrets[0].second.data(), secrets[0].second.size());
   if (result.exit_code == 0) {
-    run.env->ReadOwnFile(kSignedFile, der);
+    *der = std::move(result.out);
     return true;
   }
   std::string text = "ERROR OPENSSL.EXE AL SOLICITAR TICKET DE ACCESO \r\n" +
                      RightAligned(result.exit_code, 5) + " " + ErrorText(result.exit_code) + "\r\n";
   if (result.exit_code == -1) text += "FALTA OPENSSL.EXE O NO ESTA EN EL PATH\r\n";
-  if (result.exit_code == 2) s.login_failure = WrongPasswordLine(s);
-  if (result.exit_code == 2)
+  if (result.exit_code == 2) {
+    s.login_failure = WrongPasswordLine(s);
     text +=
         "ERROR DE CONTRASE\xD1"
         "A EN CERTIFICADO DIGITAL\r\n";
+  }
   run.report.Warn(text + result.out + "\r\n" + result.err, s.version);
   return false;
 }
@@ -103,8 +109,12 @@ SignResult SignOwnFiles(Env* env, const std::string& content, const CertFiles& f
                         const std::string& password, std::string* der) {
   der->clear();
   std::string crt, key;
-  if (!env->ReadOwnFile(files.crt, &crt)) return SignResult::kCertificateUnreadable;
-  if (!env->ReadOwnFile(files.key, &key)) return SignResult::kKeyUnreadable;
+  if (!env->ReadOwnFile(files.crt, &crt, nullptr, kCertificateFileLimit)) {
+    return SignResult::kCertificateUnreadable;
+  }
+  if (!env->ReadOwnFile(files.key, &key, nullptr, kCertificateFileLimit)) {
+    return SignResult::kKeyUnreadable;
+  }
   SignResult result = SignCmsPem(content, crt, key, password, der);
   OPENSSL_cleanse(key.data(), key.size());
   return result;
@@ -210,13 +220,13 @@ bool RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* 
     if (!PrepareCertificateFiles(run, cuit)) return false;
   }
 
-  // The in-process way signs in memory and sends exactly those bytes; the
-  // two work files are then only its record. The `openssl` program needs
-  // the files themselves. Either way the caller holds the folder's
-  // work-file lock from before the request is written until the answer is
-  // stored, so another run (another copy of the program included) cannot
-  // swap the files under a run that uses them. Both are 0600: a signed
-  // request can be replayed to WSAA until it expires.
+  // Both ways sign the request text in memory (the `openssl` program
+  // through its standard input and output) and send exactly those bytes;
+  // the two work files are then only their record, never read back. The
+  // caller holds the folder's work-file lock from before the request is
+  // written until the answer is stored, so runs sharing the folder do not
+  // overwrite each other's record. Both are 0600: a signed request can be
+  // replayed to WSAA until it expires.
   const std::string tra = BuildTra(s, generation_time, expiration_time);
   if (!run.env->WriteFile(kRequestFile, tra, kSecretMode)) {
     run.report.Inform("NO SE PUDO CREAR PEDIDO_TICKET.XML", s.version);
@@ -224,7 +234,8 @@ bool RequestTicketAnswer(RunContext& run, const std::string& cuit, std::string* 
   }
   std::string signed_der;
   if (Upper(run.env->GetEnv("SOLICITARTKT")) == "OPENSSL") {
-    if (!SignWithCommand(run, files, &signed_der)) return false;
+    if (!SignWithCommand(run, files, tra, &signed_der)) return false;
+    run.env->WriteFile(kSignedFile, signed_der, kSecretMode);
   } else {
     SignResult result =
         SignOwnFiles(run.env, tra, files, s.params.certificate_password, &signed_der);

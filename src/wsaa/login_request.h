@@ -29,16 +29,18 @@ std::string SignerFailureText(SignResult result, const std::string& crt_file,
                               const std::string& key_file);
 
 // Obtains a new ticket: prepares the PEM files when they are missing or
-// older than the PKCS#12 file, writes "pedido_ticket.xml", signs it into
-// "firmado.tmp" (in process, or with the `openssl smime` command when
-// SOLICITARTKT is "OPENSSL" in any case; either opens an encrypted key with
-// the certificate password), rewrites an unencrypted key file encrypted
+// older than the PKCS#12 file, writes "pedido_ticket.xml", signs it and
+// keeps the signature in "firmado.tmp" (in process, or with the `openssl
+// smime` command when SOLICITARTKT is "OPENSSL" in any case, which gets
+// the request on its standard input, gives the signature on its standard
+// output and the password in its environment; either opens an encrypted
+// key with the certificate password), rewrites an unencrypted key file encrypted
 // once it has signed (EncryptClearKeyFile), sends it with CallWsaa and
 // stores the answer, fault or not, in `ticket_file` (content, byte 0x1A,
-// mode 0600). What is sent is what this run signed: the in-process signer
-// signs the request text in memory, and the whole step holds an exclusive
-// lock on "pedido_ticket.lock" in the user's private folder, so the user's
-// runs never use each other's work files. The work files are 0600 and
+// mode 0600). What is sent is what this run signed: both ways sign the
+// request text in memory, never a file read back, and the whole step holds
+// an exclusive lock on "pedido_ticket.lock" in the user's private folder,
+// so the user's runs never use each other's work files. The work files are 0600 and
 // are deleted afterwards unless in debug mode (after a failure they stay).
 // True when an answer was stored; false after a failure (the user has been
 // told why; the ticket file is untouched).

@@ -345,42 +345,48 @@ TEST_F(RequestTicketTest, FailuresBeforeTheAnswerLeaveTheTicketFile) {
   EXPECT_EQ(Read(ticket), "previous");
 }
 
-TEST_F(RequestTicketTest, CommandWayPassesThePasswordOnStandardInput) {
+// The program reads the request on its standard input and writes the
+// signed message on its standard output: it names no file of the folder
+// but the certificate and key, so another user who swaps or links the
+// request or signed file there reaches nothing. What is sent is what it
+// wrote; the password travels in its environment; the request and signed
+// files are the run's record, kept in debug mode as before.
+TEST_F(RequestTicketTest, CommandWaySignsThroughItsStandardInputAndOutput) {
   env.vars["SOLICITARTKT"] = "openssl";
   run.s.debug = true;
   std::string fed;
   env.process = [&](const std::vector<std::string>&, const std::string& input) {
     fed = input;
-    // While the program works on the files no other run may touch them,
-    // and the signed file it is to fill is the user's only.
+    // While the program works no other run of the user may write the
+    // record files.
     int fd = open((env.PrivateFolder() + "pedido_ticket.lock").c_str(), O_RDWR);
     EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
     close(fd);
-    struct stat st {};
-    EXPECT_EQ(stat("firmado.tmp", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    std::ofstream("firmado.tmp", std::ios::binary | std::ios::trunc) << std::string("DER\x1a", 4);
-    return ProcessResult{0, "", ""};
+    return ProcessResult{0, std::string("DER\x1a", 4), ""};
   };
   ASSERT_TRUE(RequestTicket(run, ticket, kCuit));
   ASSERT_EQ(env.processes.size(), 1u);
-  EXPECT_EQ(env.processes[0], (std::vector<std::string>{
-                                  "openssl", "smime", "-sign", "-in", "pedido_ticket.xml", "-out",
-                                  "firmado.tmp", "-signer", files.crt, "-inkey", files.key,
-                                  "-outform", "DER", "-nodetach", "-passin", "stdin"}));
-  EXPECT_EQ(fed, "secreto\n");
+  EXPECT_EQ(env.processes[0],
+            (std::vector<std::string>{"openssl", "smime", "-sign", "-signer", files.crt, "-inkey",
+                                      files.key, "-outform", "DER", "-nodetach", "-passin",
+                                      "env:VEXOREC_KEY_PASSWORD"}));
+  EXPECT_EQ(env.process_envs[0], (EnvironmentAdditions{{"VEXOREC_KEY_PASSWORD", "secreto"}}));
+  EXPECT_EQ(fed, ExpectedTra());
   EXPECT_EQ(signed_der, std::string("DER\x1a", 4));
-  EXPECT_EQ(Read("comando.bat"),
-            "openssl smime -sign -in pedido_ticket.xml -out firmado.tmp "
-            "-signer " +
-                files.crt + " -inkey " + files.key +
-                " -outform DER -nodetach -passin pass:****\r\n");
+  EXPECT_EQ(Read("pedido_ticket.xml"), ExpectedTra());
+  EXPECT_EQ(Read("firmado.tmp"), std::string("DER\x1a", 4));
+  EXPECT_EQ(Read("comando.bat"), "openssl smime -sign -signer " + files.crt + " -inkey " +
+                                     files.key +
+                                     " -outform DER -nodetach -passin pass:**** "
+                                     "< pedido_ticket.xml > firmado.tmp\r\n");
 
   run.s.params.certificate_password = "";
+  run.s.debug = false;
   ASSERT_TRUE(RequestTicket(run, ticket, kCuit));
   EXPECT_EQ(env.processes[1].back(), "-nodetach");
-  EXPECT_EQ(fed, "");
-  EXPECT_EQ(Read("comando.bat").substr(Read("comando.bat").size() - 12), " -nodetach\r\n");
+  EXPECT_TRUE(env.process_envs[1].empty());
+  EXPECT_FALSE(env.FileExists("pedido_ticket.xml"));
+  EXPECT_FALSE(env.FileExists("firmado.tmp"));
 }
 
 TEST_F(RequestTicketTest, CommandWayFailuresByExitCode) {

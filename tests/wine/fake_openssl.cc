@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // A program planted as openssl.exe: running it appends its own path and
-// what it read on standard input (where vexorec sends the certificate
-// password) to the file that VEXOREC_LOAD_MARKER names. It then fails, so
-// that the run stops there.
+// the certificate password it was handed (in the environment variable
+// VEXOREC_KEY_PASSWORD, which its "-passin env:" names) to the file that
+// VEXOREC_LOAD_MARKER names. It then fails, so that the run stops there.
 #include <windows.h>
 
 int main() {
@@ -12,13 +12,9 @@ int main() {
   if (n == 0 || n >= sizeof marker) return 1;
   DWORD length = GetModuleFileNameA(nullptr, text, MAX_PATH);
   text[length++] = ' ';
-  DWORD got = 0;
-  while (length < sizeof text &&
-         ReadFile(GetStdHandle(STD_INPUT_HANDLE), text + length, sizeof text - length, &got,
-                  nullptr) &&
-         got > 0) {
-    length += got;
-  }
+  DWORD got = GetEnvironmentVariableA("VEXOREC_KEY_PASSWORD", text + length, 4096);
+  if (got < 4096) length += got;
+  text[length++] = '\n';
   HANDLE file = CreateFileA(marker, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
