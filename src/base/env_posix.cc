@@ -64,6 +64,16 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
+// Flushes the folder `folder` ("" or "dir/") names, so that an entry a
+// create or rename made in it survives a power cut.
+bool SyncFolder(const std::string& folder) {
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -266,12 +276,13 @@ class PosixEnv : public Env {
     return ok;
   }
 
-  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
-    return WriteFileParts(path, {data}, mode);
+  bool WriteFile(const std::string& path, const std::string& data, int mode,
+                 Sync sync) override {
+    return WriteFileParts(path, {data}, mode, sync);
   }
 
   bool WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
-                      int mode) override {
+                      int mode, Sync sync) override {
     const auto [folder, name] = SplitPath(path);
     if (name.empty()) return false;
     SweepOnce(folder);
@@ -288,14 +299,21 @@ class PosixEnv : public Env {
     // Exactly `mode`, whatever the umask.
     bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0;
     for (std::string_view part : parts) ok = ok && WriteAll(fd, part.data(), part.size());
-    ok = ok && fsync(fd) == 0;
+    const bool durable = sync == Sync::kDurable;
+    ok = ok && (!durable || fsync(fd) == 0);
     ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+    if (ok && rename(temp.c_str(), path.c_str()) == 0) {
+      // The new name is the folder's: flushed so that a power cut cannot
+      // bring back the old file, or none.
+      if (!durable || SyncFolder(folder)) return true;
+      return false;
+    }
     unlink(temp.c_str());
     return false;
   }
 
-  bool AppendFile(const std::string& path, const std::string& data, int mode) override {
+  bool AppendFile(const std::string& path, const std::string& data, int mode,
+                  Sync sync) override {
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0 && !StaysInFolder(path, fd)) {
       close(fd);
@@ -315,15 +333,19 @@ class PosixEnv : public Env {
       created = true;
       fchmod(fd, static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask
     }
+    const bool durable = sync == Sync::kDurable;
     const off_t before = lseek(fd, 0, SEEK_END);
-    bool ok = before >= 0 && WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
+    bool ok = before >= 0 && WriteAll(fd, data.data(), data.size()) && (!durable || fsync(fd) == 0);
+    // A file this call made is found after a power cut only when its
+    // folder's entry reached the disk too.
+    ok = ok && (!durable || !created || SyncFolder(SplitPath(path).first));
     if (!ok) {
       // Nothing of a line that did not reach the disk whole may stay for a
       // reader to take as complete.
       const int error = errno;
       if (created) {
         unlink(path.c_str());
-      } else if (before >= 0 && ftruncate(fd, before) == 0) {
+      } else if (before >= 0 && ftruncate(fd, before) == 0 && durable) {
         fsync(fd);
       }
       close(fd);

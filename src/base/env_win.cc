@@ -315,8 +315,11 @@ class WindowsEnv : public Env {
   // user's and SYSTEM's alone: the temporary file is created with a
   // protected access list for them, nothing inherited from the folder, and
   // keeps it through the rename. Any other mode takes the folder's
-  // inherited access list.
-  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
+  // inherited access list. A durable write is flushed (FlushFileBuffers,
+  // which on NTFS carries the file's metadata) and renamed with
+  // MOVEFILE_WRITE_THROUGH, which returns once the rename is on the disk.
+  bool WriteFile(const std::string& path, const std::string& data, int mode,
+                 Sync sync) override {
     const auto [folder, name] = SplitPath(path);
     if (name.empty()) return false;
     std::unique_ptr<SecurityAttributes> security;
@@ -331,10 +334,11 @@ class WindowsEnv : public Env {
       if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
     }
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = WriteAll(file, data.data(), data.size()) && FlushFileBuffers(file);
+    const bool durable = sync == Sync::kDurable;
+    bool ok = WriteAll(file, data.data(), data.size()) && (!durable || FlushFileBuffers(file));
     ok = CloseHandle(file) && ok;
-    if (ok && MoveFileExA(temp.c_str(), path.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+    if (ok && MoveFileExA(temp.c_str(), path.c_str(), flags)) {
       return true;
     }
     const DWORD error = GetLastError();  // what LastFileError reports
@@ -343,8 +347,10 @@ class WindowsEnv : public Env {
     return false;
   }
 
-  // `mode` is not used, as in WriteFile.
-  bool AppendFile(const std::string& path, const std::string& data, int /*mode*/) override {
+  // `mode` is not used, as in WriteFile. FlushFileBuffers of a durable
+  // line carries a new file's entry too on NTFS.
+  bool AppendFile(const std::string& path, const std::string& data, int /*mode*/,
+                  Sync sync) override {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool created = false;
@@ -354,17 +360,18 @@ class WindowsEnv : public Env {
       created = true;
     }
     if (file == INVALID_HANDLE_VALUE) return false;
+    const bool durable = sync == Sync::kDurable;
     LARGE_INTEGER zero{};
     LARGE_INTEGER before{};
     bool ok = SetFilePointerEx(file, zero, &before, FILE_END) &&
-              WriteAll(file, data.data(), data.size()) && FlushFileBuffers(file);
+              WriteAll(file, data.data(), data.size()) && (!durable || FlushFileBuffers(file));
     if (ok && CloseHandle(file)) return true;
     // Nothing of a line that did not reach the disk whole may stay for a
     // reader to take as complete.
     const DWORD error = GetLastError();  // what LastFileError reports
     if (!ok && !created && SetFilePointerEx(file, before, nullptr, FILE_BEGIN)) {
       SetEndOfFile(file);
-      FlushFileBuffers(file);
+      if (durable) FlushFileBuffers(file);
     }
     if (!ok) CloseHandle(file);
     if (created) ::DeleteFileA(path.c_str());

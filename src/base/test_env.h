@@ -66,6 +66,8 @@ class TestEnv : public Env {
   std::string tls_session_file;
   std::string tls_certificate_file;
   int tls_session_saves = 0;
+  // The paths written or appended to with Sync::kDurable, in order.
+  std::vector<std::string> durable_writes;
 
   DateTime Now() override { return now; }
   int UtcOffsetMinutes(const DateTime&) override { return utc_offset_minutes; }
@@ -85,14 +87,18 @@ class TestEnv : public Env {
     if (before_read) before_read(path);
     return real_->ReadOwnFile(path, out, planted);
   }
-  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
-    return real_->WriteFile(path, data, mode);
+  bool WriteFile(const std::string& path, const std::string& data, int mode = 0644,
+                 Sync sync = Sync::kNone) override {
+    if (sync == Sync::kDurable) durable_writes.push_back(path);
+    return real_->WriteFile(path, data, mode, sync);
   }
   bool WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
-                      int mode) override {
-    return real_->WriteFileParts(path, parts, mode);
+                      int mode, Sync sync = Sync::kNone) override {
+    if (sync == Sync::kDurable) durable_writes.push_back(path);
+    return real_->WriteFileParts(path, parts, mode, sync);
   }
-  bool AppendFile(const std::string& path, const std::string& data, int mode) override;
+  bool AppendFile(const std::string& path, const std::string& data, int mode = 0644,
+                  Sync sync = Sync::kNone) override;
   bool MakeDirs(const std::string& path) override { return real_->MakeDirs(path); }
   ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
   LockState LockShared(const std::string& path, int wait_seconds,

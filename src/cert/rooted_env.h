@@ -48,15 +48,17 @@ class RootedEnv : public Env {
   bool ReadOwnFile(const std::string& path, std::string* out, bool* planted) override {
     return base_->ReadOwnFile(Resolve(path), out, planted);
   }
-  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
-    return base_->WriteFile(Resolve(path), data, mode);
+  bool WriteFile(const std::string& path, const std::string& data, int mode = 0644,
+                 Sync sync = Sync::kNone) override {
+    return base_->WriteFile(Resolve(path), data, mode, sync);
   }
   bool WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
-                      int mode) override {
-    return base_->WriteFileParts(Resolve(path), parts, mode);
+                      int mode, Sync sync = Sync::kNone) override {
+    return base_->WriteFileParts(Resolve(path), parts, mode, sync);
   }
-  bool AppendFile(const std::string& path, const std::string& data, int mode) override {
-    return base_->AppendFile(Resolve(path), data, mode);
+  bool AppendFile(const std::string& path, const std::string& data, int mode = 0644,
+                  Sync sync = Sync::kNone) override {
+    return base_->AppendFile(Resolve(path), data, mode, sync);
   }
   bool MakeDirs(const std::string& path) override { return base_->MakeDirs(Resolve(path)); }
   ProcessResult RunProcess(const std::vector<std::string>& argv,

@@ -59,10 +59,11 @@ std::string IsoDate(const std::string& text) {
   return piece(0, 4) + "-" + piece(4, 2) + "-" + piece(6, 2);
 }
 
-bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode) {
+bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode,
+                Sync sync) {
   // One replacement with the mark in it, so a run killed meanwhile never
   // leaves the file without it; in parts, as the content may be large.
-  return env->WriteFileParts(file, {content, "\x1a"}, mode);
+  return env->WriteFileParts(file, {content, "\x1a"}, mode, sync);
 }
 
 bool ReadWhole(Env* env, const std::string& file, std::string* content) {

@@ -50,6 +50,10 @@ class Reporter {
   // True once a result or error line could not be written: the run's
   // outcome is not recorded whole, which its exit status tells.
   virtual bool Unrecorded() const;
+  // From now on every result and error line is written durably
+  // (Sync::kDurable): a call that changes a waybill is on its way, and
+  // its outcome must survive a power cut. Lines before stay as they are.
+  virtual void MakeLinesDurable() {}
 
  private:
   Messages messages_;

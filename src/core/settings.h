@@ -120,6 +120,14 @@ struct RunContext {
   // result-table writer (rec/result_table.h) can use it; empty for a CSV
   // source. It closes when the run ends or a runtime error ends the process.
   std::shared_ptr<OdbcConnection> sql;
+  // The records of calls that changed a waybill (rec/recovery.h) whose
+  // outcome this run reports: removed only once all of it is written
+  // (SettlePendingCalls), so that a run killed before then leaves the
+  // record for the next run to resolve.
+  std::vector<std::string> settled_calls;
+  // Set when a call that changes a waybill was not sent because a file at
+  // its record's name is not the user's own: the run ends with status 2.
+  bool refused_foreign_record = false;
 };
 
 }  // namespace vexorec

@@ -157,6 +157,9 @@ TEST_F(LostCancelTest, RecoveredFromTheQuery) {
   EXPECT_EQ(env.BoxTexts().back(), std::string("REMITO COD. 30\r\nRESULTADO A") + kRecoveredNote);
   EXPECT_FALSE(env.http_requests.back().repeatable);  // a connection of its own
   EXPECT_EQ(Posted(), (std::vector<std::string>{"anularRemitoRequest", "consultarRemitoRequest"}));
+  // The record outlives the outcome's lines: it goes at the run's end.
+  EXPECT_TRUE(Pending());
+  SettlePendingCalls(run);
   EXPECT_FALSE(Pending());
 }
 
@@ -198,6 +201,7 @@ TEST_F(LostCancelTest, NotCarriedOutAndThenSentAgain) {
   CancelWaybill(run, "30");
   EXPECT_EQ(Posted(), (std::vector<std::string>{"consultarRemitoRequest", "anularRemitoRequest"}));
   EXPECT_EQ(Read(run.s.files.result), "30,A\r\n");
+  SettlePendingCalls(run);
   EXPECT_FALSE(Pending());
 }
 
@@ -218,6 +222,7 @@ TEST_F(LostCancelTest, UnknownThenResolvedWithoutSendingAgain) {
   EXPECT_EQ(Posted(), std::vector<std::string>{"consultarRemitoRequest"});
   EXPECT_EQ(Read(run.s.files.result), "30,A\r\n");
   EXPECT_FALSE(env.FileExists(run.s.files.error));
+  SettlePendingCalls(run);
   EXPECT_FALSE(Pending());
 }
 

@@ -6,6 +6,7 @@
 #include "core/params.h"
 #include "core/run_files.h"
 #include "rec/operations.h"
+#include "rec/recovery.h"
 #include "rec/session.h"
 #include "run/folder_lock.h"
 #include "run/vexorec.h"
@@ -115,6 +116,12 @@ int RunFilesAndDispatch(RunContext& run) {
   if (operation == nullptr) return OutcomeStatus(run);
   if (!SetIssuerCuit(run)) return OutcomeStatus(run);
   operation->handler(run);
+  // The run's last writes: the TLS sessions, then the records of the calls
+  // whose outcome is now written. A run killed before the records go
+  // leaves them for the next run, which asks AFIP before it acts again.
+  run.env->SaveTlsSessions();
+  SettlePendingCalls(run);
+  if (run.refused_foreign_record) return kExitNotCleared;
   return OutcomeStatus(run);
 }
 

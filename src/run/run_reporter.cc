@@ -19,7 +19,9 @@ void RunReporter::ErrorLine(const std::string& text) {
 bool RunReporter::Append(const std::string& file, const std::string& data, bool is_result) {
   // A run that names no such file keeps no lines.
   if (file.empty()) return false;
-  if (env_->AppendFile(file, data, kLinesFileMode)) return true;
+  if (env_->AppendFile(file, data, kLinesFileMode, durable_ ? Sync::kDurable : Sync::kNone)) {
+    return true;
+  }
   const int number = env_->LastFileError();
   bool& unwritten = is_result ? result_unwritten_ : error_unwritten_;
   if (!unwritten) Warn(ErrorPrefix(number) + "\r\nAL ESCRIBIR ARCHIVO " + file, "");

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The run's own reporter: the one place that writes the result file
 // (vexocae.csv) and the error file (vexoerro.txt). Each line is appended
-// checked and flushed (Env::AppendFile, created with kLinesFileMode): it
-// reaches the disk whole or not at all. A line that cannot be written is
+// checked (Env::AppendFile, created with kLinesFileMode): it reaches the
+// file whole or not at all; once MakeLinesDurable was called it is also
+// flushed, with a new file's folder entry. A line that cannot be written is
 // told in a warning box in every mode (once per file and run) "ERROR nnnn
 // TEXT\r\nAL ESCRIBIR ARCHIVO " + the file; a result line that cannot be
 // written also gives the error line "ERROR nnnn TEXT AL ESCRIBIR " + the
@@ -30,6 +31,7 @@ class RunReporter final : public Reporter {
   bool ResultLines(const std::string& lines) override;
   void ErrorLine(const std::string& text) override;
   bool Unrecorded() const override { return result_unwritten_ || error_unwritten_; }
+  void MakeLinesDurable() override { durable_ = true; }
 
  private:
   // Appends `data` to `file`, or reports why it could not.
@@ -39,6 +41,7 @@ class RunReporter final : public Reporter {
   const RunFiles* files_ = nullptr;
   bool result_unwritten_ = false;
   bool error_unwritten_ = false;
+  bool durable_ = false;
 };
 
 namespace internal {
