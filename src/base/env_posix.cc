@@ -28,6 +28,7 @@
 #include "base/box_backend.h"
 #include "base/curl_client.h"
 #include "base/env.h"
+#include "base/kill_point.h"
 #include "base/program_search.h"
 #include "base/sealed_file.h"
 #include "base/temp_names.h"
@@ -225,6 +226,7 @@ class PosixEnv : public Env {
   }
 
   int DeleteFile(const std::string& path) override {
+    KillPoint();
     if (unlink(path.c_str()) == 0) return 0;
     return DosErrorFromErrno(errno);
   }
@@ -283,6 +285,7 @@ class PosixEnv : public Env {
 
   bool WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
                       int mode, Sync sync) override {
+    KillPoint();
     const auto [folder, name] = SplitPath(path);
     if (name.empty()) return false;
     SweepOnce(folder);
@@ -302,6 +305,7 @@ class PosixEnv : public Env {
     const bool durable = sync == Sync::kDurable;
     ok = ok && (!durable || fsync(fd) == 0);
     ok = close(fd) == 0 && ok;
+    if (ok) KillPoint();
     if (ok && rename(temp.c_str(), path.c_str()) == 0) {
       // The new name is the folder's: flushed so that a power cut cannot
       // bring back the old file, or none.
@@ -314,6 +318,7 @@ class PosixEnv : public Env {
 
   bool AppendFile(const std::string& path, const std::string& data, int mode,
                   Sync sync) override {
+    KillPoint();
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0 && !StaysInFolder(path, fd)) {
       close(fd);
@@ -360,6 +365,7 @@ class PosixEnv : public Env {
   }
 
   bool MakeDirs(const std::string& path) override {
+    KillPoint();
     std::string partial;
     for (size_t i = 0; i <= path.size(); ++i) {
       if (i == path.size() || path[i] == '/') {
@@ -375,6 +381,7 @@ class PosixEnv : public Env {
 
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {
+    KillPoint();
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += wait_seconds > 0 ? wait_seconds : 0;
@@ -409,6 +416,7 @@ class PosixEnv : public Env {
   }
 
   std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+    KillPoint();
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
     while (flock(fd, LOCK_EX) != 0) {
@@ -458,7 +466,12 @@ class PosixEnv : public Env {
 
   void Beep() override { Backend()->Beep(); }
 
-  HttpResponse HttpPost(const HttpRequest& request) override { return http_.Post(request); }
+  HttpResponse HttpPost(const HttpRequest& request) override {
+    KillPoint();
+    HttpResponse response = http_.Post(request);
+    KillPoint();
+    return response;
+  }
 
   void UseTlsSessionFile(const std::string& session_file,
                          const std::string& certificate_file) override {

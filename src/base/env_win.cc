@@ -19,6 +19,7 @@
 
 #include "base/box_backend.h"
 #include "base/env.h"
+#include "base/kill_point.h"
 #include "base/program_search.h"
 #include "base/temp_names.h"
 #include "base/wide_text.h"
@@ -263,6 +264,7 @@ class WindowsEnv : public Env {
   }
 
   int DeleteFile(const std::string& path) override {
+    KillPoint();
     if (::DeleteFileA(path.c_str())) return 0;
     return static_cast<int>(GetLastError());
   }
@@ -320,6 +322,7 @@ class WindowsEnv : public Env {
   // MOVEFILE_WRITE_THROUGH, which returns once the rename is on the disk.
   bool WriteFile(const std::string& path, const std::string& data, int mode,
                  Sync sync) override {
+    KillPoint();
     const auto [folder, name] = SplitPath(path);
     if (name.empty()) return false;
     std::unique_ptr<SecurityAttributes> security;
@@ -338,6 +341,7 @@ class WindowsEnv : public Env {
     bool ok = WriteAll(file, data.data(), data.size()) && (!durable || FlushFileBuffers(file));
     ok = CloseHandle(file) && ok;
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+    if (ok) KillPoint();
     if (ok && MoveFileExA(temp.c_str(), path.c_str(), flags)) {
       return true;
     }
@@ -351,6 +355,7 @@ class WindowsEnv : public Env {
   // line carries a new file's entry too on NTFS.
   bool AppendFile(const std::string& path, const std::string& data, int /*mode*/,
                   Sync sync) override {
+    KillPoint();
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool created = false;
@@ -380,6 +385,7 @@ class WindowsEnv : public Env {
   }
 
   bool MakeDirs(const std::string& path) override {
+    KillPoint();
     std::string partial;
     for (size_t i = 0; i <= path.size(); ++i) {
       if (i == path.size() || IsSeparator(path[i])) {
@@ -398,6 +404,7 @@ class WindowsEnv : public Env {
   // for deletion, so it cannot be removed while a run holds it open.
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {
+    KillPoint();
     HANDLE file =
         CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -432,6 +439,7 @@ class WindowsEnv : public Env {
 
   // A file it creates is the user's and SYSTEM's only, as 0600 on Linux.
   std::unique_ptr<FileLock> LockFile(const std::string& path) override {
+    KillPoint();
     std::unique_ptr<SecurityAttributes> security = UserOnlyFile();
     if (!security) return nullptr;
     HANDLE file =
@@ -519,7 +527,12 @@ class WindowsEnv : public Env {
 
   void Beep() override { Backend()->Beep(); }
 
-  HttpResponse HttpPost(const HttpRequest& request) override { return http_.Post(request); }
+  HttpResponse HttpPost(const HttpRequest& request) override {
+    KillPoint();
+    HttpResponse response = http_.Post(request);
+    KillPoint();
+    return response;
+  }
 
   // Schannel, under WinHTTP, keeps its client session cache itself and
   // offers no way to export a session or hand one in; nothing to do here.

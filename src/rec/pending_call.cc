@@ -66,16 +66,23 @@ std::string PendingCallCopy(Env* env, const std::string& file) {
   return folder + (slash == std::string::npos ? file : file.substr(slash + 1));
 }
 
-bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call) {
+bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call,
+                     int* error_number) {
   std::string text;
   for (const auto& [name, field] : kFields) {
     // CR and LF in a value would start another field.
     text += std::string(name) + "=" + LineValue(call.*field) + "\r\n";
   }
-  if (!env->WriteFile(file, text, 0600, Sync::kDurable)) return false;
   const std::string copy = PendingCallCopy(env, file);
-  if (!copy.empty()) env->WriteFile(copy, text, 0600);
-  return true;
+  if (env->WriteFile(file, text, 0600, Sync::kDurable)) {
+    if (!copy.empty()) env->WriteFile(copy, text, 0600);
+    return true;
+  }
+  // A full or read-only output disk: the copy alone is the record.
+  const int error = env->LastFileError();
+  if (!copy.empty() && env->WriteFile(copy, text, 0600, Sync::kDurable)) return true;
+  *error_number = error;
+  return false;
 }
 
 bool LoadPendingCall(Env* env, const std::string& file, PendingCall* call, bool* foreign) {

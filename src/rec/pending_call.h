@@ -45,10 +45,12 @@ std::string PendingCallCopy(Env* env, const std::string& file);
 // 0600): one "name=value" line each (operacion, clave, idReq, codRemito,
 // accion, huella, hora). The output folder's record is written durably
 // (Sync::kDurable: it must outlive a power cut while the call is on its
-// way); the private copy is written whole, without a flush. False when
-// the output folder's record could not be written (LastFileError says
-// why); a copy that cannot be written is done without.
-bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call);
+// way); the private copy is written whole, without a flush, or durably
+// when it is the only one (the output folder's could not be written, as
+// on a full or read-only disk). False when neither could be written
+// durably; *error_number is then the DOS error of the output folder's.
+bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call,
+                     int* error_number);
 
 // Reads a record back (Env::ReadOwnFile only: a file planted by someone
 // else never steers a run): the output folder's, else its private copy.

@@ -19,7 +19,8 @@ TEST_F(PendingCallTest, SavedOwnerOnlyAndReadBack) {
   call.time = "2026-03-02 10:00:00";
   const std::string file = PendingCallFile(run.s, kCuit, "H", call);
   EXPECT_EQ(file, run.s.paths.output_folder + "vexopend_" + kCuit + "_test_generarRemito_77.txt");
-  ASSERT_TRUE(SavePendingCall(&env, file, call));
+  int error = 0;
+  ASSERT_TRUE(SavePendingCall(&env, file, call, &error));
   PendingCall read;
   ASSERT_TRUE(LoadPendingCall(&env, file, &read));
   EXPECT_EQ(read.request_id, call.request_id);

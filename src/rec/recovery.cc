@@ -316,8 +316,9 @@ GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const SentCall& se
   }
   PendingCall record = sent.call;
   record.time = RecordTime(run.env);
-  if (!SavePendingCall(run.env, file, record)) {
-    ReportUnsavedRecord(run, file, run.env->LastFileError());
+  int error_number = 0;
+  if (!SavePendingCall(run.env, file, record, &error_number)) {
+    ReportUnsavedRecord(run, file, error_number);
     return {};
   }
   // The earlier run's call may still have been carried out after the
