@@ -15,6 +15,12 @@ bool Env::WriteFileParts(const std::string& path, std::initializer_list<std::str
   return WriteFile(path, data, mode, sync);
 }
 
+bool Env::AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                        bool /*first*/, bool* foreign) {
+  *foreign = false;
+  return AppendFile(path, data, mode, sync);
+}
+
 int64_t CurrentInstantMs(Env* env) {
   const DateTime now = env->Now();
   return InstantMs(now, env->UtcOffsetMinutes(now));

@@ -197,6 +197,19 @@ class Env {
   // and, as in WriteFile, leaves the permissions to the folder.
   virtual bool AppendFile(const std::string& path, const std::string& data, int mode = 0644,
                           Sync sync = Sync::kNone) = 0;
+  // AppendFile for a file that must be this process's own from its first
+  // line (the run's result and error files, once the run has removed the
+  // earlier ones): the `first` call for `path` creates the file
+  // exclusively (never an existing file, never through a link) with
+  // exactly `mode`; each later call appends only while the name still gives that same
+  // file, the user's alone (on Linux also its only link), opened without
+  // following a link. False, with *foreign set, when the name holds
+  // anything else (a file another user put there, a link, nothing): the
+  // line is not written. Other failures as AppendFile's. This default,
+  // which TestEnv's fixtures and other forwarding Envs may keep, is
+  // AppendFile.
+  virtual bool AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                             bool first, bool* foreign);
   // Creates a folder and its parents; true when it exists afterwards.
   virtual bool MakeDirs(const std::string& path) = 0;
 

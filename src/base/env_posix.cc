@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -338,30 +339,46 @@ class PosixEnv : public Env {
       created = true;
       fchmod(fd, static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask
     }
-    const bool durable = sync == Sync::kDurable;
-    const off_t before = lseek(fd, 0, SEEK_END);
-    bool ok = before >= 0 && WriteAll(fd, data.data(), data.size()) && (!durable || fsync(fd) == 0);
-    // A file this call made is found after a power cut only when its
-    // folder's entry reached the disk too.
-    ok = ok && (!durable || !created || SyncFolder(SplitPath(path).first));
-    if (!ok) {
-      // Nothing of a line that did not reach the disk whole may stay for a
-      // reader to take as complete.
-      const int error = errno;
-      if (created) {
-        unlink(path.c_str());
-      } else if (before >= 0 && ftruncate(fd, before) == 0 && durable) {
-        fsync(fd);
+    return AppendToOpen(fd, path, data, created, sync);
+  }
+
+  bool AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                     bool first, bool* foreign) override {
+    KillPoint();
+    *foreign = false;
+    auto made = own_appends_.find(path);
+    if (first || made == own_appends_.end()) {
+      // The first line: a new file, never an existing one or a link.
+      int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+      if (fd < 0) {
+        *foreign = errno == EEXIST;
+        if (*foreign) errno = EACCES;
+        return false;
       }
-      close(fd);
-      errno = error;
+      fchmod(fd, static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask
+      struct stat st {};
+      fstat(fd, &st);
+      const bool ok = AppendToOpen(fd, path, data, /*created=*/true, sync);
+      if (ok) own_appends_[path] = {st.st_dev, st.st_ino};
+      return ok;
+    }
+    // Later lines: only to the file the first one made, still the user's
+    // alone, never through a link.
+    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    const bool same = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      st.st_dev == made->second.first && st.st_ino == made->second.second &&
+                      st.st_uid == geteuid() && st.st_nlink == 1 &&
+                      (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!same) {
+      // Gone, or another file in its place: no longer the run's.
+      *foreign = true;
+      if (fd >= 0) close(fd);
+      errno = EACCES;
       return false;
     }
-    if (close(fd) == 0) return true;
-    const int error = errno;
-    if (created) unlink(path.c_str());
-    errno = error;
-    return false;
+    return AppendToOpen(fd, path, data, /*created=*/false, sync);
   }
 
   bool MakeDirs(const std::string& path) override {
@@ -505,6 +522,38 @@ class PosixEnv : public Env {
   std::string session_content_;
   int exchanges_at_import_ = 0;
 
+  // Appends `data` to the open `fd` (the file at `path`, made by this
+  // call when `created`) and closes it, as AppendFile promises: whole and
+  // (when durable) flushed with a new file's folder entry, or nothing of
+  // it stays.
+  static bool AppendToOpen(int fd, const std::string& path, const std::string& data, bool created,
+                           Sync sync) {
+    const bool durable = sync == Sync::kDurable;
+    const off_t before = lseek(fd, 0, SEEK_END);
+    bool ok = before >= 0 && WriteAll(fd, data.data(), data.size()) && (!durable || fsync(fd) == 0);
+    // A file this call made is found after a power cut only when its
+    // folder's entry reached the disk too.
+    ok = ok && (!durable || !created || SyncFolder(SplitPath(path).first));
+    if (!ok) {
+      // Nothing of a line that did not reach the disk whole may stay for a
+      // reader to take as complete.
+      const int error = errno;
+      if (created) {
+        unlink(path.c_str());
+      } else if (before >= 0 && ftruncate(fd, before) == 0 && durable) {
+        fsync(fd);
+      }
+      close(fd);
+      errno = error;
+      return false;
+    }
+    if (close(fd) == 0) return true;
+    const int error = errno;
+    if (created) unlink(path.c_str());
+    errno = error;
+    return false;
+  }
+
   // $XDG_CACHE_HOME when absolute, else ~/.cache (made 0700 when missing);
   // "" when the user has no home.
   std::string CacheFolder() {
@@ -583,6 +632,8 @@ class PosixEnv : public Env {
 
   std::unique_ptr<BoxBackend> box_backend_;
   std::set<std::string> swept_;
+  // The files AppendOwnFile made, by path: their device and inode.
+  std::map<std::string, std::pair<dev_t, ino_t>> own_appends_;
   unsigned long temp_count_ = 0;
 };
 

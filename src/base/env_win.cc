@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -365,23 +366,42 @@ class WindowsEnv : public Env {
       created = true;
     }
     if (file == INVALID_HANDLE_VALUE) return false;
-    const bool durable = sync == Sync::kDurable;
-    LARGE_INTEGER zero{};
-    LARGE_INTEGER before{};
-    bool ok = SetFilePointerEx(file, zero, &before, FILE_END) &&
-              WriteAll(file, data.data(), data.size()) && (!durable || FlushFileBuffers(file));
-    if (ok && CloseHandle(file)) return true;
-    // Nothing of a line that did not reach the disk whole may stay for a
-    // reader to take as complete.
-    const DWORD error = GetLastError();  // what LastFileError reports
-    if (!ok && !created && SetFilePointerEx(file, before, nullptr, FILE_BEGIN)) {
-      SetEndOfFile(file);
-      if (durable) FlushFileBuffers(file);
+    return AppendToOpen(file, path, data, created, sync);
+  }
+
+  // As on Linux (env.h); the file is told by its volume and file index.
+  bool AppendOwnFile(const std::string& path, const std::string& data, int /*mode*/, Sync sync,
+                     bool first, bool* foreign) override {
+    KillPoint();
+    *foreign = false;
+    auto made = own_appends_.find(path);
+    if (first || made == own_appends_.end()) {
+      // The first line: a new file, never an existing one or a link.
+      HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        *foreign = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        SetLastError(*foreign ? ERROR_ACCESS_DENIED : error);
+        return false;
+      }
+      const std::string id = FileId(file);
+      const bool ok = AppendToOpen(file, path, data, /*created=*/true, sync);
+      if (ok && !id.empty()) own_appends_[path] = id;
+      return ok;
     }
-    if (!ok) CloseHandle(file);
-    if (created) ::DeleteFileA(path.c_str());
-    SetLastError(error);
-    return false;
+    // Later lines: only to the file the first one made, never through a
+    // link or other reparse point.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE || FileId(file) != made->second) {
+      // Gone, or another file in its place: no longer the run's.
+      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+      *foreign = true;
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    return AppendToOpen(file, path, data, /*created=*/false, sync);
   }
 
   bool MakeDirs(const std::string& path) override {
@@ -593,6 +613,41 @@ class WindowsEnv : public Env {
     return security->get() ? std::move(security) : nullptr;
   }
 
+  // Appends `data` to the open `file` (at `path`, made by the caller when
+  // `created`) and closes it, as AppendFile promises.
+  static bool AppendToOpen(HANDLE file, const std::string& path, const std::string& data,
+                           bool created, Sync sync) {
+    const bool durable = sync == Sync::kDurable;
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER before{};
+    bool ok = SetFilePointerEx(file, zero, &before, FILE_END) &&
+              WriteAll(file, data.data(), data.size()) && (!durable || FlushFileBuffers(file));
+    if (ok && CloseHandle(file)) return true;
+    // Nothing of a line that did not reach the disk whole may stay for a
+    // reader to take as complete.
+    const DWORD error = GetLastError();  // what LastFileError reports
+    if (!ok && !created && SetFilePointerEx(file, before, nullptr, FILE_BEGIN)) {
+      SetEndOfFile(file);
+      if (durable) FlushFileBuffers(file);
+    }
+    if (!ok) CloseHandle(file);
+    if (created) ::DeleteFileA(path.c_str());
+    SetLastError(error);
+    return false;
+  }
+
+  // The volume and file index of the open `file`, as text; "" for
+  // anything but a plain file on disk.
+  static std::string FileId(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+      return "";
+    }
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+           ":" + std::to_string(info.nFileIndexLow);
+  }
+
   // Removes, once per folder and run, the temporary files of WriteFile that
   // a killed run left: the name pattern, its writer no longer running and
   // untouched for a minute.
@@ -637,6 +692,8 @@ class WindowsEnv : public Env {
   std::string user_sid_;
   std::set<std::string> swept_;
   unsigned long temp_count_ = 0;
+  // The files AppendOwnFile made, by path: their FileId.
+  std::map<std::string, std::string> own_appends_;
   WinHttpClient http_;
 };
 

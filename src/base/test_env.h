@@ -99,6 +99,8 @@ class TestEnv : public Env {
   }
   bool AppendFile(const std::string& path, const std::string& data, int mode = 0644,
                   Sync sync = Sync::kNone) override;
+  bool AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                     bool first, bool* foreign) override;
   bool MakeDirs(const std::string& path) override { return real_->MakeDirs(path); }
   ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input) override;
   LockState LockShared(const std::string& path, int wait_seconds,

@@ -60,6 +60,10 @@ class RootedEnv : public Env {
                   Sync sync = Sync::kNone) override {
     return base_->AppendFile(Resolve(path), data, mode, sync);
   }
+  bool AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                     bool first, bool* foreign) override {
+    return base_->AppendOwnFile(Resolve(path), data, mode, sync, first, foreign);
+  }
   bool MakeDirs(const std::string& path) override { return base_->MakeDirs(Resolve(path)); }
   ProcessResult RunProcess(const std::vector<std::string>& argv,
                            const std::string& input) override {

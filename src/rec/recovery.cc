@@ -158,9 +158,10 @@ void ReportLostCall(RunContext& run, Fate fate, const Recovery& r, const Pending
                                      "EJECUTE EL MISMO COMANDO OTRA VEZ");
 }
 
-// A file at the record's name that is not the user's own: nothing is sent
-// (another user may have put it there to make this run act blind).
-void ReportForeignRecord(RunContext& run, const std::string& file) {
+// A file at the name of the call's record, result or error file that is
+// not the user's own: nothing is sent (another user may have put it there
+// to make this run act blind, or to rewrite its outcome).
+void RefuseForeignFile(RunContext& run, const std::string& file) {
   run.report.Warn("ARCHIVO NO CONFIABLE: " + file +
                       "\r\nNO PERTENECE A ESTE USUARIO O OTROS USUARIOS PUEDEN MODIFICARLO"
                       "\r\nNO SE ENVIA LA OPERACION",
@@ -294,7 +295,12 @@ GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const SentCall& se
   const bool has_earlier = LoadPendingCall(run.env, file, &earlier, &foreign) &&
                            SameTransaction(earlier, sent.call) && !settled_here;
   if (foreign) {
-    ReportForeignRecord(run, file);
+    RefuseForeignFile(run, file);
+    return {};
+  }
+  // The result or error file made by someone else since the clean-up.
+  if (const std::string planted = run.report.PlantedLineFile(); !planted.empty()) {
+    RefuseForeignFile(run, planted);
     return {};
   }
   // Whatever this run tells from here on is the outcome of a call that

@@ -111,6 +111,7 @@ int RunFilesAndDispatch(RunContext& run) {
   std::unique_ptr<FileLock> folder_lock;
   if (int refused = LockOutputFolder(run, &folder_lock); refused != kExitDone) return refused;
   if (!DeletePreviousOutputs(run)) return kExitNotCleared;
+  run.report.ClaimLineFiles();
   const Operation* operation = FindOperation(Trim(Position(s, 8)));
   if (!PreChecks(run, operation)) return OutcomeStatus(run);
   if (operation == nullptr) return OutcomeStatus(run);

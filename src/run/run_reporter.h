@@ -13,6 +13,7 @@
 #ifndef VEXOREC_RUN_RUN_REPORTER_H_
 #define VEXOREC_RUN_RUN_REPORTER_H_
 
+#include <set>
 #include <string>
 
 #include "core/reporter.h"
@@ -32,6 +33,8 @@ class RunReporter final : public Reporter {
   void ErrorLine(const std::string& text) override;
   bool Unrecorded() const override { return result_unwritten_ || error_unwritten_; }
   void MakeLinesDurable() override { durable_ = true; }
+  void ClaimLineFiles() override { own_ = true; }
+  std::string PlantedLineFile() override;
 
  private:
   // Appends `data` to `file`, or reports why it could not.
@@ -42,6 +45,9 @@ class RunReporter final : public Reporter {
   bool result_unwritten_ = false;
   bool error_unwritten_ = false;
   bool durable_ = false;
+  bool own_ = false;
+  // The files this run's lines created since ClaimLineFiles.
+  std::set<std::string> written_;
 };
 
 namespace internal {
