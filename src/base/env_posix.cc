@@ -279,8 +279,7 @@ class PosixEnv : public Env {
     return ok;
   }
 
-  bool WriteFile(const std::string& path, const std::string& data, int mode,
-                 Sync sync) override {
+  bool WriteFile(const std::string& path, const std::string& data, int mode, Sync sync) override {
     return WriteFileParts(path, {data}, mode, sync);
   }
 
@@ -317,8 +316,7 @@ class PosixEnv : public Env {
     return false;
   }
 
-  bool AppendFile(const std::string& path, const std::string& data, int mode,
-                  Sync sync) override {
+  bool AppendFile(const std::string& path, const std::string& data, int mode, Sync sync) override {
     KillPoint();
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0 && !StaysInFolder(path, fd)) {

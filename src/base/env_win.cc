@@ -321,8 +321,7 @@ class WindowsEnv : public Env {
   // inherited access list. A durable write is flushed (FlushFileBuffers,
   // which on NTFS carries the file's metadata) and renamed with
   // MOVEFILE_WRITE_THROUGH, which returns once the rename is on the disk.
-  bool WriteFile(const std::string& path, const std::string& data, int mode,
-                 Sync sync) override {
+  bool WriteFile(const std::string& path, const std::string& data, int mode, Sync sync) override {
     KillPoint();
     const auto [folder, name] = SplitPath(path);
     if (name.empty()) return false;

@@ -27,8 +27,7 @@ int TestEnv::DeleteFile(const std::string& path) {
   return real_->DeleteFile(path);
 }
 
-bool TestEnv::AppendFile(const std::string& path, const std::string& data, int mode,
-                         Sync sync) {
+bool TestEnv::AppendFile(const std::string& path, const std::string& data, int mode, Sync sync) {
   auto it = unappendable.find(path);
   append_error_ = it == unappendable.end() ? 0 : it->second;
   if (append_error_ != 0) return false;
@@ -36,8 +35,8 @@ bool TestEnv::AppendFile(const std::string& path, const std::string& data, int m
   return real_->AppendFile(path, data, mode, sync);
 }
 
-bool TestEnv::AppendOwnFile(const std::string& path, const std::string& data, int mode,
-                            Sync sync, bool first, bool* foreign) {
+bool TestEnv::AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                            bool first, bool* foreign) {
   *foreign = false;
   auto it = unappendable.find(path);
   append_error_ = it == unappendable.end() ? 0 : it->second;

@@ -123,7 +123,8 @@ bool RecExchange::Send(const std::string& body) {
   pairs_ = ReadRecAnswer(run_, response_, "TODOS", &well_formed);
   answer_lost_ = may_have_arrived || (!well_formed && IsCutAnswer(response_, pairs_));
   WriteEventsAndObservations(run_, pairs_);
-  const bool service_errors = hold_refusal_ ? HoldsRecErrors(pairs_) : ReportRecErrors(run_, pairs_);
+  const bool service_errors =
+      hold_refusal_ ? HoldsRecErrors(pairs_) : ReportRecErrors(run_, pairs_);
   refused_ = hold_refusal_ && service_errors;
   hold_refusal_ = false;
   // A failed exchange has been reported by the transport; an answer that

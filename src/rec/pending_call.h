@@ -49,16 +49,14 @@ std::string PendingCallCopy(Env* env, const std::string& file);
 // when it is the only one (the output folder's could not be written, as
 // on a full or read-only disk). False when neither could be written
 // durably; *error_number is then the DOS error of the output folder's.
-bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call,
-                     int* error_number);
+bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call, int* error_number);
 
 // Reads a record back (Env::ReadOwnFile only: a file planted by someone
 // else never steers a run): the output folder's, else its private copy.
 // False when there is none, it cannot be read or it fails the owner check;
 // *foreign (when given) is then true when a file at the output folder's
 // name exists and fails the check.
-bool LoadPendingCall(Env* env, const std::string& file, PendingCall* call,
-                     bool* foreign = nullptr);
+bool LoadPendingCall(Env* env, const std::string& file, PendingCall* call, bool* foreign = nullptr);
 
 // Removes the record and its private copy: its outcome is written.
 void DropPendingCall(Env* env, const std::string& file);

@@ -173,11 +173,10 @@ void RefuseForeignFile(RunContext& run, const std::string& file) {
 // The record could not be written (error `number`): nothing is sent, as a
 // run killed after sending could not tell the next one.
 void ReportUnsavedRecord(RunContext& run, const std::string& file, int number) {
-  run.report.Warn(ErrorPrefix(number) + "\r\nAL ESCRIBIR ARCHIVO " + file +
-                      "\r\nNO SE ENVIA LA OPERACION",
-                  run.s.version);
-  run.report.ErrorLine(ErrorPrefix(number) + " AL ESCRIBIR " + file +
-                       ". NO SE ENVIO LA OPERACION");
+  run.report.Warn(
+      ErrorPrefix(number) + "\r\nAL ESCRIBIR ARCHIVO " + file + "\r\nNO SE ENVIA LA OPERACION",
+      run.s.version);
+  run.report.ErrorLine(ErrorPrefix(number) + " AL ESCRIBIR " + file + ". NO SE ENVIO LA OPERACION");
 }
 
 // The record's outcome is known: removed once written (SettlePendingCalls).

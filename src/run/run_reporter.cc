@@ -30,7 +30,7 @@ bool RunReporter::Append(const std::string& file, const std::string& data, bool 
   const Sync sync = durable_ ? Sync::kDurable : Sync::kNone;
   bool foreign = false;
   const bool written = own_ ? env_->AppendOwnFile(file, data, kLinesFileMode, sync,
-                                                   written_.count(file) == 0, &foreign)
+                                                  written_.count(file) == 0, &foreign)
                             : env_->AppendFile(file, data, kLinesFileMode, sync);
   if (written) {
     if (own_) written_.insert(file);

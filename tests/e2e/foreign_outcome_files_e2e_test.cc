@@ -25,9 +25,9 @@ class ForeignOutcomeFilesTest : public SimTest {
     AddParty(issuer);
     AddParty(holder);
     // Waybill 1, waiting for the holder's authorization: it can be cancelled.
-    WriteFile(PathOf(issuer, "in/vexocabe.csv"),
-              std::string("1,9,") + kHolder + ",,MI,1," + kReceiver + ",0,1," + kCarrier +
-                  ",,20260301,120,AB123CD,1,ENV,0\r\n");
+    WriteFile(PathOf(issuer, "in/vexocabe.csv"), std::string("1,9,") + kHolder + ",,MI,1," +
+                                                     kReceiver + ",0,1," + kCarrier +
+                                                     ",,20260301,120,AB123CD,1,ENV,0\r\n");
     WriteFile(PathOf(issuer, "in/vexoitem.csv"), "1.1,, 1500.50 ,\r\n");
     Run(issuer, {.command = "G"});
     ASSERT_EQ(Field(Result(issuer), 0), "1") << Errors(issuer);
@@ -65,8 +65,8 @@ TEST_F(ForeignOutcomeFilesTest, PlantedRecordStopsTheCallBeforeSending) {
   EXPECT_EQ(o.exit_code, 2) << o.err;
   EXPECT_EQ(SoapRequests() - before, 0);
   EXPECT_EQ(Result(issuer), "");
-  EXPECT_EQ(Errors(issuer),
-            std::string("ARCHIVO NO CONFIABLE: ") + kCancelRecord + ". NO SE ENVIO LA OPERACION\r\n");
+  EXPECT_EQ(Errors(issuer), std::string("ARCHIVO NO CONFIABLE: ") + kCancelRecord +
+                                ". NO SE ENVIO LA OPERACION\r\n");
   EXPECT_TRUE(Boxed(std::string("ARCHIVO NO CONFIABLE: ") + kCancelRecord));
   EXPECT_EQ(Read(issuer, kCancelRecord), "operacion=anularRemito\r\nclave=1\r\n");
   EXPECT_EQ(State(), "PAT");

@@ -8,9 +8,9 @@
 //
 // A normal run kills at a spread of the steps and at each of the last ones
 // of the run; VEXOREC_E2E_ALL_KILL_POINTS=1 kills at every step.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <memory>
 #include <set>
 
