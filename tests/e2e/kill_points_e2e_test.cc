@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // A run of a call that changes a waybill killed dead at each of its steps
 // (every change to the file system, every lock and both ends of every
-// network exchange: VEXOREC_KILL_AT_STEP, base/kill_point.h), through the
+// network exchange: VEXOREC_KILL_AT_STEP, base/kill_point.h; on Linux also
+// at each call of the file and network system calls, by strace), through the
 // real vexorec against afip-sim, then run again as the ERP runs a command
 // that ended abnormally. Whatever the step, AFIP holds the operation once
 // and the last run's files and exit status tell exactly that.
@@ -21,7 +22,7 @@ namespace {
 
 // The status of a run KillPoint ended (SIGKILL; TerminateProcess under Wine).
 constexpr int kKilled = 137;
-constexpr char kRecoveredNote[] = "RESPUESTA RECUPERADA CON UNA CONSULTA A AFIP";
+constexpr char kStrace[] = "/usr/bin/strace";
 
 bool AllPoints() {
   const char* all = std::getenv("VEXOREC_E2E_ALL_KILL_POINTS");
@@ -97,9 +98,20 @@ class KillPointTest : public SimTest {
     SCOPED_TRACE("killed at step " + std::to_string(n));
     const Call call = c.prepare();
     Tick();
-    env["VEXOREC_KILL_AT_STEP"] = std::to_string(n);
+    if (system_call_.empty()) {
+      env["VEXOREC_KILL_AT_STEP"] = std::to_string(n);
+    } else {
+      wrapper = {kStrace,
+                 "-f",
+                 "-qq",
+                 "-o",
+                 "/dev/null",
+                 "-e",
+                 "inject=" + system_call_ + ":signal=KILL:when=" + std::to_string(n)};
+    }
     const Outcome killed = Run(*c.party, call);
     env.erase("VEXOREC_KILL_AT_STEP");
+    wrapper.clear();
     if (killed.exit_code != kKilled) {
       EXPECT_EQ(killed.exit_code, 0) << killed.err;
       c.check(Result(*c.party));
@@ -163,6 +175,9 @@ class KillPointTest : public SimTest {
 
   int second_ = 0;
   int waybills_ = 0;
+  // When set, the n-th step is the n-th call of this system call, stopped
+  // by strace's fault injection instead of the Envs' own count.
+  std::string system_call_;
 };
 
 TEST_F(KillPointTest, EveryStepOfEachCallThatChangesAWaybill) {
@@ -237,6 +252,21 @@ TEST_F(KillPointTest, EveryStepOfEachCallThatChangesAWaybill) {
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     KillEverywhere(cases[i], static_cast<long>(i) * 3);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The same at the level of the system calls, on Linux: the generation
+// killed at each call of the file and network system calls it makes
+// (strace's fault injection, a sample of them unless in the full mode).
+TEST_F(KillPointTest, EverySystemCallOfAGeneration) {
+  if (DrivesWindowsBuild() || !Exists(kStrace)) GTEST_SKIP() << "needs strace and the Linux build";
+  Run(issuer, kLookup);  // the ticket, once
+  long offset = 0;
+  for (const char* call :
+       {"openat", "write", "fsync", "rename", "unlink", "connect", "sendto", "recvfrom"}) {
+    system_call_ = call;
+    KillEverywhere(Generation("0"), offset++);
     if (HasFatalFailure()) return;
   }
 }
