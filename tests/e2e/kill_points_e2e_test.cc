@@ -138,7 +138,7 @@ class KillPointTest : public SimTest {
       done.insert(n);
     }
     // The run ends before step n: its last step is found, then the tail.
-    long last = n - stride;
+    long last = std::max(0L, n - stride);
     while (last + 1 < n && KillAndRunAgain(c, last + 1)) {
       if (HasFatalFailure()) return;
       done.insert(++last);
@@ -173,6 +173,78 @@ class KillPointTest : public SimTest {
             }};
   }
 
+  // Each call that changes a waybill, generation in testing mode first
+  // and emission second.
+  std::vector<Case> Cases() {
+    auto code = std::make_shared<std::string>();
+    return {
+        Generation("0"),
+        {"emit", &issuer,
+         [this, code] {
+           *code = NewWaybill(kHolder);
+           Run(holder, {.command = "A", .arg9 = *code});
+           EXPECT_EQ(Result(holder), *code + ",A\r\n") << Errors(holder);
+           return Call{.command = "E", .arg9 = *code};
+         },
+         [this, code](const std::string& line) {
+           EXPECT_EQ(Field(line, 0), *code) << line << Errors(issuer);
+           EXPECT_EQ(Field(line, 7), "A") << line;
+           EXPECT_EQ(Read(issuer, Field(line, 6)).find("PNG"), 1u) << line;
+           const std::string queried = Query(*code);
+           EXPECT_EQ(Field(queried, 8), "EMI") << queried;
+           // The same number and authorization code.
+           EXPECT_EQ(Field(queried, 9), Field(line, 2)) << queried;
+           EXPECT_EQ(Field(queried, 10), Field(line, 3)) << queried;
+         }},
+        {"authorize", &holder,
+         [this, code] {
+           *code = NewWaybill(kHolder);
+           return Call{.command = "A", .arg9 = *code};
+         },
+         [this, code](const std::string& line) {
+           EXPECT_EQ(line, *code + ",A\r\n") << Errors(holder);
+           EXPECT_NE(Field(Query(*code), 8), "PAT");
+         }},
+        {"cancel", &issuer,
+         [this, code] {
+           *code = NewWaybill(kHolder);
+           return Call{.command = "X", .arg9 = *code};
+         },
+         [this, code](const std::string& line) {
+           EXPECT_EQ(line, *code + ",A\r\n") << Errors(issuer);
+           EXPECT_EQ(Field(Query(*code), 8), "ANU");
+         }},
+        {"trip change", &issuer,
+         [this, code] {
+           *code = NewWaybill(kHolder);
+           WriteFile(PathOf(issuer, "in/vexocabe.csv"), HeaderLine(9, 1, kHolder, "ZZ999ZZ"));
+           return Call{.command = "M", .arg9 = *code};
+         },
+         [this, code](const std::string& line) {
+           EXPECT_EQ(line, *code + ",A\r\n") << Errors(issuer);
+           EXPECT_EQ(Field(Query(*code), 6), "ZZ999ZZ");
+         }},
+        {"contingency", &issuer,
+         [this, code] {
+           *code = NewWaybill(kIssuer);  // emitted at once
+           WriteFile(PathOf(issuer, "in/vexocont.txt"), "Corte de ruta\r\n");
+           return Call{.command = "I", .arg9 = *code, .arg10 = "5"};
+         },
+         [this, code](const std::string& line) {
+           EXPECT_EQ(line, *code + ",A\r\n") << Errors(issuer);
+           std::string answer;
+           Query(*code, &answer);
+           // The incident once in the waybill's history.
+           size_t count = 0;
+           for (size_t at = answer.find("<tipoContingencia>"); at != std::string::npos;
+                at = answer.find("<tipoContingencia>", at + 1)) {
+             ++count;
+           }
+           EXPECT_EQ(count, 1u) << answer;
+         }},
+    };
+  }
+
   int second_ = 0;
   int waybills_ = 0;
   // When set, the n-th step is the n-th call of this system call, stopped
@@ -183,91 +255,31 @@ class KillPointTest : public SimTest {
 TEST_F(KillPointTest, EveryStepOfEachCallThatChangesAWaybill) {
   Run(issuer, kLookup);  // each party's ticket, once
   Run(holder, kLookup);
-  auto code = std::make_shared<std::string>();
-  const std::vector<Case> cases = {
-      Generation("0"),
-      {"emit", &issuer,
-       [this, code] {
-         *code = NewWaybill(kHolder);
-         Run(holder, {.command = "A", .arg9 = *code});
-         EXPECT_EQ(Result(holder), *code + ",A\r\n") << Errors(holder);
-         return Call{.command = "E", .arg9 = *code};
-       },
-       [this, code](const std::string& line) {
-         EXPECT_EQ(Field(line, 0), *code) << line << Errors(issuer);
-         EXPECT_EQ(Field(line, 7), "A") << line;
-         EXPECT_EQ(Read(issuer, Field(line, 6)).substr(1, 3), "PNG") << line;
-         const std::string queried = Query(*code);
-         EXPECT_EQ(Field(queried, 8), "EMI") << queried;
-         // The same number and authorization code.
-         EXPECT_EQ(Field(queried, 9), Field(line, 2)) << queried;
-         EXPECT_EQ(Field(queried, 10), Field(line, 3)) << queried;
-       }},
-      {"authorize", &holder,
-       [this, code] {
-         *code = NewWaybill(kHolder);
-         return Call{.command = "A", .arg9 = *code};
-       },
-       [this, code](const std::string& line) {
-         EXPECT_EQ(line, *code + ",A\r\n") << Errors(holder);
-         EXPECT_NE(Field(Query(*code), 8), "PAT");
-       }},
-      {"cancel", &issuer,
-       [this, code] {
-         *code = NewWaybill(kHolder);
-         return Call{.command = "X", .arg9 = *code};
-       },
-       [this, code](const std::string& line) {
-         EXPECT_EQ(line, *code + ",A\r\n") << Errors(issuer);
-         EXPECT_EQ(Field(Query(*code), 8), "ANU");
-       }},
-      {"trip change", &issuer,
-       [this, code] {
-         *code = NewWaybill(kHolder);
-         WriteFile(PathOf(issuer, "in/vexocabe.csv"), HeaderLine(9, 1, kHolder, "ZZ999ZZ"));
-         return Call{.command = "M", .arg9 = *code};
-       },
-       [this, code](const std::string& line) {
-         EXPECT_EQ(line, *code + ",A\r\n") << Errors(issuer);
-         EXPECT_EQ(Field(Query(*code), 6), "ZZ999ZZ");
-       }},
-      {"contingency", &issuer,
-       [this, code] {
-         *code = NewWaybill(kIssuer);  // emitted at once
-         WriteFile(PathOf(issuer, "in/vexocont.txt"), "Corte de ruta\r\n");
-         return Call{.command = "I", .arg9 = *code, .arg10 = "5"};
-       },
-       [this, code](const std::string& line) {
-         EXPECT_EQ(line, *code + ",A\r\n") << Errors(issuer);
-         std::string answer;
-         Query(*code, &answer);
-         // The incident once in the waybill's history.
-         size_t count = 0;
-         for (size_t at = answer.find("<tipoContingencia>"); at != std::string::npos;
-              at = answer.find("<tipoContingencia>", at + 1)) {
-           ++count;
-         }
-         EXPECT_EQ(count, 1u) << answer;
-       }},
-  };
+  const std::vector<Case> cases = Cases();
   for (size_t i = 0; i < cases.size(); ++i) {
     KillEverywhere(cases[i], static_cast<long>(i) * 3);
     if (HasFatalFailure()) return;
   }
 }
 
-// The same at the level of the system calls, on Linux: the generation
-// killed at each call of the file and network system calls it makes
-// (strace's fault injection, a sample of them unless in the full mode).
-TEST_F(KillPointTest, EverySystemCallOfAGeneration) {
+// The same at the level of the system calls, on Linux: each call killed
+// at each call of the file and network system calls it makes (strace's
+// fault injection). A normal run does so for generation and emission at a
+// sample of the calls; the full mode, for every operation at every call.
+TEST_F(KillPointTest, EverySystemCallOfEachCallThatChangesAWaybill) {
   if (DrivesWindowsBuild() || !Exists(kStrace)) GTEST_SKIP() << "needs strace and the Linux build";
-  Run(issuer, kLookup);  // the ticket, once
+  Run(issuer, kLookup);  // each party's ticket, once
+  Run(holder, kLookup);
+  std::vector<Case> cases = Cases();
+  if (!AllPoints()) cases.resize(2);
   long offset = 0;
-  for (const char* call :
-       {"openat", "write", "fsync", "rename", "unlink", "connect", "sendto", "recvfrom"}) {
-    system_call_ = call;
-    KillEverywhere(Generation("0"), offset++);
-    if (HasFatalFailure()) return;
+  for (const Case& c : cases) {
+    for (const char* call :
+         {"openat", "write", "fsync", "rename", "unlink", "connect", "sendto", "recvfrom"}) {
+      system_call_ = call;
+      KillEverywhere(c, offset++);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
