@@ -267,7 +267,11 @@ TEST_F(KillPointTest, EveryStepOfEachCallThatChangesAWaybill) {
 // fault injection). A normal run does so for generation and emission at a
 // sample of the calls; the full mode, for every operation at every call.
 TEST_F(KillPointTest, EverySystemCallOfEachCallThatChangesAWaybill) {
-  if (DrivesWindowsBuild() || !Exists(kStrace)) GTEST_SKIP() << "needs strace and the Linux build";
+  if (DrivesWindowsBuild() || !Exists(kStrace) ||
+      RunProgram({kStrace, "-f", "-qq", "-o", "/dev/null", "/bin/true"}, dir.path(), {})
+              .exit_code != 0) {
+    GTEST_SKIP() << "needs the Linux build and a strace that may trace here";
+  }
   Run(issuer, kLookup);  // each party's ticket, once
   Run(holder, kLookup);
   std::vector<Case> cases = Cases();
