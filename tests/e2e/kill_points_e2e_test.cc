@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -90,12 +91,25 @@ class KillPointTest : public SimTest {
     std::function<void(const std::string& line)> check;
   };
 
+  // Whether a record of a call is left in the party's output folder or the
+  // private folder.
+  bool RecordLeft(const Party& party) {
+    for (const std::string& folder : {PathOf(party, "out"), dir / "vexorec"}) {
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (entry.path().filename().string().rfind("vexopend_", 0) == 0) return true;
+      }
+    }
+    return false;
+  }
+
   // Kills a run of `c` at step `n` (prepared afresh) and runs the same
   // command again, as the ERP does after an abnormal end; checks what the
   // last run tells. False when the run ended before step `n`: its own
   // outcome is then checked instead.
   bool KillAndRunAgain(const Case& c, long n) {
-    SCOPED_TRACE("killed at step " + std::to_string(n));
+    SCOPED_TRACE("killed at step " + std::to_string(n) +
+                 (system_call_.empty() ? "" : " of " + system_call_));
     const Call call = c.prepare();
     Tick();
     if (system_call_.empty()) {
@@ -108,14 +122,28 @@ class KillPointTest : public SimTest {
                  "/dev/null",
                  "-e",
                  "inject=" + system_call_ + ":signal=KILL:when=" + std::to_string(n)};
+      // A sanitizer build's leak check cannot run under a tracer.
+      env["ASAN_OPTIONS"] = "detect_leaks=0";
+      // What the preparing runs left, so that a line found after the kill
+      // is the killed run's.
+      std::remove(PathOf(*c.party, "out/vexocae.csv").c_str());
+      std::remove(PathOf(*c.party, "out/vexoerro.txt").c_str());
     }
     const Outcome killed = Run(*c.party, call);
     env.erase("VEXOREC_KILL_AT_STEP");
+    env.erase("ASAN_OPTIONS");
     wrapper.clear();
     if (killed.exit_code != kKilled) {
       EXPECT_EQ(killed.exit_code, 0) << killed.err;
       c.check(Result(*c.party));
       return false;
+    }
+    if (!system_call_.empty() && !RecordLeft(*c.party) && !Result(*c.party).empty()) {
+      // Killed after its last step, its record removed (a sanitizer
+      // build's own calls at the process's exit): the run had ended and
+      // its files tell its outcome.
+      c.check(Result(*c.party));
+      return true;
     }
     Tick();  // later
     const Outcome again = Run(*c.party, call);
