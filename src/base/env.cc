@@ -6,13 +6,19 @@
 namespace vexorec {
 
 bool Env::WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
-                         int mode) {
+                         int mode, Sync sync) {
   size_t size = 0;
   for (std::string_view part : parts) size += part.size();
   std::string data;
   data.reserve(size);
   for (std::string_view part : parts) data.append(part);
-  return WriteFile(path, data, mode);
+  return WriteFile(path, data, mode, sync);
+}
+
+bool Env::AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                        bool /*first*/, bool* foreign) {
+  *foreign = false;
+  return AppendFile(path, data, mode, sync);
 }
 
 int64_t CurrentInstantMs(Env* env) {

@@ -100,6 +100,16 @@ struct HttpResponse {
   bool too_large = false;
 };
 
+// Whether a write must survive a power cut. kDurable is for the files the
+// ERP's truth rests on (the record of a call that changes a waybill before
+// it is sent, the result and error lines of such a call, the access ticket
+// and the user's ticket store): the data is flushed to the disk and so is
+// the folder entry a create or rename made (fsync of the file and of its
+// folder; FlushFileBuffers and MOVEFILE_WRITE_THROUGH). kNone writes just
+// as whole and atomic, without the flushes: after a power cut such a file
+// may be the older one, or missing, which a query run again mends.
+enum class Sync { kNone, kDurable };
+
 // An exclusive lock held while the object lives (see Env::LockFile).
 class FileLock {
  public:
@@ -176,7 +186,8 @@ class Env {
   // file or the new one, never part of one, also when the run is killed
   // midway. The data goes to a new temporary file in the same folder,
   // created exclusively (never through a symlink) with exactly `mode` from
-  // its creation, flushed to disk and renamed over `path`; a symlink at
+  // its creation, flushed to disk when `sync` is kDurable (and then the
+  // folder too, after the rename) and renamed over `path`; a symlink at
   // `path` is replaced, not followed. The temporary name is
   // "." + name + "." + pid + "." + n + ".vexorec-tmp"; such files that a
   // killed run of this user left (its process gone, older than a minute)
@@ -187,27 +198,44 @@ class Env {
   // others nothing (0600) means a protected access list for the user and
   // SYSTEM only, set when the temporary file is created, and any other mode
   // the folder's inherited one.
-  virtual bool WriteFile(const std::string& path, const std::string& data, int mode = 0644) = 0;
+  virtual bool WriteFile(const std::string& path, const std::string& data, int mode = 0644,
+                         Sync sync = Sync::kNone) = 0;
   // WriteFile of the concatenation of `parts`, all in the one atomic
   // replacement: a file that must end with a mark (the 0x1A after an
   // answer) is never seen without it. PosixEnv writes the parts in turn, so
   // a content of many megabytes is not copied to add the mark; this
   // default, which WindowsEnv keeps, joins them and calls WriteFile.
   virtual bool WriteFileParts(const std::string& path,
-                              std::initializer_list<std::string_view> parts, int mode);
+                              std::initializer_list<std::string_view> parts, int mode,
+                              Sync sync = Sync::kNone);
   // Opens the file for reading and writing and appends `data`; when that
   // open fails, creates the file (emptying one of that name) with exactly
   // `mode` and writes. A symlink at `path` is followed only to a file inside
   // the folder `path` is in (or a folder below it); a link that leads
   // anywhere else, or to no file, is refused and nothing is created or
-  // written (LastFileError then gives 5, access denied). The data reaches
-  // the disk (fsync; FlushFileBuffers) before this returns true. False when
-  // it could not be written whole and flushed (disk full, read-only, folder
+  // written (LastFileError then gives 5, access denied). With kDurable the
+  // data reaches the disk (fsync; FlushFileBuffers) before this returns
+  // true, and so does the folder entry of a file this call created. False
+  // when it could not be written whole (and flushed) (disk full, read-only, folder
   // gone): then nothing of it stays, the file is cut back to its earlier
   // size (a file this call created is removed) as far as the system lets,
   // and LastFileError gives the reason. WindowsEnv does not judge links yet
   // and, as in WriteFile, leaves the permissions to the folder.
-  virtual bool AppendFile(const std::string& path, const std::string& data, int mode = 0644) = 0;
+  virtual bool AppendFile(const std::string& path, const std::string& data, int mode = 0644,
+                          Sync sync = Sync::kNone) = 0;
+  // AppendFile for a file that must be this process's own from its first
+  // line (the run's result and error files, once the run has removed the
+  // earlier ones): the `first` call for `path` creates the file
+  // exclusively (never an existing file, never through a link) with
+  // exactly `mode`; each later call appends only while the name still gives that same
+  // file, the user's alone (on Linux also its only link), opened without
+  // following a link. False, with *foreign set, when the name holds
+  // anything else (a file another user put there, a link, nothing): the
+  // line is not written. Other failures as AppendFile's. This default,
+  // which TestEnv's fixtures and other forwarding Envs may keep, is
+  // AppendFile.
+  virtual bool AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                             bool first, bool* foreign);
   // Creates a folder and its parents; true when it exists afterwards.
   virtual bool MakeDirs(const std::string& path) = 0;
 

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@
 #include "base/box_backend.h"
 #include "base/curl_client.h"
 #include "base/env.h"
+#include "base/kill_point.h"
 #include "base/program_search.h"
 #include "base/sealed_file.h"
 #include "base/temp_names.h"
@@ -67,6 +69,16 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return {"", path};
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// Flushes the folder `folder` ("" or "dir/") names, so that an entry a
+// create or rename made in it survives a power cut.
+bool SyncFolder(const std::string& folder) {
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -279,6 +291,7 @@ class PosixEnv : public Env {
   }
 
   int DeleteFile(const std::string& path) override {
+    KillPoint();
     if (unlink(path.c_str()) == 0) return 0;
     return DosErrorFromErrno(errno);
   }
@@ -330,12 +343,13 @@ class PosixEnv : public Env {
     return ok;
   }
 
-  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
-    return WriteFileParts(path, {data}, mode);
+  bool WriteFile(const std::string& path, const std::string& data, int mode, Sync sync) override {
+    return WriteFileParts(path, {data}, mode, sync);
   }
 
   bool WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
-                      int mode) override {
+                      int mode, Sync sync) override {
+    KillPoint();
     const auto [folder, name] = SplitPath(path);
     if (name.empty()) return false;
     SweepOnce(folder);
@@ -352,14 +366,22 @@ class PosixEnv : public Env {
     // Exactly `mode`, whatever the umask.
     bool ok = fchmod(fd, static_cast<mode_t>(mode)) == 0;
     for (std::string_view part : parts) ok = ok && WriteAll(fd, part.data(), part.size());
-    ok = ok && fsync(fd) == 0;
+    const bool durable = sync == Sync::kDurable;
+    ok = ok && (!durable || fsync(fd) == 0);
     ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
+    if (ok) KillPoint();
+    if (ok && rename(temp.c_str(), path.c_str()) == 0) {
+      // The new name is the folder's: flushed so that a power cut cannot
+      // bring back the old file, or none.
+      if (!durable || SyncFolder(folder)) return true;
+      return false;
+    }
     unlink(temp.c_str());
     return false;
   }
 
-  bool AppendFile(const std::string& path, const std::string& data, int mode) override {
+  bool AppendFile(const std::string& path, const std::string& data, int mode, Sync sync) override {
+    KillPoint();
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0 && !StaysInFolder(path, fd)) {
       close(fd);
@@ -379,29 +401,50 @@ class PosixEnv : public Env {
       created = true;
       fchmod(fd, static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask
     }
-    const off_t before = lseek(fd, 0, SEEK_END);
-    bool ok = before >= 0 && WriteAll(fd, data.data(), data.size()) && fsync(fd) == 0;
-    if (!ok) {
-      // Nothing of a line that did not reach the disk whole may stay for a
-      // reader to take as complete.
-      const int error = errno;
-      if (created) {
-        unlink(path.c_str());
-      } else if (before >= 0 && ftruncate(fd, before) == 0) {
-        fsync(fd);
+    return AppendToOpen(fd, path, data, created, sync);
+  }
+
+  bool AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                     bool first, bool* foreign) override {
+    KillPoint();
+    *foreign = false;
+    auto made = own_appends_.find(path);
+    if (first || made == own_appends_.end()) {
+      // The first line: a new file, never an existing one or a link.
+      int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+      if (fd < 0) {
+        *foreign = errno == EEXIST;
+        if (*foreign) errno = EACCES;
+        return false;
       }
-      close(fd);
-      errno = error;
+      fchmod(fd, static_cast<mode_t>(mode));  // exactly `mode`, whatever the umask
+      struct stat st {};
+      fstat(fd, &st);
+      const bool ok = AppendToOpen(fd, path, data, /*created=*/true, sync);
+      if (ok) own_appends_[path] = {st.st_dev, st.st_ino};
+      return ok;
+    }
+    // Later lines: only to the file the first one made, still the user's
+    // alone, never through a link.
+    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    const bool same = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                      st.st_dev == made->second.first && st.st_ino == made->second.second &&
+                      st.st_uid == geteuid() && st.st_nlink == 1 &&
+                      (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!same) {
+      // Gone, or another file in its place: no longer the run's.
+      *foreign = true;
+      if (fd >= 0) close(fd);
+      errno = EACCES;
       return false;
     }
-    if (close(fd) == 0) return true;
-    const int error = errno;
-    if (created) unlink(path.c_str());
-    errno = error;
-    return false;
+    return AppendToOpen(fd, path, data, /*created=*/false, sync);
   }
 
   bool MakeDirs(const std::string& path) override {
+    KillPoint();
     std::string partial;
     for (size_t i = 0; i <= path.size(); ++i) {
       if (i == path.size() || path[i] == '/') {
@@ -418,6 +461,7 @@ class PosixEnv : public Env {
 
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {
+    KillPoint();
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += wait_seconds > 0 ? wait_seconds : 0;
@@ -454,6 +498,7 @@ class PosixEnv : public Env {
 
   LockState LockFile(const std::string& path, int wait_seconds,
                      std::unique_ptr<FileLock>* lock) override {
+    KillPoint();
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno != ELOOP && errno != ENXIO && errno != EISDIR) return LockState::kUnavailable;
@@ -523,7 +568,12 @@ class PosixEnv : public Env {
 
   void Beep() override { Backend()->Beep(); }
 
-  HttpResponse HttpPost(const HttpRequest& request) override { return http_.Post(request); }
+  HttpResponse HttpPost(const HttpRequest& request) override {
+    KillPoint();
+    HttpResponse response = http_.Post(request);
+    KillPoint();
+    return response;
+  }
 
   void UseTlsSessionFile(const std::string& session_file,
                          const std::string& certificate_bytes) override {
@@ -555,6 +605,38 @@ class PosixEnv : public Env {
   std::string session_binding_;
   std::string session_content_;
   int exchanges_at_import_ = 0;
+
+  // Appends `data` to the open `fd` (the file at `path`, made by this
+  // call when `created`) and closes it, as AppendFile promises: whole and
+  // (when durable) flushed with a new file's folder entry, or nothing of
+  // it stays.
+  static bool AppendToOpen(int fd, const std::string& path, const std::string& data, bool created,
+                           Sync sync) {
+    const bool durable = sync == Sync::kDurable;
+    const off_t before = lseek(fd, 0, SEEK_END);
+    bool ok = before >= 0 && WriteAll(fd, data.data(), data.size()) && (!durable || fsync(fd) == 0);
+    // A file this call made is found after a power cut only when its
+    // folder's entry reached the disk too.
+    ok = ok && (!durable || !created || SyncFolder(SplitPath(path).first));
+    if (!ok) {
+      // Nothing of a line that did not reach the disk whole may stay for a
+      // reader to take as complete.
+      const int error = errno;
+      if (created) {
+        unlink(path.c_str());
+      } else if (before >= 0 && ftruncate(fd, before) == 0 && durable) {
+        fsync(fd);
+      }
+      close(fd);
+      errno = error;
+      return false;
+    }
+    if (close(fd) == 0) return true;
+    const int error = errno;
+    if (created) unlink(path.c_str());
+    errno = error;
+    return false;
+  }
 
   // The folders the private folder may live in, in the order they are
   // tried: $XDG_RUNTIME_DIR, $XDG_CACHE_HOME and the .cache folder of $HOME
@@ -684,6 +766,8 @@ class PosixEnv : public Env {
   // The private folders already cleared of what others left (see
   // PrivateFolder).
   std::set<std::string> cleared_;
+  // The files AppendOwnFile made, by path: their device and inode.
+  std::map<std::string, std::pair<dev_t, ino_t>> own_appends_;
   unsigned long temp_count_ = 0;
 };
 

@@ -141,6 +141,41 @@ TEST(PosixAppendFileTest, ANewFileGetsExactlyTheMode) {
   EXPECT_EQ(text, "A\r\nB\r\n");
 }
 
+// The run's own lines: the first makes a new file, never an existing one
+// or a link; later ones go only into that same file.
+TEST(PosixAppendFileTest, OwnFileTakesOnlyTheFileItsFirstLineMade) {
+  TempDir dir;
+  Env* env = DefaultEnv();
+  bool foreign = false;
+  ASSERT_TRUE(env->WriteFile("planted.csv", "false\r\n", 0600));
+  EXPECT_FALSE(env->AppendOwnFile("planted.csv", "A\r\n", 0600, Sync::kNone, true, &foreign));
+  EXPECT_TRUE(foreign);
+  ASSERT_EQ(symlink("elsewhere.csv", "link.csv"), 0);
+  EXPECT_FALSE(env->AppendOwnFile("link.csv", "A\r\n", 0600, Sync::kNone, true, &foreign));
+  EXPECT_TRUE(foreign);
+  EXPECT_FALSE(std::filesystem::exists("elsewhere.csv"));
+
+  ASSERT_TRUE(env->AppendOwnFile("own.csv", "A\r\n", 0600, Sync::kDurable, true, &foreign));
+  EXPECT_FALSE(foreign);
+  ASSERT_TRUE(env->AppendOwnFile("own.csv", "B\r\n", 0600, Sync::kNone, false, &foreign));
+  std::string text;
+  ASSERT_TRUE(env->ReadFile("own.csv", &text));
+  EXPECT_EQ(text, "A\r\nB\r\n");
+  EXPECT_EQ(Mode("own.csv"), 0600);
+  // Replaced by another file (as another user in a shared folder would),
+  // or removed: no later line goes there.
+  std::filesystem::rename("own.csv", "kept.csv");
+  ASSERT_TRUE(env->WriteFile("own.csv", "false\r\n", 0600));
+  EXPECT_FALSE(env->AppendOwnFile("own.csv", "C\r\n", 0600, Sync::kNone, false, &foreign));
+  EXPECT_TRUE(foreign);
+  std::filesystem::remove("own.csv");
+  EXPECT_FALSE(env->AppendOwnFile("own.csv", "C\r\n", 0600, Sync::kNone, false, &foreign));
+  EXPECT_TRUE(foreign);
+  EXPECT_FALSE(std::filesystem::exists("own.csv"));
+  ASSERT_TRUE(env->ReadFile("kept.csv", &text));
+  EXPECT_EQ(text, "A\r\nB\r\n");
+}
+
 TEST(PosixAppendFileTest, ALinkIsFollowedOnlyToAFileInsideItsFolder) {
   TempDir dir;
   Env* env = DefaultEnv();

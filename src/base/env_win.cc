@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "base/box_backend.h"
 #include "base/env.h"
+#include "base/kill_point.h"
 #include "base/program_search.h"
 #include "base/temp_names.h"
 #include "base/text.h"
@@ -316,6 +318,7 @@ class WindowsEnv : public Env {
   }
 
   int DeleteFile(const std::string& path) override {
+    KillPoint();
     if (::DeleteFileA(path.c_str())) return 0;
     return static_cast<int>(GetLastError());
   }
@@ -366,8 +369,11 @@ class WindowsEnv : public Env {
   // user's and SYSTEM's alone: the temporary file is created with a
   // protected access list for them, nothing inherited from the folder, and
   // keeps it through the rename. Any other mode takes the folder's
-  // inherited access list.
-  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
+  // inherited access list. A durable write is flushed (FlushFileBuffers,
+  // which on NTFS carries the file's metadata) and renamed with
+  // MOVEFILE_WRITE_THROUGH, which returns once the rename is on the disk.
+  bool WriteFile(const std::string& path, const std::string& data, int mode, Sync sync) override {
+    KillPoint();
     const auto [folder, name] = SplitPath(path);
     if (name.empty()) return false;
     std::unique_ptr<SecurityAttributes> security;
@@ -382,10 +388,12 @@ class WindowsEnv : public Env {
       if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
     }
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = WriteAll(file, data.data(), data.size()) && FlushFileBuffers(file);
+    const bool durable = sync == Sync::kDurable;
+    bool ok = WriteAll(file, data.data(), data.size()) && (!durable || FlushFileBuffers(file));
     ok = CloseHandle(file) && ok;
-    if (ok && MoveFileExA(temp.c_str(), path.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+    if (ok) KillPoint();
+    if (ok && MoveFileExA(temp.c_str(), path.c_str(), flags)) {
       return true;
     }
     const DWORD error = GetLastError();  // what LastFileError reports
@@ -394,8 +402,11 @@ class WindowsEnv : public Env {
     return false;
   }
 
-  // `mode` is not used, as in WriteFile.
-  bool AppendFile(const std::string& path, const std::string& data, int /*mode*/) override {
+  // `mode` is not used, as in WriteFile. FlushFileBuffers of a durable
+  // line carries a new file's entry too on NTFS.
+  bool AppendFile(const std::string& path, const std::string& data, int /*mode*/,
+                  Sync sync) override {
+    KillPoint();
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool created = false;
@@ -405,25 +416,46 @@ class WindowsEnv : public Env {
       created = true;
     }
     if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER zero{};
-    LARGE_INTEGER before{};
-    bool ok = SetFilePointerEx(file, zero, &before, FILE_END) &&
-              WriteAll(file, data.data(), data.size()) && FlushFileBuffers(file);
-    if (ok && CloseHandle(file)) return true;
-    // Nothing of a line that did not reach the disk whole may stay for a
-    // reader to take as complete.
-    const DWORD error = GetLastError();  // what LastFileError reports
-    if (!ok && !created && SetFilePointerEx(file, before, nullptr, FILE_BEGIN)) {
-      SetEndOfFile(file);
-      FlushFileBuffers(file);
+    return AppendToOpen(file, path, data, created, sync);
+  }
+
+  // As on Linux (env.h); the file is told by its volume and file index.
+  bool AppendOwnFile(const std::string& path, const std::string& data, int /*mode*/, Sync sync,
+                     bool first, bool* foreign) override {
+    KillPoint();
+    *foreign = false;
+    auto made = own_appends_.find(path);
+    if (first || made == own_appends_.end()) {
+      // The first line: a new file, never an existing one or a link.
+      HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        *foreign = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        SetLastError(*foreign ? ERROR_ACCESS_DENIED : error);
+        return false;
+      }
+      const std::string id = FileId(file);
+      const bool ok = AppendToOpen(file, path, data, /*created=*/true, sync);
+      if (ok && !id.empty()) own_appends_[path] = id;
+      return ok;
     }
-    if (!ok) CloseHandle(file);
-    if (created) ::DeleteFileA(path.c_str());
-    SetLastError(error);
-    return false;
+    // Later lines: only to the file the first one made, never through a
+    // link or other reparse point.
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE || FileId(file) != made->second) {
+      // Gone, or another file in its place: no longer the run's.
+      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+      *foreign = true;
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    return AppendToOpen(file, path, data, /*created=*/false, sync);
   }
 
   bool MakeDirs(const std::string& path) override {
+    KillPoint();
     std::string partial;
     for (size_t i = 0; i <= path.size(); ++i) {
       if (i == path.size() || IsSeparator(path[i])) {
@@ -445,6 +477,7 @@ class WindowsEnv : public Env {
   // name, a folder or anything but a file on disk is kForeign.
   LockState LockShared(const std::string& path, int wait_seconds,
                        std::unique_ptr<FileLock>* lock) override {
+    KillPoint();
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -470,6 +503,7 @@ class WindowsEnv : public Env {
   // (IsUsersAlone), opened without following a reparse point.
   LockState LockFile(const std::string& path, int wait_seconds,
                      std::unique_ptr<FileLock>* lock) override {
+    KillPoint();
     std::unique_ptr<SecurityAttributes> security = UserOnlyFile();
     if (!security) return LockState::kUnavailable;
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
@@ -573,7 +607,12 @@ class WindowsEnv : public Env {
 
   void Beep() override { Backend()->Beep(); }
 
-  HttpResponse HttpPost(const HttpRequest& request) override { return http_.Post(request); }
+  HttpResponse HttpPost(const HttpRequest& request) override {
+    KillPoint();
+    HttpResponse response = http_.Post(request);
+    KillPoint();
+    return response;
+  }
 
   // Schannel, under WinHTTP, keeps its client session cache itself and
   // offers no way to export a session or hand one in; nothing to do here.
@@ -686,6 +725,41 @@ class WindowsEnv : public Env {
     return security->get() ? std::move(security) : nullptr;
   }
 
+  // Appends `data` to the open `file` (at `path`, made by the caller when
+  // `created`) and closes it, as AppendFile promises.
+  static bool AppendToOpen(HANDLE file, const std::string& path, const std::string& data,
+                           bool created, Sync sync) {
+    const bool durable = sync == Sync::kDurable;
+    LARGE_INTEGER zero{};
+    LARGE_INTEGER before{};
+    bool ok = SetFilePointerEx(file, zero, &before, FILE_END) &&
+              WriteAll(file, data.data(), data.size()) && (!durable || FlushFileBuffers(file));
+    if (ok && CloseHandle(file)) return true;
+    // Nothing of a line that did not reach the disk whole may stay for a
+    // reader to take as complete.
+    const DWORD error = GetLastError();  // what LastFileError reports
+    if (!ok && !created && SetFilePointerEx(file, before, nullptr, FILE_BEGIN)) {
+      SetEndOfFile(file);
+      if (durable) FlushFileBuffers(file);
+    }
+    if (!ok) CloseHandle(file);
+    if (created) ::DeleteFileA(path.c_str());
+    SetLastError(error);
+    return false;
+  }
+
+  // The volume and file index of the open `file`, as text; "" for
+  // anything but a plain file on disk.
+  static std::string FileId(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+      return "";
+    }
+    return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+           ":" + std::to_string(info.nFileIndexLow);
+  }
+
   // Removes, once per folder and run, the temporary files of WriteFile that
   // a killed run left: the name pattern, its writer no longer running and
   // untouched for a minute.
@@ -732,6 +806,8 @@ class WindowsEnv : public Env {
   // The private folders already cleared of what others left.
   std::set<std::string> cleared_;
   unsigned long temp_count_ = 0;
+  // The files AppendOwnFile made, by path: their FileId.
+  std::map<std::string, std::string> own_appends_;
   WinHttpClient http_;
 };
 

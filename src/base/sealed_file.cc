@@ -63,14 +63,14 @@ bool UserKey(Env* env, bool make, std::string* key) {
   if (env->LockFile(path + ".lock", kOwnLockWaitSeconds, &lock) != LockState::kTaken) return false;
   if (ReadKey(env, path, key)) return true;
   if (!SystemRandomBytes(kKeySize, key)) return false;
-  if (env->WriteFile(path, *key, 0600)) return true;
+  if (env->WriteFile(path, *key, 0600, Sync::kDurable)) return true;
   Forget(*key);
   return false;
 }
 
 }  // namespace
 
-bool WriteSealedFile(Env* env, const std::string& path, const std::string& data) {
+bool WriteSealedFile(Env* env, const std::string& path, const std::string& data, Sync sync) {
   std::string key;
   if (!UserKey(env, true, &key)) return false;
   std::string content = kMagic + data;
@@ -78,7 +78,7 @@ bool WriteSealedFile(Env* env, const std::string& path, const std::string& data)
   Forget(key);
   if (tag.empty()) return false;
   content += tag;
-  return env->WriteFile(path, content, 0600);
+  return env->WriteFile(path, content, 0600, sync);
 }
 
 bool ReadSealedFile(Env* env, const std::string& path, std::string* data) {

@@ -16,10 +16,12 @@
 namespace vexorec {
 
 // Replaces the file at `path` (a file of the private folder) with `data`
-// and its seal, as Env::WriteFile does, owner-only (0600). Makes the
-// user's key first when there is none. False when there is no private
-// folder, no key could be had or the file could not be written.
-bool WriteSealedFile(Env* env, const std::string& path, const std::string& data);
+// and its seal, as Env::WriteFile does (with `sync`), owner-only (0600).
+// Makes the user's key first when there is none (written durably: every
+// sealed file rests on it). False when there is no private folder, no key
+// could be had or the file could not be written.
+bool WriteSealedFile(Env* env, const std::string& path, const std::string& data,
+                     Sync sync = Sync::kNone);
 
 // The content WriteSealedFile stored at `path`, into *data. False (with
 // *data empty) when the file is missing, fails Env::ReadOwnFile, is not a

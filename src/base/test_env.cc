@@ -27,11 +27,22 @@ int TestEnv::DeleteFile(const std::string& path) {
   return real_->DeleteFile(path);
 }
 
-bool TestEnv::AppendFile(const std::string& path, const std::string& data, int mode) {
+bool TestEnv::AppendFile(const std::string& path, const std::string& data, int mode, Sync sync) {
   auto it = unappendable.find(path);
   append_error_ = it == unappendable.end() ? 0 : it->second;
   if (append_error_ != 0) return false;
-  return real_->AppendFile(path, data, mode);
+  if (sync == Sync::kDurable) durable_writes.push_back(path);
+  return real_->AppendFile(path, data, mode, sync);
+}
+
+bool TestEnv::AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                            bool first, bool* foreign) {
+  *foreign = false;
+  auto it = unappendable.find(path);
+  append_error_ = it == unappendable.end() ? 0 : it->second;
+  if (append_error_ != 0) return false;
+  if (sync == Sync::kDurable) durable_writes.push_back(path);
+  return real_->AppendOwnFile(path, data, mode, sync, first, foreign);
 }
 
 std::string TestEnv::PrivateFolder() {

@@ -71,6 +71,8 @@ class TestEnv : public Env {
   std::string tls_session_file;
   std::string tls_certificate_bytes;
   int tls_session_saves = 0;
+  // The paths written or appended to with Sync::kDurable, in order.
+  std::vector<std::string> durable_writes;
 
   DateTime Now() override { return now; }
   int UtcOffsetMinutes(const DateTime&) override { return utc_offset_minutes; }
@@ -91,14 +93,20 @@ class TestEnv : public Env {
     if (before_read) before_read(path);
     return real_->ReadOwnFile(path, out, planted, max_bytes);
   }
-  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
-    return real_->WriteFile(path, data, mode);
+  bool WriteFile(const std::string& path, const std::string& data, int mode = 0644,
+                 Sync sync = Sync::kNone) override {
+    if (sync == Sync::kDurable) durable_writes.push_back(path);
+    return real_->WriteFile(path, data, mode, sync);
   }
   bool WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
-                      int mode) override {
-    return real_->WriteFileParts(path, parts, mode);
+                      int mode, Sync sync = Sync::kNone) override {
+    if (sync == Sync::kDurable) durable_writes.push_back(path);
+    return real_->WriteFileParts(path, parts, mode, sync);
   }
-  bool AppendFile(const std::string& path, const std::string& data, int mode) override;
+  bool AppendFile(const std::string& path, const std::string& data, int mode = 0644,
+                  Sync sync = Sync::kNone) override;
+  bool AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                     bool first, bool* foreign) override;
   bool MakeDirs(const std::string& path) override { return real_->MakeDirs(path); }
   // With the defaults of Env::RunProcess, for tests that run a program
   // themselves.

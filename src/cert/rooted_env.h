@@ -49,15 +49,21 @@ class RootedEnv : public Env {
                           bool* planted) override {
     return base_->ReadOwnFile(Resolve(path), out, planted, max_bytes);
   }
-  bool WriteFile(const std::string& path, const std::string& data, int mode) override {
-    return base_->WriteFile(Resolve(path), data, mode);
+  bool WriteFile(const std::string& path, const std::string& data, int mode = 0644,
+                 Sync sync = Sync::kNone) override {
+    return base_->WriteFile(Resolve(path), data, mode, sync);
   }
   bool WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts,
-                      int mode) override {
-    return base_->WriteFileParts(Resolve(path), parts, mode);
+                      int mode, Sync sync = Sync::kNone) override {
+    return base_->WriteFileParts(Resolve(path), parts, mode, sync);
   }
-  bool AppendFile(const std::string& path, const std::string& data, int mode) override {
-    return base_->AppendFile(Resolve(path), data, mode);
+  bool AppendFile(const std::string& path, const std::string& data, int mode = 0644,
+                  Sync sync = Sync::kNone) override {
+    return base_->AppendFile(Resolve(path), data, mode, sync);
+  }
+  bool AppendOwnFile(const std::string& path, const std::string& data, int mode, Sync sync,
+                     bool first, bool* foreign) override {
+    return base_->AppendOwnFile(Resolve(path), data, mode, sync, first, foreign);
   }
   bool MakeDirs(const std::string& path) override { return base_->MakeDirs(Resolve(path)); }
   ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,

@@ -63,10 +63,11 @@ std::string TooLargeText(const std::string& what, size_t max_bytes) {
   return what + " DEMASIADO GRANDE (MAS DE " + std::to_string(max_bytes >> 20) + " MB)";
 }
 
-bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode) {
+bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode,
+                Sync sync) {
   // One replacement with the mark in it, so a run killed meanwhile never
   // leaves the file without it; in parts, as the content may be large.
-  return env->WriteFileParts(file, {content, "\x1a"}, mode);
+  return env->WriteFileParts(file, {content, "\x1a"}, mode, sync);
 }
 
 bool ReadWhole(Env* env, const std::string& file, std::string* content) {

@@ -51,8 +51,10 @@ std::string TooLargeText(const std::string& what, size_t max_bytes);
 std::string IsoDate(const std::string& text);
 
 // Replaces a file with the content followed by one byte 0x1A, in one atomic
-// write (Env::WriteFileParts). `mode` as in Env::WriteFile (0600 for secrets).
-bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode = 0644);
+// write (Env::WriteFileParts). `mode` and `sync` as in Env::WriteFile (0600
+// for secrets).
+bool WriteWhole(Env* env, const std::string& file, const std::string& content, int mode = 0644,
+                Sync sync = Sync::kNone);
 
 // Reads a file whole, without one trailing 0x1A byte. A missing file reads
 // as "" (and returns false).

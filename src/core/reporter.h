@@ -53,6 +53,21 @@ class Reporter {
   // True once the run has written (or tried to write) a result or error
   // line.
   virtual bool WroteLines() const { return false; }
+  // From now on every result and error line is written durably
+  // (Sync::kDurable): a call that changes a waybill is on its way, and
+  // its outcome must survive a power cut. Lines before stay as they are.
+  virtual void MakeLinesDurable() {}
+  // From now on the result and error files are this run's own (it has
+  // just removed the earlier ones): each is created by the run's first
+  // line in it and written only while the name still gives that file
+  // (Env::AppendOwnFile). A line meeting anything else at the name is not
+  // written: a warning box "ARCHIVO NO CONFIABLE: " + file says so, and
+  // the run's outcome counts as not recorded (Unrecorded).
+  virtual void ClaimLineFiles() {}
+  // The result or error file that exists although this run has written no
+  // line to it since ClaimLineFiles (someone else put it there); "" when
+  // there is none.
+  virtual std::string PlantedLineFile() { return ""; }
 
  private:
   Messages messages_;

@@ -136,6 +136,14 @@ struct RunContext {
     std::string bytes;
   };
   CertificateFile certificate_file;
+  // The records of calls that changed a waybill (rec/recovery.h) whose
+  // outcome this run reports: removed only once all of it is written
+  // (SettlePendingCalls), so that a run killed before then leaves the
+  // record for the next run to resolve.
+  std::vector<std::string> settled_calls;
+  // Set when a call that changes a waybill was not sent because a file at
+  // its record's name is not the user's own: the run ends with status 2.
+  bool refused_foreign_record = false;
 };
 
 }  // namespace vexorec

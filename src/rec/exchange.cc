@@ -128,6 +128,7 @@ void RecExchange::ConnectWithoutLogin() {
   response_.clear();
   pairs_.clear();
   answer_lost_ = false;
+  refused_ = false;
   login_ = false;
 }
 
@@ -155,7 +156,10 @@ bool RecExchange::Send(const std::string& body) {
   pairs_ = ReadRecAnswer(run_, response_, "TODOS", &well_formed);
   answer_lost_ = may_have_arrived || (!well_formed && IsCutAnswer(response_, pairs_));
   WriteEventsAndObservations(run_, pairs_);
-  const bool service_errors = ReportRecErrors(run_, pairs_);
+  const bool service_errors =
+      hold_refusal_ ? HoldsRecErrors(pairs_) : ReportRecErrors(run_, pairs_);
+  refused_ = hold_refusal_ && service_errors;
+  hold_refusal_ = false;
   // A failed exchange has been reported by the transport; an answer that
   // reads exactly as the text standing for one is taken as one. Any answer that
   // did arrive but is not whole XML (cut off, empty, a page of another
@@ -171,6 +175,11 @@ bool RecExchange::Send(const std::string& body) {
 }
 
 bool RecExchange::Run(const std::string& body) { return Connect() && Send(body); }
+
+void RecExchange::ReportRefusal() {
+  if (refused_) ReportRecErrors(run_, pairs_);
+  refused_ = false;
+}
 
 bool KeepsExchangeFiles(const Settings& s) { return s.params.distinct_xml_names || s.debug; }
 

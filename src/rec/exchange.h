@@ -143,6 +143,13 @@ class RecExchange {
   // page of another kind (whole or not) and a refused connection are not
   // lost answers.
   bool answer_lost() const { return answer_lost_; }
+  // Makes the next Send keep a refusal (AFIP's errors or a fault in the
+  // answer) unreported: Send still returns false, refused() tells, and
+  // ReportRefusal reports it as Send would have. A call that an earlier
+  // run may already have carried out asks AFIP first (rec/recovery.h).
+  void HoldRefusal() { hold_refusal_ = true; }
+  bool refused() const { return refused_; }
+  void ReportRefusal();
   const ResponsePairs& pairs() const { return pairs_; }
   const std::string& cuit() const { return cuit_; }
   const std::string& request() const { return request_; }
@@ -163,6 +170,8 @@ class RecExchange {
   ResponsePairs pairs_;
   bool answer_lost_ = false;
   bool login_ = true;
+  bool hold_refusal_ = false;
+  bool refused_ = false;
 };
 
 }  // namespace vexorec

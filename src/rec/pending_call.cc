@@ -59,18 +59,42 @@ std::string PendingCallFile(const Settings& s, const std::string& cuit,
                                   (call.action.empty() ? "" : "_" + FileKey(call.action)));
 }
 
-bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call) {
+std::string PendingCallCopy(Env* env, const std::string& file) {
+  const std::string folder = env->PrivateFolder();
+  if (folder.empty()) return "";
+  const size_t slash = file.find_last_of("/\\");
+  return folder + (slash == std::string::npos ? file : file.substr(slash + 1));
+}
+
+bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call,
+                     int* error_number) {
   std::string text;
   for (const auto& [name, field] : kFields) {
     // CR and LF in a value would start another field.
     text += std::string(name) + "=" + LineValue(call.*field) + "\r\n";
   }
-  return env->WriteFile(file, text, 0600);
+  const std::string copy = PendingCallCopy(env, file);
+  if (env->WriteFile(file, text, 0600, Sync::kDurable)) {
+    if (!copy.empty()) env->WriteFile(copy, text, 0600);
+    return true;
+  }
+  // A full or read-only output disk: the copy alone is the record.
+  const int error = env->LastFileError();
+  if (!copy.empty() && env->WriteFile(copy, text, 0600, Sync::kDurable)) return true;
+  *error_number = error;
+  return false;
 }
 
-bool LoadPendingCall(Env* env, const std::string& file, PendingCall* call) {
+bool LoadPendingCall(Env* env, const std::string& file, PendingCall* call, bool* foreign) {
   std::string text;
-  if (!env->ReadOwnFile(file, &text)) return false;
+  bool planted = false;
+  const bool own = env->ReadOwnFile(file, &text, &planted);
+  if (foreign) *foreign = planted;
+  if (planted) return false;
+  if (!own) {
+    const std::string copy = PendingCallCopy(env, file);
+    if (copy.empty() || !env->ReadOwnFile(copy, &text)) return false;
+  }
   *call = PendingCall{};
   size_t start = 0;
   while (start < text.size()) {
@@ -90,6 +114,10 @@ bool LoadPendingCall(Env* env, const std::string& file, PendingCall* call) {
   return !call->operation.empty();
 }
 
-void DropPendingCall(Env* env, const std::string& file) { env->DeleteFile(file); }
+void DropPendingCall(Env* env, const std::string& file) {
+  env->DeleteFile(file);
+  const std::string copy = PendingCallCopy(env, file);
+  if (!copy.empty()) env->DeleteFile(copy);
+}
 
 }  // namespace vexorec

@@ -36,17 +36,29 @@ std::string Fingerprint(std::string_view text);
 std::string PendingCallFile(const Settings& s, const std::string& cuit,
                             const std::string& server_type, const PendingCall& call);
 
+// The copy of the record `file` kept in the user's private folder (its
+// name there is the record's own), or "" when there is no private folder.
+// Another user who may delete the output folder's record cannot reach it.
+std::string PendingCallCopy(Env* env, const std::string& file);
+
 // Writes the record, atomically and for the user only (Env::WriteFile,
 // 0600): one "name=value" line each (operacion, clave, idReq, codRemito,
-// accion, huella, hora). False when it could not be written.
-bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call);
+// accion, huella, hora). The output folder's record is written durably
+// (Sync::kDurable: it must outlive a power cut while the call is on its
+// way); the private copy is written whole, without a flush, or durably
+// when it is the only one (the output folder's could not be written, as
+// on a full or read-only disk). False when neither could be written
+// durably; *error_number is then the DOS error of the output folder's.
+bool SavePendingCall(Env* env, const std::string& file, const PendingCall& call, int* error_number);
 
 // Reads a record back (Env::ReadOwnFile only: a file planted by someone
-// else never steers a run). False when there is none, it cannot be read or
-// it fails the owner check.
-bool LoadPendingCall(Env* env, const std::string& file, PendingCall* call);
+// else never steers a run): the output folder's, else its private copy.
+// False when there is none, it cannot be read or it fails the owner check;
+// *foreign (when given) is then true when a file at the output folder's
+// name exists and fails the check.
+bool LoadPendingCall(Env* env, const std::string& file, PendingCall* call, bool* foreign = nullptr);
 
-// Removes the record: its outcome is known.
+// Removes the record and its private copy: its outcome is written.
 void DropPendingCall(Env* env, const std::string& file);
 
 }  // namespace vexorec

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/dos_error.h"
 #include "core/output_files.h"
 #include "rec/answer_values.h"
 #include "rec/operations.h"
@@ -157,6 +158,35 @@ void ReportLostCall(RunContext& run, Fate fate, const Recovery& r, const Pending
                                      "EJECUTE EL MISMO COMANDO OTRA VEZ");
 }
 
+// A file at the name of the call's record, result or error file that is
+// not the user's own: nothing is sent (another user may have put it there
+// to make this run act blind, or to rewrite its outcome).
+void RefuseForeignFile(RunContext& run, const std::string& file) {
+  run.report.Warn("ARCHIVO NO CONFIABLE: " + file +
+                      "\r\nNO PERTENECE A ESTE USUARIO O OTROS USUARIOS PUEDEN MODIFICARLO"
+                      "\r\nNO SE ENVIA LA OPERACION",
+                  run.s.version);
+  run.report.ErrorLine("ARCHIVO NO CONFIABLE: " + file + ". NO SE ENVIO LA OPERACION");
+  run.refused_foreign_record = true;
+}
+
+// The record could not be written (error `number`): nothing is sent, as a
+// run killed after sending could not tell the next one.
+void ReportUnsavedRecord(RunContext& run, const std::string& file, int number) {
+  run.report.Warn(
+      ErrorPrefix(number) + "\r\nAL ESCRIBIR ARCHIVO " + file + "\r\nNO SE ENVIA LA OPERACION",
+      run.s.version);
+  run.report.ErrorLine(ErrorPrefix(number) + " AL ESCRIBIR " + file + ". NO SE ENVIO LA OPERACION");
+}
+
+// The record's outcome is known: removed once written (SettlePendingCalls).
+void Settle(RunContext& run, const std::string& file) {
+  if (std::find(run.settled_calls.begin(), run.settled_calls.end(), file) ==
+      run.settled_calls.end()) {
+    run.settled_calls.push_back(file);
+  }
+}
+
 // The clock as the record keeps it: "YYYY-MM-DD hh:mm:ss".
 std::string RecordTime(Env* env) {
   const DateTime now = env->Now();
@@ -249,16 +279,38 @@ std::string EarlierRequestId(RunContext& run, const SentCall& sent) {
 GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const SentCall& sent,
                            const std::string& body, const std::string& undetermined) {
   const Recovery* r = RecoveryOf(sent);
+  if (r == nullptr) {
+    if (!rec.Send(body)) return {};
+    return {GuardedOutcome::kAnswered, {}};
+  }
   const std::string& cuit = rec.cuit();
   const std::string file = PendingCallFile(run.s, cuit, run.s.params.server_type, sent.call);
   PendingCall earlier;
-  if (r != nullptr && LoadPendingCall(run.env, file, &earlier) &&
-      SameTransaction(earlier, sent.call)) {
-    // An earlier run sent this and never learnt what came of it.
+  bool foreign = false;
+  // A record this run settled itself (an earlier call of the same run) is
+  // no earlier run's: its outcome is known.
+  const bool settled_here = std::find(run.settled_calls.begin(), run.settled_calls.end(), file) !=
+                            run.settled_calls.end();
+  const bool has_earlier = LoadPendingCall(run.env, file, &earlier, &foreign) &&
+                           SameTransaction(earlier, sent.call) && !settled_here;
+  if (foreign) {
+    RefuseForeignFile(run, file);
+    return {};
+  }
+  // The result or error file made by someone else since the clean-up.
+  if (const std::string planted = run.report.PlantedLineFile(); !planted.empty()) {
+    RefuseForeignFile(run, planted);
+    return {};
+  }
+  // Whatever this run tells from here on is the outcome of a call that
+  // changes a waybill.
+  run.report.MakeLinesDurable();
+  if (has_earlier) {
+    // An earlier run sent this and its outcome was never written.
     const ResponsePairs query = AskAfip(run, rec, cuit, *r, earlier);
     switch (JudgeQueryAnswer(query, cuit, sent)) {
       case Fate::kTookEffect:
-        DropPendingCall(run.env, file);
+        Settle(run, file);
         return {GuardedOutcome::kRecovered, RecoveredAnswer(query, sent)};
       case Fate::kUnknown:
         ReportLostCall(run, Fate::kUnknown, *r, earlier, "");
@@ -269,24 +321,45 @@ GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const SentCall& se
   }
   PendingCall record = sent.call;
   record.time = RecordTime(run.env);
-  if (r != nullptr) SavePendingCall(run.env, file, record);
-  if (!rec.Send(body)) {
-    // Not sent, or refused by AFIP with its errors: nothing was done.
-    if (r != nullptr) DropPendingCall(run.env, file);
+  int error_number = 0;
+  if (!SavePendingCall(run.env, file, record, &error_number)) {
+    ReportUnsavedRecord(run, file, error_number);
     return {};
   }
-  if (r == nullptr || !rec.answer_lost()) {
-    if (r != nullptr) DropPendingCall(run.env, file);
+  // The earlier run's call may still have been carried out after the
+  // query: a refusal of this one is then read as what AFIP holds.
+  if (has_earlier) rec.HoldRefusal();
+  if (!rec.Send(body)) {
+    if (rec.refused()) {
+      const ResponsePairs query = AskAfip(run, rec, cuit, *r, record);
+      if (JudgeQueryAnswer(query, cuit, sent) == Fate::kTookEffect) {
+        Settle(run, file);
+        return {GuardedOutcome::kRecovered, RecoveredAnswer(query, sent)};
+      }
+      rec.ReportRefusal();
+    }
+    // Not sent, or refused by AFIP with its errors: nothing was done.
+    Settle(run, file);
+    return {};
+  }
+  if (!rec.answer_lost()) {
+    Settle(run, file);
     return {GuardedOutcome::kAnswered, {}};
   }
   const ResponsePairs query = AskAfip(run, rec, cuit, *r, record);
   const Fate fate = JudgeQueryAnswer(query, cuit, sent);
   if (fate == Fate::kTookEffect) {
-    DropPendingCall(run.env, file);
+    Settle(run, file);
     return {GuardedOutcome::kRecovered, RecoveredAnswer(query, sent)};
   }
   ReportLostCall(run, fate, *r, record, undetermined);
   return {};
+}
+
+void SettlePendingCalls(RunContext& run) {
+  if (run.report.Unrecorded()) return;
+  for (const std::string& file : run.settled_calls) DropPendingCall(run.env, file);
+  run.settled_calls.clear();
 }
 
 }  // namespace vexorec

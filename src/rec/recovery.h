@@ -100,15 +100,29 @@ std::string EarlierRequestId(RunContext& run, const SentCall& sent);
 // resolves an earlier run's record of the same transaction first (when AFIP
 // shows it took effect, that is this run's result and nothing is sent; when
 // it cannot tell, the outcome stays unknown and nothing is sent), records
-// the call, sends it once, and when the answer is lost asks AFIP. On a lost
-// answer that did not take effect, or whose fate is unknown, `undetermined`
-// is shown (unless silent) before the error line that says so. The record
-// is removed once an answer or a query shows the outcome; it stays while
-// AFIP has not shown that the call took effect (a call cut off by a
+// the call durably, sends it once, and when the answer is lost asks AFIP.
+// On a lost answer that did not take effect, or whose fate is unknown,
+// `undetermined` is shown (unless silent) before the error line that says
+// so. When an earlier run's call was found and AFIP refuses this one, AFIP
+// is asked again: a waybill already in the state the call leads to is the
+// recovered outcome, not a refusal. Nothing is sent when the record cannot
+// be written (the error line says why) or a file at its name is not the
+// user's own ("ARCHIVO NO CONFIABLE" box and error line, and
+// RunContext::refused_foreign_record). From the first query or send on,
+// the run's lines are durable (Reporter::MakeLinesDurable). Once an answer
+// or a query shows the outcome, the record joins RunContext::settled_calls
+// and SettlePendingCalls removes it after the outcome is written; it stays
+// while AFIP has not shown that the call took effect (a call cut off by a
 // time-out may still be carried out after the query), so the next run of
 // the same command asks again before it sends.
 GuardedOutcome SendGuarded(RunContext& run, RecExchange& rec, const SentCall& sent,
                            const std::string& body, const std::string& undetermined);
+
+// Removes the records of RunContext::settled_calls, unless a result or
+// error line of the run could not be written (Reporter::Unrecorded): then
+// the next run of the command asks AFIP again. Called once everything the
+// run tells of the outcome is written, as its last step.
+void SettlePendingCalls(RunContext& run);
 
 // Judges a consultarRemito answer (its pairs) for `sent`: kTookEffect when
 // the waybill shows the operation done, kNotDone when it shows it not done

@@ -157,6 +157,9 @@ TEST_F(LostCancelTest, RecoveredFromTheQuery) {
   EXPECT_EQ(env.BoxTexts().back(), std::string("REMITO COD. 30\r\nRESULTADO A") + kRecoveredNote);
   EXPECT_FALSE(env.http_requests.back().repeatable);  // a connection of its own
   EXPECT_EQ(Posted(), (std::vector<std::string>{"anularRemitoRequest", "consultarRemitoRequest"}));
+  // The record outlives the outcome's lines: it goes at the run's end.
+  EXPECT_TRUE(Pending());
+  SettlePendingCalls(run);
   EXPECT_FALSE(Pending());
 }
 
@@ -198,6 +201,7 @@ TEST_F(LostCancelTest, NotCarriedOutAndThenSentAgain) {
   CancelWaybill(run, "30");
   EXPECT_EQ(Posted(), (std::vector<std::string>{"consultarRemitoRequest", "anularRemitoRequest"}));
   EXPECT_EQ(Read(run.s.files.result), "30,A\r\n");
+  SettlePendingCalls(run);
   EXPECT_FALSE(Pending());
 }
 
@@ -218,6 +222,7 @@ TEST_F(LostCancelTest, UnknownThenResolvedWithoutSendingAgain) {
   EXPECT_EQ(Posted(), std::vector<std::string>{"consultarRemitoRequest"});
   EXPECT_EQ(Read(run.s.files.result), "30,A\r\n");
   EXPECT_FALSE(env.FileExists(run.s.files.error));
+  SettlePendingCalls(run);
   EXPECT_FALSE(Pending());
 }
 
@@ -232,6 +237,57 @@ TEST_F(LostCancelTest, ARecordServesOnlyItsOwnTransaction) {
   CancelWaybill(run, "31");
   EXPECT_EQ(Posted(), std::vector<std::string>{"anularRemitoRequest"});
   EXPECT_TRUE(Pending());
+}
+
+// The record and the lines of a call that changed a waybill are written
+// durably; nothing else of the call is flushed.
+TEST_F(LostCancelTest, RecordAndLinesAreDurable) {
+  run.s.params.silent = true;
+  Serve("", "<codRemito>30</codRemito><resultado>A</resultado>");
+  CancelWaybill(run, "30");
+  const std::string record =
+      run.s.paths.output_folder + "vexopend_" + kCuit + "_test_anularRemito_30.txt";
+  EXPECT_EQ(env.durable_writes, (std::vector<std::string>{record, run.s.files.result}));
+}
+
+// An earlier run's call that AFIP carried out only after that run's query:
+// this run's call is refused (170), and the waybill, asked again, shows it
+// cancelled. The outcome is the cancellation, recovered, not the refusal.
+TEST_F(LostCancelTest, RefusalAfterAnEarlierCallIsReadFromTheWaybill) {
+  run.s.params.silent = true;
+  Serve(Waybill("PAT"));
+  CancelWaybill(run, "30");  // lost, and not done yet
+  ASSERT_TRUE(Pending());
+  env.DeleteFile(run.s.files.error);
+  Posted();
+  int queries = 0;
+  env.http = [&queries](const HttpRequest& request) {
+    HttpResponse r;
+    r.answered = true;
+    r.status = 200;
+    if (request.body.find("consultarRemitoRequest") != std::string::npos) {
+      r.body = RecAnswer("consultarRemito", Waybill(queries++ == 0 ? "PAT" : "ANU"));
+    } else {
+      r.body = RecAnswer("anularRemito",
+                         "<arrayErrores><codigoDescripcion><codigo>170</codigo>"
+                         "<descripcion>Operacion no permitida</descripcion>"
+                         "</codigoDescripcion></arrayErrores>");
+    }
+    return r;
+  };
+  CancelWaybill(run, "30");
+  EXPECT_EQ(Posted(), (std::vector<std::string>{"consultarRemitoRequest", "anularRemitoRequest",
+                                                "consultarRemitoRequest"}));
+  EXPECT_EQ(Read(run.s.files.result), "30,A\r\n");
+  EXPECT_FALSE(env.FileExists(run.s.files.error));
+  SettlePendingCalls(run);
+  EXPECT_FALSE(Pending());
+
+  // Without an earlier run's call, the same refusal is the outcome.
+  queries = 1;
+  CancelWaybill(run, "30");
+  EXPECT_EQ(Posted(), std::vector<std::string>{"anularRemitoRequest"});
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{"170 - Operacion no permitida"});
 }
 
 }  // namespace

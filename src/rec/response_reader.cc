@@ -178,6 +178,12 @@ bool ReportRecErrors(RunContext& run, const ResponsePairs& pairs) {
   return true;
 }
 
+bool HoldsRecErrors(const ResponsePairs& pairs) {
+  return FindExact(pairs, "ARRAYERRORESFORMATO") != std::string::npos ||
+         FindExact(pairs, "ARRAYERRORES") != std::string::npos ||
+         FindExact(pairs, "FAULTCODE") != std::string::npos;
+}
+
 bool CodeAt(const ResponsePairs& pairs, size_t at, CodeDescription* out) {
   if (at + 1 >= pairs.size() || pairs[at].first != "CODIGO" ||
       pairs[at + 1].first != "DESCRIPCION") {

@@ -43,6 +43,9 @@ ResponsePairs ReadRecAnswer(RunContext& run, const std::string& response,
 // absent). Else false.
 bool ReportRecErrors(RunContext& run, const ResponsePairs& pairs);
 
+// Whether ReportRecErrors would report anything for `pairs`.
+bool HoldsRecErrors(const ResponsePairs& pairs);
+
 // A code with its description, both trimmed (leading white space and
 // trailing blanks).
 struct CodeDescription {

@@ -9,6 +9,7 @@
 #include "core/params.h"
 #include "core/run_files.h"
 #include "rec/operations.h"
+#include "rec/recovery.h"
 #include "rec/session.h"
 #include "rec/value_check.h"
 #include "run/folder_lock.h"
@@ -162,6 +163,7 @@ int RunFilesAndDispatch(RunContext& run) {
   std::unique_ptr<FileLock> folder_lock;
   if (int refused = LockOutputFolder(run, &folder_lock); refused != kExitDone) return refused;
   if (!DeletePreviousOutputs(run)) return kExitNotCleared;
+  run.report.ClaimLineFiles();
   const std::string command = Trim(Position(s, 8));
   const Operation* operation = FindOperation(command);
   if (!ReadPasswordFile(run)) return OutcomeStatus(run);
@@ -183,6 +185,12 @@ int RunFilesAndDispatch(RunContext& run) {
         "LA OPERACION \"" + command +
         "\" TERMINO SIN RESULTADO. REVISAR LOS ARCHIVOS XML DE LA CARPETA DE ENTRADA");
   }
+  // The run's last writes: the TLS sessions, then the records of the calls
+  // whose outcome is now written. A run killed before the records go
+  // leaves them for the next run, which asks AFIP before it acts again.
+  run.env->SaveTlsSessions();
+  SettlePendingCalls(run);
+  if (run.refused_foreign_record) return kExitNotCleared;
   return OutcomeStatus(run);
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The run's own reporter: the one place that writes the result file
 // (vexocae.csv) and the error file (vexoerro.txt). Each line is appended
-// checked and flushed (Env::AppendFile, created with kLinesFileMode): it
-// reaches the disk whole or not at all. A line that cannot be written is
+// checked (Env::AppendFile, created with kLinesFileMode): it reaches the
+// file whole or not at all; once MakeLinesDurable was called it is also
+// flushed, with a new file's folder entry. A line that cannot be written is
 // told in a warning box in every mode (once per file and run) "ERROR nnnn
 // TEXT\r\nAL ESCRIBIR ARCHIVO " + the file; a result line that cannot be
 // written also gives the error line "ERROR nnnn TEXT AL ESCRIBIR " + the
@@ -12,6 +13,7 @@
 #ifndef VEXOREC_RUN_RUN_REPORTER_H_
 #define VEXOREC_RUN_RUN_REPORTER_H_
 
+#include <set>
 #include <string>
 
 #include "core/reporter.h"
@@ -31,6 +33,9 @@ class RunReporter final : public Reporter {
   void ErrorLine(const std::string& text) override;
   bool Unrecorded() const override { return result_unwritten_ || error_unwritten_; }
   bool WroteLines() const override { return wrote_lines_; }
+  void MakeLinesDurable() override { durable_ = true; }
+  void ClaimLineFiles() override { own_ = true; }
+  std::string PlantedLineFile() override;
 
  private:
   // Appends `data` to `file`, or reports why it could not.
@@ -41,6 +46,10 @@ class RunReporter final : public Reporter {
   bool result_unwritten_ = false;
   bool error_unwritten_ = false;
   bool wrote_lines_ = false;
+  bool durable_ = false;
+  bool own_ = false;
+  // The files this run's lines created since ClaimLineFiles.
+  std::set<std::string> written_;
 };
 
 namespace internal {

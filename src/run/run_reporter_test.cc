@@ -74,5 +74,31 @@ TEST_F(RunReporterTest, LinesGoToTheFilesTheRunNames) {
   EXPECT_FALSE(run.report.Unrecorded());
 }
 
+// Once the run claims its line files, a file it did not make at a name is
+// never written into: the box says whose it is not, the error file tells
+// why the result line is missing, and the outcome counts as not recorded.
+// Lines are durable only once a call that changes a waybill is on its way.
+TEST_F(RunReporterTest, ClaimedFilesTakeOnlyTheRunsOwnLines) {
+  ReportedRun run(&env);
+  run.s.files.result = "vexocae.csv";
+  run.s.files.error = "vexoerro.txt";
+  run.report.ClaimLineFiles();
+  EXPECT_EQ(run.report.PlantedLineFile(), "");
+  ASSERT_TRUE(env.WriteFile("vexocae.csv", "1,A,FALSO\r\n", 0600));
+  EXPECT_EQ(run.report.PlantedLineFile(), "vexocae.csv");
+  EXPECT_FALSE(run.report.ResultLine("1,A"));
+  EXPECT_EQ(Read("vexocae.csv"), "1,A,FALSO\r\n");
+  EXPECT_EQ(Read("vexoerro.txt"), "ARCHIVO NO CONFIABLE: vexocae.csv\r\n");
+  EXPECT_EQ(env.BoxTexts(), std::vector<std::string>{"ARCHIVO NO CONFIABLE: vexocae.csv\r\nNO "
+                                                     "PERTENECE A ESTA EJECUCION: OTRO USUARIO LO "
+                                                     "CREO O REEMPLAZO\r\nNO SE ESCRIBE EN EL"});
+  EXPECT_TRUE(run.report.Unrecorded());
+  EXPECT_TRUE(env.durable_writes.empty());
+  run.report.MakeLinesDurable();
+  run.report.ErrorLine("x");
+  EXPECT_EQ(env.durable_writes, std::vector<std::string>{"vexoerro.txt"});
+  EXPECT_EQ(run.report.PlantedLineFile(), "vexocae.csv");
+}
+
 }  // namespace
 }  // namespace vexorec

@@ -22,7 +22,9 @@ inline constexpr int kExitDone = 0;
 // (or a runtime error ended the run). The files there are not this run's.
 inline constexpr int kExitNotRun = 1;
 // Nothing was sent: the output folder could not be locked or the previous
-// run's outputs could not be deleted. The files there are not this run's.
+// run's outputs could not be deleted (the files there are not this run's),
+// or a file at the name of a call's record is not the user's own (the
+// error line says so).
 inline constexpr int kExitNotCleared = 2;
 // A result or error line could not be written (disk full, read-only, folder
 // gone), or the run ran out of memory (the error line "MEMORIA INSUFICIENTE

@@ -194,7 +194,8 @@ bool RequestTicket(RunContext& run, const std::string& ticket_file, const std::s
   if (!work_lock) return false;
   std::string answer;
   if (!RequestTicketAnswer(run, cuit, &answer)) return false;
-  WriteWhole(run.env, ticket_file, answer, kSecretMode);
+  // A lost ticket costs WSAA's ten-minute refusal of a new login.
+  WriteWhole(run.env, ticket_file, answer, kSecretMode, Sync::kDurable);
   return true;
 }
 

@@ -12,7 +12,8 @@ bool ReadPrivateTicketFile(Env* env, const std::string& path, std::string* data)
 }
 
 bool WritePrivateTicketFile(Env* env, const std::string& path, const std::string& data) {
-  return WriteSealedFile(env, path, data);
+  // A lost store costs the user WSAA's ten-minute refusal.
+  return WriteSealedFile(env, path, data, Sync::kDurable);
 }
 
 }  // namespace vexorec

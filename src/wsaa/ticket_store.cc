@@ -202,7 +202,8 @@ Obtained ObtainTicket(RunContext& run, const std::string& ticket_file,
   SharedTicket kept;
   LoadSharedTicket(env, shared.file, &kept);
   if (TicketMsLeft(answer, answered)) {
-    WriteWhole(env, ticket_file, answer, kSecretMode);
+    // A lost ticket costs WSAA's ten-minute refusal of a new login.
+    WriteWhole(env, ticket_file, answer, kSecretMode, Sync::kDurable);
     SaveSharedTicket(env, shared.file, SharedTicket{answer, 0});
     *text = answer;
     return Obtained::kStored;

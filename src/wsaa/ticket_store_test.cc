@@ -117,6 +117,24 @@ TEST_F(TicketStoreTest, MissingFileIsRequestedThenJudged) {
   EXPECT_TRUE(env.FileExists(ticket));
 }
 
+// A new ticket is written to survive a power cut (lost, it would cost
+// WSAA's ten-minute refusal): the folder's file and the user's store, and
+// nothing else; a stored ticket reused writes nothing durably.
+TEST_F(TicketStoreTest, ANewTicketIsWrittenDurably) {
+  GiveCertificate();
+  env.durable_writes.clear();
+  ASSERT_TRUE(Judge());
+  // The user's sealing key first, made for the store.
+  ASSERT_EQ(env.durable_writes.size(), 3u) << testing::PrintToString(env.durable_writes);
+  EXPECT_EQ(env.durable_writes[0], ticket);
+  EXPECT_EQ(env.durable_writes[1], env.private_folder + "seal.key");
+  EXPECT_EQ(env.durable_writes[2].rfind(env.private_folder + "ticket_", 0), 0u)
+      << env.durable_writes[2];
+  env.durable_writes.clear();
+  ASSERT_TRUE(Judge());
+  EXPECT_TRUE(env.durable_writes.empty()) << testing::PrintToString(env.durable_writes);
+}
+
 TEST_F(TicketStoreTest, StoredRecordedAnswerIsReusedWithoutWsaa) {
   std::string recorded;
   ASSERT_TRUE(env.ReadFile(VEXOREC_AFIP_DIR "/recorded/loginCms-ticket.xml", &recorded));
