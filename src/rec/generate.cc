@@ -97,16 +97,22 @@ void ApplyTestingOverrides(InputRecord& header, const DateTime& now) {
 
 namespace {
 
-// The parties of a waybill to a registered receiver (RemitoType): the
-// voucher type, then the receiver by CUIT and both domiciles by code.
-void AppendRegisteredParties(RequestLines& b, const InputRecord& header) {
+// The movement and the issuing side, which both kinds of waybill open with.
+void AppendIssuingParties(RequestLines& b, const InputRecord& header) {
   auto f = [&header](int n) -> const std::string& { return Field(header, n); };
-  b.Line(12, "<tipoComprobante>995</tipoComprobante>");
   b.Element(12, "tipoMovimiento", f(16));
   b.Element(12, "categoriaEmisor", f(1));
   b.Element(12, "puntoEmision", f(2));
   b.Element(12, "cuitTitularMercaderia", f(3));
   b.ElementUnlessEmpty(12, "cuitDepositario", f(4));
+}
+
+// The parties of a waybill to a registered receiver (RemitoType): the
+// voucher type, then the receiver by CUIT and both domiciles by code.
+void AppendRegisteredParties(RequestLines& b, const InputRecord& header) {
+  auto f = [&header](int n) -> const std::string& { return Field(header, n); };
+  b.Line(12, "<tipoComprobante>995</tipoComprobante>");
+  AppendIssuingParties(b, header);
   b.ElementUnlessEmpty(12, "tipoReceptor", f(5));
   b.ElementUnlessEmpty(12, "categoriaReceptor", f(6));
   b.ElementUnlessEmpty(12, "cuitReceptor", f(7));
@@ -123,11 +129,7 @@ void AppendRegisteredParties(RequestLines& b, const InputRecord& header) {
 void AppendUnregisteredParties(RequestLines& b, const InputRecord& header) {
   auto f = [&header](int n) -> const std::string& { return Field(header, n); };
   auto trimmed = [&header](int n) { return TrimText(Field(header, n)); };
-  b.Element(12, "tipoMovimiento", f(16));
-  b.Element(12, "categoriaEmisor", f(1));
-  b.Element(12, "puntoEmision", f(2));
-  b.Element(12, "cuitTitularMercaderia", f(3));
-  b.ElementUnlessEmpty(12, "cuitDepositario", f(4));
+  AppendIssuingParties(b, header);
   b.ElementUnlessEmpty(12, "codDomOrigen", f(8));
   b.ElementUnlessEmpty(12, "tipoReceptor", f(5));
   b.ElementUnlessEmpty(12, "categoriaReceptor", f(6));
