@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/console_text.h"
+#include "base/core_dumps.h"
 #include "base/env.h"
 #include "base/load_restrictions.h"
 #include "base/terminal.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv) {
   if (!vexorec::RestrictLoading()) return 1;
+  // The tool holds passwords and private keys: no dump of its memory.
+  vexorec::DisableCrashDumps();
   vexorec::ShowUtf8OnConsole();
   std::vector<std::string> args(argv + 1, argv + argc);
   return vexorec::RunCertTool(vexorec::DefaultEnv(), args, std::cout, std::cerr,

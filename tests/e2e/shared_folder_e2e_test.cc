@@ -247,6 +247,41 @@ TEST_F(SharedFolderTest, APasswordFileKeepsThePasswordOutOfTheProcessList) {
   setrlimit(RLIMIT_CORE, &old_core);
 }
 
+// vexorec-cert holds passwords and private keys too: while it checks a
+// certificate it may write no core file either.
+TEST_F(SharedFolderTest, TheCertificateToolWritesNoCoreFile) {
+  if (DrivesWindowsBuild()) GTEST_SKIP() << "Linux's /proc";
+  WriteFile(dir / "clave.txt", "clave\n");
+  rlimit old_core{};
+  getrlimit(RLIMIT_CORE, &old_core);
+  const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &any), 0);
+  auto full = sim().ClientEnv();
+  full["VEXOREC_NOW"] = now;
+  for (const auto& [k, v] : env) full[k] = v;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  pid_t poller = -1;
+  const Outcome check =
+      RunProgram({VEXOREC_CERT_BINARY, "check", "--mode", "0", "issuer/cert.pfx", "--out-dir",
+                  "check", "--lang", "en", "--password-file", "clave.txt"},
+                 dir.path(), full, 60, [&](int pid) {
+                   poller = fork();
+                   if (poller == 0) PollAsOtherUser(pid, "clave", report[1]);
+                 });
+  setrlimit(RLIMIT_CORE, &old_core);
+  EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+  ASSERT_GT(poller, 0);
+  int status = 0;
+  waitpid(poller, &status, 0);
+  Polled polled;
+  ASSERT_EQ(read(report[0], &polled, sizeof polled), static_cast<ssize_t>(sizeof polled));
+  close(report[0]);
+  close(report[1]);
+  EXPECT_GT(polled.looks, 0);
+  EXPECT_TRUE(polled.core_off);
+}
+
 // The password file read as the certificate's password when position 7 is
 // empty: the user's own, in the working folder, opens the certificate; one
 // another user put there (or made a link) is refused before anything is
