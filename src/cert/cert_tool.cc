@@ -6,6 +6,7 @@
 
 #include <openssl/crypto.h>
 
+#include "base/read_limits.h"
 #include "base/utf8.h"
 #include "cert/advice.h"
 #include "cert/cuit.h"
@@ -218,7 +219,13 @@ bool Tool::ReadInput(const std::string& path, std::string* content) {
         path + " has " + std::to_string(size) + " bytes: vexorec-cert reads no file over 4 MiB");
     return false;
   }
-  if (env_->ReadFile(path, content)) return true;
+  // The read keeps the bound too, for a file that grows after the look.
+  if (env_->ReadFile(path, content, static_cast<size_t>(kMaxInputBytes))) return true;
+  if (env_->LastFileError() == kDosFileTooLarge) {
+    FileProblem(path + ": vexorec-cert no lee archivos de más de 4 MiB",
+                path + ": vexorec-cert reads no file over 4 MiB");
+    return false;
+  }
   FileProblem("no se puede leer " + path, "cannot read " + path);
   return false;
 }
@@ -496,7 +503,7 @@ int Tool::InspectFile(const std::string& file, const std::string& content, FileK
   std::string simulator_cas;
   if (const std::string ca_file = env_->GetEnv("VEXOREC_CA_FILE");
       !ca_file.empty() && env_->FileSize(ca_file) <= kMaxInputBytes) {
-    env_->ReadFile(ca_file, &simulator_cas);
+    env_->ReadFile(ca_file, &simulator_cas, static_cast<size_t>(kMaxInputBytes));
   }
   *in = InspectCertificate(cert.get(), key.get(), simulator_cas);
   return kCertExitOk;
