@@ -6,13 +6,11 @@
 
 #include <memory>
 
+#include "tls_profile.h"
+
 namespace afipsim {
 
 namespace {
-
-constexpr char kRsaSuites[] = "AES256-GCM-SHA384:AES128-GCM-SHA256:AES256-SHA:AES128-SHA";
-constexpr char kDheSuites[] =
-    "DHE-RSA-AES256-GCM-SHA384:DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-SHA:DHE-RSA-AES128-SHA";
 
 struct CtxFree {
   void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
@@ -44,12 +42,13 @@ CtxPtr ProbeClientContext(ProbeOffer offer) {
   switch (offer) {
     case ProbeOffer::kRsaThenDhe:
       ok = SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) &&
-           SSL_CTX_set_cipher_list(ctx.get(), (std::string(kRsaSuites) + ":" + kDheSuites).c_str());
+           SSL_CTX_set_cipher_list(
+               ctx.get(), (std::string(kRsaKeyExchangeSuites) + ":" + kDheRsaSuites).c_str());
       break;
     case ProbeOffer::kRsaOnly:
       ok = SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) &&
            SSL_CTX_set_max_proto_version(ctx.get(), TLS1_2_VERSION) &&
-           SSL_CTX_set_cipher_list(ctx.get(), kRsaSuites);
+           SSL_CTX_set_cipher_list(ctx.get(), kRsaKeyExchangeSuites);
       break;
     case ProbeOffer::kTls13Only:
       ok = SSL_CTX_set_min_proto_version(ctx.get(), TLS1_3_VERSION);

@@ -19,10 +19,6 @@ constexpr char kDh1024Pem[] =
     "Dhf9Jf5bcdQFm+6Iyn2uLXspjhdWTtjyM1p2ox+bcvv4TISNRAQvAgEC\n"
     "-----END DH PARAMETERS-----\n";
 
-constexpr char kDheSuites[] =
-    "DHE-RSA-AES256-GCM-SHA384:DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-SHA:DHE-RSA-AES128-SHA";
-constexpr char kRsaSuites[] = "AES256-GCM-SHA384:AES128-GCM-SHA256:AES256-SHA:AES128-SHA";
-
 EVP_PKEY* Dh1024() {
   BIO* bio = BIO_new_mem_buf(kDh1024Pem, -1);
   if (bio == nullptr) return nullptr;
@@ -125,16 +121,13 @@ std::string TlsProfileProblem(SSL_CTX* ctx, TlsProfile profile) {
 }
 
 bool ParseTlsProfile(const std::string& name, TlsProfile* out) {
-  if (name == "modern") {
-    *out = TlsProfile::kModern;
-  } else if (name == "afip") {
-    *out = TlsProfile::kAfip;
-  } else if (name == "dhe-only") {
-    *out = TlsProfile::kDheOnly;
-  } else {
-    return false;
+  for (TlsProfile profile : {TlsProfile::kModern, TlsProfile::kAfip, TlsProfile::kDheOnly}) {
+    if (name == TlsProfileName(profile)) {
+      *out = profile;
+      return true;
+    }
   }
-  return true;
+  return false;
 }
 
 bool ApplyTlsProfile(SSL_CTX* ctx, TlsProfile profile) {
@@ -142,9 +135,9 @@ bool ApplyTlsProfile(SSL_CTX* ctx, TlsProfile profile) {
     case TlsProfile::kModern:
       return true;
     case TlsProfile::kAfip:
-      return ApplyLegacyTls12(ctx, std::string(kDheSuites) + ":" + kRsaSuites);
+      return ApplyLegacyTls12(ctx, std::string(kDheRsaSuites) + ":" + kRsaKeyExchangeSuites);
     case TlsProfile::kDheOnly:
-      return ApplyLegacyTls12(ctx, kDheSuites);
+      return ApplyLegacyTls12(ctx, kDheRsaSuites);
   }
   return false;
 }

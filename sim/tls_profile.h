@@ -25,6 +25,13 @@ enum class TlsProfile {
   kDheOnly,
 };
 
+// The TLS 1.2 suites of AFIP's servers, in their order: DHE-RSA, then
+// RSA key exchange. The probe (tls_probe.h) offers the same ones.
+inline constexpr char kDheRsaSuites[] =
+    "DHE-RSA-AES256-GCM-SHA384:DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-SHA:DHE-RSA-AES128-SHA";
+inline constexpr char kRsaKeyExchangeSuites[] =
+    "AES256-GCM-SHA384:AES128-GCM-SHA256:AES256-SHA:AES128-SHA";
+
 // "modern", "afip" or "dhe-only"; false for any other name.
 bool ParseTlsProfile(const std::string& name, TlsProfile* out);
 
